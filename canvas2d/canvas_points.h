@@ -2,15 +2,18 @@
 // Point arithmetic and the clip tests the canvas's figure drawing shares
 // (canvas2d/clipped_primitives.cpp, plane_primitives.cpp,
 // text_drawing.cpp). Internal to canvas2d.
+#include "geometry/point_ops.h"
 #include "geometry/vector.h"
 
 class PLCanvas;
 
 namespace canvas_points {
 
-inline Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Point3d Scale(const Point3d& a, double f) { return Point3d{a.x * f, a.y * f, a.z * f}; }
+// The geometry's own (one function each, so that a file taking both
+// namespaces, as a batched compile may, finds no ambiguity).
+using pointops::Add;
+using pointops::Scale;
+using pointops::Sub;
 // a + f b
 inline Point3d Along(const Point3d& a, const Point3d& b, double f) {
   return Point3d{a.x + f * b.x, a.y + f * b.y, a.z + f * b.z};

@@ -31,7 +31,7 @@ constexpr int kDimensionTextBuffer = 64;
 // text sizes.
 double LengthScale(const ViewRecord& view) { return view.placement[1].scale; }
 
-const TessellationSettings& CurveDivision(const PLCanvas& canvas) {
+const TessellationSettings& PlaneCurveDivision(const PLCanvas& canvas) {
   static const TessellationSettings kDefault{};
   if (canvas.m_pDatabase == nullptr) return kDefault;
   return canvas.m_pDatabase->Shading().settings.drawingDivision;
@@ -135,7 +135,7 @@ void PLCanvas::DrawPellipse(const PEllipse& ellipse) {
   if (IsDrawAxisArrows()) DrawAxisArrows(centre, &x, &y, nullptr);
   Point3d points[kMaxCurvePoints + 1];
   const int n = TessellateEllipse(centre, map.Length(ellipse.r[0]), map.Length(ellipse.r[1]), x, normal,
-                                  CurveDivision(*this), points);
+                                  PlaneCurveDivision(*this), points);
   if (n < 2) return;
   SetPrimitivePen(ellipse.col, ellipse.sty >> 8, ellipse.sty & 0xFF);
   DrawPolyline(points, n);
@@ -151,7 +151,7 @@ void PLCanvas::DrawPelliparc(const PEllipArc& arc) {
   if (IsDrawAxisArrows()) DrawAxisArrows(centre, &x, &y, nullptr);
   Point3d points[kMaxCurvePoints + 1];
   const int n = TessellateEllipseArc(centre, map.Length(arc.r[0]), map.Length(arc.r[1]), arc.s * kDegree,
-                                     arc.e * kDegree, x, normal, CurveDivision(*this), points);
+                                     arc.e * kDegree, x, normal, PlaneCurveDivision(*this), points);
   if (n < 2) return;
   SetPrimitivePen(arc.col, arc.sty >> 8, arc.sty & 0xFF);
   DrawPolyline(points, n);
@@ -221,7 +221,7 @@ void PLCanvas::DrawTerminator(int type, const Point3d& tip, const Point3d& other
     DrawCircle(t, xAxis, up, r);
     if (type == 6) {
       Point3d points[kMaxCurvePoints + 1];
-      const int n = TessellateCircle(t, r, up, CurveDivision(*this), points);
+      const int n = TessellateCircle(t, r, up, PlaneCurveDivision(*this), points);
       if (n >= 2) {
         const int previous = SetFillMode(kFillCopy);
         SetFillColor(m_nColor, 100);

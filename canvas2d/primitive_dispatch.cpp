@@ -25,12 +25,12 @@ constexpr int kPureTint = 100;
 constexpr int kFillCategoryCount = 7;
 constexpr double kHatchPi = 3.141592654;  // the drawing's own value of pi
 
-bool InRange(int value, int high) { return value >= 1 && value <= high; }
+bool PrimitiveDispatchInRange(int value, int high) { return value >= 1 && value <= high; }
 
 // The first of `first`, `second` that lies in 1..high, else `fallback`.
 int Choose(int first, int second, int fallback, int high) {
-  if (InRange(first, high)) return first;
-  if (InRange(second, high)) return second;
+  if (PrimitiveDispatchInRange(first, high)) return first;
+  if (PrimitiveDispatchInRange(second, high)) return second;
   return fallback;
 }
 
@@ -241,11 +241,12 @@ void PLCanvas::SetPrimitivePen(int colour, int width, int pattern) {
 
 void PLCanvas::SetFaceFill(int colour, int fill) {
   const int c = dispatch_rules::Choose(
-      m_nColorOverride, fill, dispatch_rules::InRange(colour, dispatch_rules::kMaxColour) ? colour : m_nEntityColor,
+      m_nColorOverride, fill,
+      dispatch_rules::PrimitiveDispatchInRange(colour, dispatch_rules::kMaxColour) ? colour : m_nEntityColor,
       dispatch_rules::kMaxColour);
   // A face with a colour of its own shows it pure, unless an override (a
   // highlight) recolours the entity; every other face is tinted.
-  const bool overridden = dispatch_rules::InRange(m_nColorOverride, dispatch_rules::kMaxColour);
+  const bool overridden = dispatch_rules::PrimitiveDispatchInRange(m_nColorOverride, dispatch_rules::kMaxColour);
   const int tint = (fill != 0 && !overridden) ? dispatch_rules::kPureTint : GetFillTintPercent();
   SetFillColor(c, tint);
 }

@@ -29,7 +29,7 @@ constexpr int kMaxPolygonVertices = 360;
 constexpr int kPolylineStackVertices = 183;
 // The region combine mode that unites the polygons of a face.
 constexpr int kRegionUnion = 2;
-constexpr double kQuarterTurn = 1.570796327;
+constexpr double kFaceQuarterTurn = 1.570796327;
 // A curve polygon: the tessellation's points and one more (a fan's centre).
 constexpr int kCurvePolygonPoints = kMaxCurvePoints + 2;
 
@@ -417,7 +417,7 @@ void PaintSrectcircleSides(FacePainter painter, const SRectCircle& body) {
   }
   Point3d arc[kMaxCurvePoints];
   for (int i = 0; i < 4; ++i) {
-    const int n = TessellateArc(circle.o, radius, i * kQuarterTurn, (i + 1) * kQuarterTurn, circle.x, circle.n,
+    const int n = TessellateArc(circle.o, radius, i * kFaceQuarterTurn, (i + 1) * kFaceQuarterTurn, circle.x, circle.n,
                                 kCanvasTessellation, arc);
     for (int j = 0; j + 1 < n; ++j) {
       const Point3d triangle[3] = {corners[i + 1], arc[j], arc[j + 1]};

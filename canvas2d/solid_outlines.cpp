@@ -19,7 +19,7 @@ using namespace solidmap;
 
 namespace {
 
-constexpr int kMaxPolygonVertices = 360;
+constexpr int kMaxOutlineVertices = 360;
 // A spolyline with more vertices than this and arc vertices draws nothing.
 constexpr int kMaxArcPolylineVertices = 1024;
 // Straight spolyline runs are drawn every this many points.
@@ -120,8 +120,8 @@ void PLCanvas::OutlineSpolygon(const SPolygon& polygon) {
   const double r = map.Length(polygon.r);
   if (IsDrawAxisArrows()) DrawAxisArrows(s.o, &s.x, nullptr, &s.n);
   if (r <= kMinLength) return;
-  const int n = std::min(polygon.n, kMaxPolygonVertices);
-  Point3d vertices[kMaxPolygonVertices + 1];
+  const int n = std::min(polygon.n, kMaxOutlineVertices);
+  Point3d vertices[kMaxOutlineVertices + 1];
   if (RegularPolygonInFrame(s.o, s.x, s.n, r, n, vertices) != 0) return;
   vertices[n] = vertices[0];
   SetPrimitivePen(polygon.head.col, PenWidthByte(polygon.head.sty), PenPatternByte(polygon.head.sty));
@@ -288,8 +288,8 @@ void PLCanvas::OutlineSpolygon2(const SPolygon2& body) {
   Section mapped[2];
   for (int k = 0; k < 2; ++k) mapped[k] = MapSection(map, body.s[k].o, body.s[k].x, body.s[k].z);
   const int first = SecondEndFirst(mapped[0], mapped[1]) ? 1 : 0;
-  const int n = std::min(body.s[0].n, kMaxPolygonVertices);
-  static Point3d vertices[2][kMaxPolygonVertices];
+  const int n = std::min(body.s[0].n, kMaxOutlineVertices);
+  static Point3d vertices[2][kMaxOutlineVertices];
   for (int k = 0; k < 2; ++k) {
     const int e = k == 0 ? first : 1 - first;
     const double r = map.Length(body.s[e].r);

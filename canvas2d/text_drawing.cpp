@@ -31,14 +31,14 @@ using canvas_points::Sub;
 
 namespace {
 
-constexpr double kDegree = 3.141592654 / 180.0;
-constexpr double kQuarterTurn = 1.570796327;
+constexpr double kTextDegree = 3.141592654 / 180.0;
+constexpr double kTextQuarterTurn = 1.570796327;
 // The face that stands in for the vector font's blank glyphs.
 constexpr char kBlankGlyphFace[] = "IPAGothic";
-constexpr char kVectorFontFace[] = "NARO FONT";
+constexpr char kTextVectorFontFace[] = "NARO FONT";
 
 // The second `real` value of a view: the scale of its text sizes.
-double LengthScale(const ViewRecord& view) { return view.placement[1].scale; }
+double TextLengthScale(const ViewRecord& view) { return view.placement[1].scale; }
 
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -147,7 +147,7 @@ uint16_t Word16(const char* p) {
   const auto* b = reinterpret_cast<const unsigned char*>(p);
   return static_cast<uint16_t>(b[0] | b[1] << 8);
 }
-double Fixed(const char* p) { return static_cast<int32_t>(Word32(p)) / 65536.0; }
+double TextDrawingFixed(const char* p) { return static_cast<int32_t>(Word32(p)) / 65536.0; }
 
 }  // namespace
 
@@ -185,7 +185,7 @@ void PLCanvas::DrawGlyphOutline(const char* buffer, int size, const Point3d& ori
     const uint32_t length = Word32(buffer + pos);
     if (length < kHeader || length > static_cast<uint32_t>(size - pos)) break;
     const int end = pos + static_cast<int>(length);
-    double px = Fixed(buffer + pos + 8), py = Fixed(buffer + pos + 12);
+    double px = TextDrawingFixed(buffer + pos + 8), py = TextDrawingFixed(buffer + pos + 12);
     polygon.clear();
     polygon.push_back(map(px, py));
     int p = pos + kHeader;
@@ -194,8 +194,8 @@ void PLCanvas::DrawGlyphOutline(const char* buffer, int size, const Point3d& ori
       const int n = Word16(buffer + p + 2);
       if (p + 4 + 8 * n > end) break;
       const char* pts = buffer + p + 4;
-      auto x = [&](int i) { return Fixed(pts + 8 * i); };
-      auto y = [&](int i) { return Fixed(pts + 8 * i + 4); };
+      auto x = [&](int i) { return TextDrawingFixed(pts + 8 * i); };
+      auto y = [&](int i) { return TextDrawingFixed(pts + 8 * i + 4); };
       if (kind == kGlyphCurveQuadratic && n == 2) {
         for (double t : {0.25, 0.5, 0.75}) {
           polygon.push_back(map(px + 2 * (x(0) - px) * t + (px - 2 * x(0) + x(1)) * t * t,
@@ -262,7 +262,7 @@ void PLCanvas::DrawText(const char* text, const Point3d& base, const Point3d& xD
   };
   if (static_cast<int64_t>(std::fabs(h * m_dScaleY)) > 2 && static_cast<int64_t>(std::fabs(w * m_dScaleX)) > 2) {
     const char* chosen = face != nullptr && *face != '\0' ? face : m_defaultFace.c_str();
-    if ((face != nullptr && std::strcmp(face, kVectorFontFace) == 0) || *chosen == '\0') {
+    if ((face != nullptr && std::strcmp(face, kTextVectorFontFace) == 0) || *chosen == '\0') {
       kind = Kind::kVector;
     } else {
       const std::string name = vertical != 0 ? std::string("@") + chosen : std::string(chosen);
@@ -378,7 +378,7 @@ void PLCanvas::DrawPtext(const PText& text) {
     face.assign(m.extra_name, strnlen(m.extra_name, sizeof m.extra_name));
   } else {
     double f = 1.0;
-    if (text.size_mode == 0 && m_pCurrentView != nullptr) f = LengthScale(*m_pCurrentView);
+    if (text.size_mode == 0 && m_pCurrentView != nullptr) f = TextLengthScale(*m_pCurrentView);
     if (text.size_mode == 2) {
       // Millimetres on the device.
       const double ppi = m_pDC != nullptr ? m_pDC->PixelsPerInchX() : 96.0;
@@ -388,7 +388,7 @@ void PLCanvas::DrawPtext(const PText& text) {
     for (double& v : sizes) v *= f;
     face.assign(text.facename, strnlen(text.facename, sizeof text.facename));
   }
-  const double slant = text.slope * kDegree;
+  const double slant = text.slope * kTextDegree;
   const uint32_t flags = text.dec.flags;
   const int vertical = (flags & 4u) != 0 ? 1 : 0;
   const int align = static_cast<int>((flags >> 27) & 3u);
@@ -418,8 +418,8 @@ void PLCanvas::DrawPtext(const PText& text) {
       (void)DrawLine(c[0], c[1]);
       (void)DrawLine(c[2], c[3]);
       const double r = GetDistance3D(c[0], c[3]) / 2;
-      DrawArc(Scale(Add(c[0], c[3]), 0.5), x, normal, r, kQuarterTurn, -kQuarterTurn);
-      DrawArc(Scale(Add(c[1], c[2]), 0.5), x, normal, r, -kQuarterTurn, kQuarterTurn);
+      DrawArc(Scale(Add(c[0], c[3]), 0.5), x, normal, r, kTextQuarterTurn, -kTextQuarterTurn);
+      DrawArc(Scale(Add(c[1], c[2]), 0.5), x, normal, r, -kTextQuarterTurn, kTextQuarterTurn);
       break;
     }
     case 4:

@@ -28,10 +28,10 @@ using canvas_points::Sub;
 
 namespace {
 
-constexpr int kLastColour = 299;
-constexpr int kLastSheetScreen = 63;
+constexpr int kViewLastColour = 299;
+constexpr int kViewLastSheetScreen = 63;
 // The paper colour: drawing in it erases.
-constexpr int kColourErase = 299;
+constexpr int kViewColourErase = 299;
 
 // The grid pen.
 constexpr int kGridColour = 295;
@@ -57,7 +57,7 @@ constexpr double kShortestPitch = 1.0;
 constexpr int32_t kHistoryChanged = 1;
 constexpr int32_t kHistoryDeleted = 2;
 
-int PaletteNumber(int v) { return (v >= 0 && v <= kLastColour) ? v : 0; }
+int PaletteNumber(int v) { return (v >= 0 && v <= kViewLastColour) ? v : 0; }
 
 double PlanLength(const Point3d& v) { return std::hypot(v.x, v.y); }
 double PlanDistance(const Point3d& a, const Point3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -295,7 +295,7 @@ void PLCanvas::DrawHistory(Index* position) {
       return;
     }
     if (madeInStep.count(older)) return;
-    DrawEntity(older, nullptr, kColourErase, kUseStoredOverride, kUseStoredOverride, 0);
+    DrawEntity(older, nullptr, kViewColourErase, kUseStoredOverride, kUseStoredOverride, 0);
     EntityDrawOverrides kept = GetEntityOverrides(*older);
     kept.colour = 0;
     SetEntityOverrides(*older, kept);

@@ -46,9 +46,9 @@ constexpr int32_t kCollarRingMaterial = 106;
 // a few ulps off zero (dividing by them would give absurd lengths).
 constexpr double kZeroTrig = 1e-9;
 
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Mul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+Point3d CollarsSub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d CollarsAdd(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d CollarsMul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 Point3d Neg(const Point3d& a) { return {-a.x, -a.y, -a.z}; }
 
 // The angle (degrees) between two directions taken from the origin.
@@ -110,7 +110,7 @@ void GetCollarSegment(const FittingWorkRecord& work, int slot, Point3d out[2]) {
   if (q == 0.0) return;
   const Point3d start = branch.line2[0];
   out[0] = start;
-  out[1] = Add(start, Mul(Sub(branch.line2[1], start), q));
+  out[1] = CollarsAdd(start, CollarsMul(CollarsSub(branch.line2[1], start), q));
 }
 
 int RouteBuilder::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** out) {
@@ -187,8 +187,8 @@ int RouteBuilder::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** 
     // Collar from the main duct's face outwards along the branch axis.
     Point3d segment[2] = {branch.line2[0], branch.line2[1]};
     GetCollarSegment(*work, k, segment);
-    const Point3d start = Add(segment[1], Mul(dk, depth * 0.5 / cos3));
-    const Point3d end = Add(start, Mul(ck, flange));
+    const Point3d start = CollarsAdd(segment[1], CollarsMul(dk, depth * 0.5 / cos3));
+    const Point3d end = CollarsAdd(start, CollarsMul(ck, flange));
 
     double offset = 0.0;
     GetFlangeOffset(flange, &offset);
@@ -229,8 +229,8 @@ int RouteBuilder::BuildCollars(Index* fitting, FittingWorkRecord* work, Index** 
 
     const Point3d tip = subType == kInsertCollar ? start : end;
     Index* line = nullptr;
-    status =
-        CreateLineEntity(Sub(tip, Mul(ck, flange)), tip, branch.size1, branch.size2, layer, kCollarModeNumber, &line);
+    status = CreateLineEntity(CollarsSub(tip, CollarsMul(ck, flange)), tip, branch.size1, branch.size2, layer,
+                              kCollarModeNumber, &line);
     if (status == 0) status = AssignEntityNumbers(line);
     EntityId lineId = 0;
     if (status == 0) status = GetEntityId(line, &lineId);

@@ -35,11 +35,11 @@
 
 namespace {
 
-constexpr int kClassRoute = 91;
+constexpr int kConveyanceConversionClassRoute = 91;
 constexpr int kClassNode = 92;
 
 // Child figures nest in a file we do not trust: walks stop here.
-constexpr int kMaxWalkDepth = 64;
+constexpr int kConveyanceConversionMaxWalkDepth = 64;
 
 // Names longer than this do not become entity names.
 constexpr size_t kMaxEntityNameLength = 64;
@@ -323,7 +323,7 @@ void ConveyanceConverter::FindChildLayerKind(const OTEntityProperty* figure, boo
   struct Walk {
     ConveyanceConverter* self;
     bool Visit(const OTEntityProperty* f, int depth, int* out) {
-      if (f == nullptr || depth > kMaxWalkDepth) return false;
+      if (f == nullptr || depth > kConveyanceConversionMaxWalkDepth) return false;
       for (const auto& child : f->children) {
         if (Visit(child.get(), depth + 1, out)) return true;
       }
@@ -413,7 +413,7 @@ DbStatus FinishBuiltChain(ConveyanceConverter& conv, const PartContext& ctx, int
   // Nothing fails from here on.
   if (conv.Context().m_nearestSizePipes > nearestBefore) {
     for (const Index* e = built; e != nullptr; e = e->next) {
-      if (e->classNo != kClassRoute) continue;
+      if (e->classNo != kConveyanceConversionClassRoute) continue;
       conv.Context().m_logList.push_back(ctx.logLine);
       break;
     }

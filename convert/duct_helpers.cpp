@@ -250,12 +250,12 @@ constexpr int kLegValueOutOfRange = 221342;
 // The elbow sub type whose fifth value is the smaller of its two ends.
 constexpr int kSubTypeSquaredElbow = 2564;
 // The flange of a rectangular duct where its width table has no answer.
-constexpr double kDefaultFlangeWidth = 30.0;
+constexpr double kDuctHelpersDefaultFlangeWidth = 30.0;
 
 // The flange width of a rectangular port.
 double PortFlangeWidth(const RouteRecord& r) {
-  double width = kDefaultFlangeWidth;
-  if (GetRectDuctFlangeWidth(std::max(r.portWidth, r.portHeight), &width) != 0) width = kDefaultFlangeWidth;
+  double width = kDuctHelpersDefaultFlangeWidth;
+  if (GetRectDuctFlangeWidth(std::max(r.portWidth, r.portHeight), &width) != 0) width = kDuctHelpersDefaultFlangeWidth;
   return width;
 }
 

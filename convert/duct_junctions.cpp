@@ -32,7 +32,7 @@ namespace {
 
 constexpr double kPointTolerance = 0.1;
 constexpr double kIntersectTolerance = 0.001;
-constexpr int kRouteClass = 91;
+constexpr int kDuctJunctionsRouteClass = 91;
 constexpr int kNodeClass = 92;
 constexpr int kLineCentre = 1;
 constexpr int kLineWorking = 2;
@@ -45,7 +45,7 @@ constexpr int kKindSDuct = kDuctKindSDuct;  // 8
 constexpr int kKindBeamWrap = 9;
 constexpr int kKindElbow = kDuctKindElbow;  // 10
 constexpr int kKindSilencerElbow = 11;
-constexpr int kKindHagoita = kDuctKindHagoita;  // 13
+constexpr int kDuctJunctionsKindHagoita = kDuctKindHagoita;  // 13
 constexpr int kKindVavCav = 16;
 
 bool IsCoilKind(int type) { return GetDuctType_Kind(type) == kKindCoil; }
@@ -61,7 +61,7 @@ bool IsFixedPartKind(int type) {
     case kKindDamper:
     case kKindCoil:
     case 12:
-    case kKindHagoita:
+    case kDuctJunctionsKindHagoita:
     case 14:
     case 15:
     case kKindVavCav:
@@ -84,27 +84,27 @@ bool IsSingleLine(const Index* e) {
   return GetSubrecord(e, kKindJktype, 1, &jk) == 0 && IsTansen(jk.dat[jktype_field::kSingleLineCode]);
 }
 
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Scale(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Len(const Point3d& a) { return std::sqrt(Dot(a, a)); }
-Point3d Cross(const Point3d& a, const Point3d& b) {
+Point3d DuctJunctionsSub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d DuctJunctionsAdd(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d DuctJunctionsScale(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
+double DuctJunctionsDot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double DuctJunctionsLen(const Point3d& a) { return std::sqrt(DuctJunctionsDot(a, a)); }
+Point3d DuctJunctionsCross(const Point3d& a, const Point3d& b) {
   return Point3d{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 bool Unit(const Point3d& v, Point3d* out) {
-  const double l = Len(v);
+  const double l = DuctJunctionsLen(v);
   if (l == 0.0) {
     *out = Point3d{0, 0, 0};
     return false;
   }
-  *out = Scale(v, 1.0 / l);
+  *out = DuctJunctionsScale(v, 1.0 / l);
   return true;
 }
 double AngleDeg(const Point3d& u, const Point3d& v) {
-  const double lu = Len(u), lv = Len(v);
+  const double lu = DuctJunctionsLen(u), lv = DuctJunctionsLen(v);
   if (lu == 0.0 || lv == 0.0) return 0.0;
-  double c = Dot(u, v) / (lu * lv);
+  double c = DuctJunctionsDot(u, v) / (lu * lv);
   c = c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c);
   return RadToDeg(std::acos(c));
 }
@@ -113,10 +113,10 @@ bool ParallelOrAnti(const Point3d& u, const Point3d& v) {
   return a < 0.1 || a > 179.9;
 }
 Point3d FootOnLine(const Point3d& p, const Point3d& a, const Point3d& b) {
-  Point3d d = Sub(b, a);
-  const double l2 = Dot(d, d);
+  Point3d d = DuctJunctionsSub(b, a);
+  const double l2 = DuctJunctionsDot(d, d);
   if (l2 == 0.0) return a;
-  return Add(a, Scale(d, Dot(Sub(p, a), d) / l2));
+  return DuctJunctionsAdd(a, DuctJunctionsScale(d, DuctJunctionsDot(DuctJunctionsSub(p, a), d) / l2));
 }
 
 EntityId IdOf(const Index* e) { return e == nullptr ? 0 : EntityIdOf(*e); }
@@ -198,9 +198,9 @@ bool ReadAxis(const Index* node, int n, Point3d* a, Point3d* b) {
 bool IntersectInPlane(const Point3d& r, const Point3d& s, const Point3d& f, const Point3d& g, Point3d* onMain,
                       double* mainDistance, Point3d* onBranch) {
   Point3d u, v;
-  if (!Unit(Sub(s, r), &u) || !Unit(Sub(g, f), &v)) return false;
-  Point3d normal = Cross(u, v);
-  if (Len(normal) < 1e-9 || ParallelOrAnti(u, v)) return false;
+  if (!Unit(DuctJunctionsSub(s, r), &u) || !Unit(DuctJunctionsSub(g, f), &v)) return false;
+  Point3d normal = DuctJunctionsCross(u, v);
+  if (DuctJunctionsLen(normal) < 1e-9 || ParallelOrAnti(u, v)) return false;
   Matrix4d toLocal, toWorld;
   ViewAxisMatrices(normal, &toLocal, &toWorld);
   Point3d lr, ls, lf, lg;
@@ -216,8 +216,8 @@ bool IntersectInPlane(const Point3d& r, const Point3d& s, const Point3d& f, cons
   const double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
   // Planar distances from the bases, carried onto the 3D lines.
   const double dm = t * l1, db = w * l2;
-  *onMain = Add(r, Scale(u, dm));
-  *onBranch = Add(f, Scale(v, db));
+  *onMain = DuctJunctionsAdd(r, DuctJunctionsScale(u, dm));
+  *onBranch = DuctJunctionsAdd(f, DuctJunctionsScale(v, db));
   *mainDistance = dm;
   return true;
 }
@@ -232,22 +232,22 @@ void HalfLengthMarkAndMove(Index* node, Index** routes) {
   if (!IsHalfLengthKind(d.type) || d.para[8] != 0.0 || IsSingleLine(node)) return;
   d.para[8] = 1.0;
   if (WriteDuct(node, d) != 0) return;
-  Index* route = FindOrFetch(routes, MainRouteId(node), kRouteClass);
+  Index* route = FindOrFetch(routes, MainRouteId(node), kDuctJunctionsRouteClass);
   bool first = true;
   if (route == nullptr) {
     std::vector<EntityId> e = BranchRouteIds(node);
     if (e.empty()) return;
-    route = FindOrFetch(routes, e[0], kRouteClass);
+    route = FindOrFetch(routes, e[0], kDuctJunctionsRouteClass);
     first = false;
   }
   const int n = JunctionLineIndex(route, 0);
   Point3d a, b, u;
-  if (n == 0 || !ReadPlinePoints(route, n, &a, &b) || !Unit(Sub(a, b), &u)) return;
-  const Point3d move = Scale(u, d.para[0] / 2.0);
+  if (n == 0 || !ReadPlinePoints(route, n, &a, &b) || !Unit(DuctJunctionsSub(a, b), &u)) return;
+  const Point3d move = DuctJunctionsScale(u, d.para[0] / 2.0);
   if (first) {
-    a = Add(a, move);
+    a = DuctJunctionsAdd(a, move);
   } else {
-    b = Add(b, move);
+    b = DuctJunctionsAdd(b, move);
   }
   // The line was just read, so only a full store can refuse it; the route
   // then keeps its drawn ends, which the junction steps after this accept.
@@ -262,12 +262,12 @@ constexpr int kNoJunctionPoint = -1;
 int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
   const EntityId nodeId = IdOf(node);
   std::vector<EntityId> branches = BranchRouteIds(node);
-  Index* main = FindOrFetch(routes, MainRouteId(node), kRouteClass);
+  Index* main = FindOrFetch(routes, MainRouteId(node), kDuctJunctionsRouteClass);
   bool mainIsBranch = false;
   size_t mainBranchIndex = 0;
   if (main == nullptr) {
     for (size_t i = 0; i < branches.size() && main == nullptr; ++i) {
-      main = FindOrFetch(routes, branches[i], kRouteClass);
+      main = FindOrFetch(routes, branches[i], kDuctJunctionsRouteClass);
       if (main != nullptr && JunctionLineIndex(main, flags) == 0) main = nullptr;
       mainBranchIndex = i;
     }
@@ -292,12 +292,12 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
   Point3d junction{0, 0, 0};
   for (size_t i = 0; i < branches.size(); ++i) {
     if (mainIsBranch && i == mainBranchIndex) continue;
-    Index* b = FindOrFetch(routes, branches[i], kRouteClass);
+    Index* b = FindOrFetch(routes, branches[i], kDuctJunctionsRouteClass);
     const int n = JunctionLineIndex(b, flags);
     Point3d f, g;
     if (n == 0 || !ReadPlinePoints(b, n, &f, &g)) continue;
     Point3d u, v;
-    if (!Unit(Sub(s, r), &u) || !Unit(Sub(g, f), &v) || ParallelOrAnti(u, v)) continue;
+    if (!Unit(DuctJunctionsSub(s, r), &u) || !Unit(DuctJunctionsSub(g, f), &v) || ParallelOrAnti(u, v)) continue;
     Point3d onMain, onBranch;
     double dist = 0.0;
     if (!IntersectInPlane(r, s, f, g, &onMain, &dist, &onBranch)) return VAMO_FAIL(kNoJunctionPoint);
@@ -333,14 +333,14 @@ int IntersectJunctionRoutes(Index* node, Index** routes, int flags) {
   RecentreRouteLines(main);
   const Point3d reference = found ? junction : m1;
   Point3d mainDir;
-  Unit(Sub(m1, m2), &mainDir);
+  Unit(DuctJunctionsSub(m1, m2), &mainDir);
   for (size_t i = 0; i < branches.size(); ++i) {
     if (mainIsBranch && i == mainBranchIndex) continue;
     Index* b = FindEntityInChain(*routes, branches[i]);
     const int n = JunctionLineIndex(b, flags);
     Point3d f, g, v;
     if (n == 0 || !ReadPlinePoints(b, n, &f, &g)) continue;
-    if (Unit(Sub(g, f), &v) && ParallelOrAnti(v, mainDir)) {
+    if (Unit(DuctJunctionsSub(g, f), &v) && ParallelOrAnti(v, mainDir)) {
       const Point3d foot = FootOnLine(reference, f, g);
       if (FirstEndAtNode(b, nodeId)) {
         f = foot;
@@ -371,7 +371,7 @@ void SnapNodeToRoute(Index* node, Index* route) {
   if (!ReadPlinePoints(route, kLineCentre, &a, &b) || !NodePosition(node, &p)) return;
   const Point3d end = FirstEndAtNode(route, IdOf(node)) ? a : b;
   if (GetDistance3D(a, b) <= kPointTolerance || GetDistance3D(end, p) <= kPointTolerance) return;
-  const Point3d offset = Sub(end, p);
+  const Point3d offset = DuctJunctionsSub(end, p);
   AddOffsetToEntity(node, 0, &offset);
 }
 
@@ -380,8 +380,8 @@ double AxisOffset(const Point3d& a0, const Point3d& a1, const Point3d& node, con
   Point3d mid;
   MidPoint(a0, a1, &mid);
   const Point3d foot = FootOnLine(node, a0, a1);
-  const Point3d d = Sub(foot, mid);
-  double value = Len(d);
+  const Point3d d = DuctJunctionsSub(foot, mid);
+  double value = DuctJunctionsLen(d);
   if (value > 0.0 && AngleDeg(d, routeDir) > 0.1) value = -value;
   double rounded = value;
   RoundToDecimals(value, 0, 0, &rounded);
@@ -393,7 +393,7 @@ void UpdateFittingAxes(Index* node, Index* route) {
   if (route == nullptr || GetSubrecord(node, kKindDuct, 1, &d) != 0 || AxisLineCount(node) < 1) return;
   const bool box = IsDuctBuzaiType_Kind_Box(d.type);
   const bool coil = IsCoilKind(d.type);
-  const bool hagoita = GetDuctType_Kind(d.type) == kKindHagoita;
+  const bool hagoita = GetDuctType_Kind(d.type) == kDuctJunctionsKindHagoita;
   if (!box && !coil && !hagoita) return;
   Point3d pos;
   if (!NodePosition(node, &pos)) return;
@@ -401,7 +401,7 @@ void UpdateFittingAxes(Index* node, Index* route) {
   bool haveLine[3] = {false, false, false};
   for (int k = 0; k < 3; ++k) {
     Point3d a, b;
-    if (ReadPlinePoints(route, kLineWorking + k, &a, &b)) haveLine[k] = Unit(Sub(b, a), &lineDir[k]);
+    if (ReadPlinePoints(route, kLineWorking + k, &a, &b)) haveLine[k] = Unit(DuctJunctionsSub(b, a), &lineDir[k]);
   }
   if (!haveLine[0]) return;
   const int count = AxisLineCount(node) < 3 ? AxisLineCount(node) : 3;
@@ -409,7 +409,7 @@ void UpdateFittingAxes(Index* node, Index* route) {
   for (int j = 0; j < count; ++j) GetSubrecord(node, kKindLoc2, j + 1, &axes[j]);
   auto axisDir = [&](int j) {
     Point3d u;
-    Unit(Sub(PointFromArray(axes[j].v[1]), PointFromArray(axes[j].v[0])), &u);
+    Unit(DuctJunctionsSub(PointFromArray(axes[j].v[1]), PointFromArray(axes[j].v[0])), &u);
     return u;
   };
   if (box) {
@@ -477,10 +477,12 @@ int ShiftRouteEnd(Index* route, const Index* node, const Point3d& move, bool app
   if (n == 0 || !ReadPlinePoints(route, n, &a, &b)) return 0;
   const bool first = FirstEndAtNode(route, IdOf(node));
   const Point3d oldEnd = first ? a : b, farEnd = first ? b : a;
-  const Point3d newEnd = Add(oldEnd, move);
+  const Point3d newEnd = DuctJunctionsAdd(oldEnd, move);
   // Old end, far end and new end on one line with the far end between.
-  const Point3d toOld = Sub(oldEnd, farEnd), toNew = Sub(newEnd, farEnd);
-  if (Len(toNew) > kPointTolerance && Len(toOld) > kPointTolerance && AngleDeg(toOld, toNew) > 179.9) return 1;
+  const Point3d toOld = DuctJunctionsSub(oldEnd, farEnd), toNew = DuctJunctionsSub(newEnd, farEnd);
+  if (DuctJunctionsLen(toNew) > kPointTolerance && DuctJunctionsLen(toOld) > kPointTolerance &&
+      AngleDeg(toOld, toNew) > 179.9)
+    return 1;
   if (!apply) return 0;
   if (first) {
     a = newEnd;
@@ -514,14 +516,14 @@ double GetFittingReach(const Index* node, const Index* x, Index* routes, bool* r
   const bool first = FirstEndAtNode(x, IdOf(node));
   const Point3d end = first ? c0 : c1, far = first ? c1 : c0;
   Point3d dir;
-  if (!Unit(Sub(far, end), &dir)) return 0.0;
+  if (!Unit(DuctJunctionsSub(far, end), &dir)) return 0.0;
   JktypeRecord jk{};
   if (GetSubrecord(x, kKindJktype, 1, &jk) == 0 && IsKanzai_Duct_Kaku(jk.dat[jktype_field::kMaterial]))
     *rectangular = true;
   auto consider = [&](const Point3d& p) {
-    const Point3d v = Sub(p, end);
-    const double t = Dot(v, dir);
-    if (t > kPointTolerance && AngleDeg(Scale(dir, t), dir) < 0.1 && t > reach) reach = t;
+    const Point3d v = DuctJunctionsSub(p, end);
+    const double t = DuctJunctionsDot(v, dir);
+    if (t > kPointTolerance && AngleDeg(DuctJunctionsScale(dir, t), dir) < 0.1 && t > reach) reach = t;
   };
   for (Index* r : OtherRoutesAt(node, x, routes)) {
     if (GetSubrecord(r, kKindJktype, 1, &jk) == 0 && IsKanzai_Duct_Kaku(jk.dat[jktype_field::kMaterial]))
@@ -530,9 +532,9 @@ double GetFittingReach(const Index* node, const Index* x, Index* routes, bool* r
       Point3d s0, s1, mid;
       if (!ReadPlinePoints(r, n, &s0, &s1)) continue;
       MidPoint(s0, s1, &mid);
-      const Point3d shift = Sub(end, mid);
-      consider(Add(s0, shift));
-      consider(Add(s1, shift));
+      const Point3d shift = DuctJunctionsSub(end, mid);
+      consider(DuctJunctionsAdd(s0, shift));
+      consider(DuctJunctionsAdd(s1, shift));
     }
   }
   const int axes = AxisLineCount(node);
@@ -551,7 +553,7 @@ int CheckMergeGeometry(const Index* x, const Index* n0, const Index* n1, Index* 
   auto dir = [](const Index* r, Point3d* u) {
     Point3d a, b;
     if (!ReadPlinePoints(r, kLineCentre, &a, &b)) return false;
-    return Unit(Sub(b, a), u);
+    return Unit(DuctJunctionsSub(b, a), u);
   };
   Point3d xd;
   if (!dir(x, &xd)) return 0;
@@ -611,8 +613,8 @@ int RecentreRouteLines(Index* route) {
     Point3d s0, s1, sm;
     if (!ReadPlinePoints(route, n, &s0, &s1)) continue;
     MidPoint(s0, s1, &sm);
-    const Point3d shift = Sub(mid, sm);
-    st = WritePlinePoints(route, n, Add(s0, shift), Add(s1, shift));
+    const Point3d shift = DuctJunctionsSub(mid, sm);
+    st = WritePlinePoints(route, n, DuctJunctionsAdd(s0, shift), DuctJunctionsAdd(s1, shift));
     if (st != 0) return st;
   }
   return 0;
@@ -640,7 +642,7 @@ int AdjustBoxCoilJunction(Index* node, Index** routes) {
     std::vector<EntityId> e = BranchRouteIds(node);
     if (!e.empty()) id = e[0];
   }
-  Index* route = FindOrFetch(routes, id, kRouteClass);
+  Index* route = FindOrFetch(routes, id, kDuctJunctionsRouteClass);
   double* r = d.para;  // real k is r[k - 1]
   if (box) {
     std::swap(r[0], r[1]);
@@ -653,17 +655,18 @@ int AdjustBoxCoilJunction(Index* node, Index** routes) {
   }
   Point3d a[3], b[3], dir[3], pos;
   for (int k = 0; k < 3; ++k) {
-    if (!ReadPlinePoints(route, kLineWorking + k, &a[k], &b[k]) || !Unit(Sub(a[k], b[k]), &dir[k])) return 1;
+    if (!ReadPlinePoints(route, kLineWorking + k, &a[k], &b[k]) || !Unit(DuctJunctionsSub(a[k], b[k]), &dir[k]))
+      return 1;
   }
   if (!NodePosition(node, &pos)) return 1;
   Point3d centre = pos;
   if (box) centre = GetDistance3D(a[0], b[0]) > 0.0 ? FootOnLine(pos, a[0], b[0]) : a[0];
-  for (int k = 0; k < 3; ++k) centre = Add(centre, Scale(dir[k], r[3 + k]));
+  for (int k = 0; k < 3; ++k) centre = DuctJunctionsAdd(centre, DuctJunctionsScale(dir[k], r[3 + k]));
   int st = DeleteSubrecordsOfKind(node, kKindLoc2);
   for (int k = 0; k < 3 && st == 0; ++k) {
     Loc2Record l{};
-    PointToArray(Add(centre, Scale(dir[k], r[k] / 2.0)), l.v[0]);
-    PointToArray(Sub(centre, Scale(dir[k], r[k] / 2.0)), l.v[1]);
+    PointToArray(DuctJunctionsAdd(centre, DuctJunctionsScale(dir[k], r[k] / 2.0)), l.v[0]);
+    PointToArray(DuctJunctionsSub(centre, DuctJunctionsScale(dir[k], r[k] / 2.0)), l.v[1]);
     st = AddSubrecords(node, kKindLoc2, {&l});
   }
   if (st != 0) DeleteSubrecordsOfKind(node, kKindLoc2);
@@ -682,9 +685,9 @@ int ShiftFittingAlongRoutes(double distance, Index* node, Index* routeA, Index* 
     const bool first = FirstEndAtNode(ref, nodeId);
     const Point3d atNode = first ? a : b, far = first ? b : a;
     // B: from its far end to its end at the node; A: the other way.
-    if (!Unit(routeB != nullptr ? Sub(atNode, far) : Sub(far, atNode), &u)) return 0;
+    if (!Unit(routeB != nullptr ? DuctJunctionsSub(atNode, far) : DuctJunctionsSub(far, atNode), &u)) return 0;
   }
-  const Point3d move = Scale(u, distance);
+  const Point3d move = DuctJunctionsScale(u, distance);
   // Both routes are checked before either is written, so a refused move of
   // one leaves the other where it was.
   for (Index* route : {routeB, routeA}) {
@@ -709,11 +712,11 @@ int ShiftHalfLengthFitting(Index* node, Index** routes) {
   Index* b = nullptr;
   const EntityId m = MainRouteId(node);
   if (m != 0) {
-    b = FindOrFetch(routes, m, kRouteClass);
-    if (!e.empty()) a = FindOrFetch(routes, e[0], kRouteClass);
+    b = FindOrFetch(routes, m, kDuctJunctionsRouteClass);
+    if (!e.empty()) a = FindOrFetch(routes, e[0], kDuctJunctionsRouteClass);
   } else if (e.size() >= 2) {
-    b = FindOrFetch(routes, e[0], kRouteClass);
-    a = FindOrFetch(routes, e[1], kRouteClass);
+    b = FindOrFetch(routes, e[0], kDuctJunctionsRouteClass);
+    a = FindOrFetch(routes, e[1], kDuctJunctionsRouteClass);
   }
   // The shift is marked done only once it is made: a refused or failed shift
   // leaves the fitting to be shifted again.
@@ -733,13 +736,13 @@ int MoveNodeWithRoutes(const Point3d& offset, Index* node, const Index* excluded
   if (m != 0) ids.insert(ids.begin(), m);
   for (EntityId id : ids) {
     if (FindEntityInChain(const_cast<Index*>(excluded), id) != nullptr) continue;
-    Index* route = FindOrFetch(routes, id, kRouteClass);
+    Index* route = FindOrFetch(routes, id, kDuctJunctionsRouteClass);
     Point3d a, b;
     if (route == nullptr || !ReadPlinePoints(route, kLineCentre, &a, &b)) continue;
     if (FirstEndAtNode(route, IdOf(node))) {
-      a = Add(a, offset);
+      a = DuctJunctionsAdd(a, offset);
     } else {
-      b = Add(b, offset);
+      b = DuctJunctionsAdd(b, offset);
     }
     const int st = WritePlinePoints(route, kLineCentre, a, b);
     if (st != 0) return st;
@@ -770,8 +773,8 @@ int ResolveHopperSCurve(Index* node, Index** routes, int mode) {
   }
   const bool aInChain = FindEntityInChain(*routes, idA) != nullptr;
   const bool bInChain = FindEntityInChain(*routes, idB) != nullptr;
-  Index* a = FindOrFetch(routes, idA, kRouteClass);
-  Index* b = FindOrFetch(routes, idB, kRouteClass);
+  Index* a = FindOrFetch(routes, idA, kDuctJunctionsRouteClass);
+  Index* b = FindOrFetch(routes, idB, kDuctJunctionsRouteClass);
   if (a == nullptr || b == nullptr) return 0;
   if (!aInChain || !bInChain) shiftAllowed = false;
   int t = mode == 1 ? 0 : 1;
@@ -892,8 +895,10 @@ int MergeJoinedNodes(Index** routes, Index** nodes, Index** removals, int flags)
           const int cls = ClassifySegmentOverlap(length - extension, u0, u1);
           if (cls != 0 && u0 < kPointTolerance && u1 > 0.0) {
             Point3d u;
-            if (Unit(Sub(l0, l1), &u)) {
-              if (const int st = WritePlinePoints(x, kLineWorking, Add(l0, Scale(u, u1)), l1); st != 0) return st;
+            if (Unit(DuctJunctionsSub(l0, l1), &u)) {
+              if (const int st = WritePlinePoints(x, kLineWorking, DuctJunctionsAdd(l0, DuctJunctionsScale(u, u1)), l1);
+                  st != 0)
+                return st;
               extension = u1;
             }
           } else if (cls != 0) {

@@ -45,23 +45,23 @@ constexpr int kMaterialOfCode = 3;
 constexpr int kRectDuctClass = 0xF00;
 constexpr double kParallelDegrees = 0.1;
 // Duct kinds whose values 1 and 3 are the two sizes across.
-constexpr int kDuctKindBox = 14;
-constexpr int kDuctKindChamber = 18;
+constexpr int kDuctShapesDuctKindBox = 14;
+constexpr int kDuctShapesDuctKindChamber = 18;
 constexpr int kSubTypeOffsetBranch = 516;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Scale(const Point3d& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(const Point3d& a) { return std::sqrt(Dot(a, a)); }
-Point3d Cross(const Point3d& a, const Point3d& b) {
+Point3d DuctShapesAdd(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d DuctShapesSub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d DuctShapesScale(const Point3d& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double DuctShapesDot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Length(const Point3d& a) { return std::sqrt(DuctShapesDot(a, a)); }
+Point3d DuctShapesCross(const Point3d& a, const Point3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 // The unit vector of v; false (out untouched) for a zero vector.
-bool Unit(const Point3d& v, Point3d* out) {
+bool DuctShapesUnit(const Point3d& v, Point3d* out) {
   const double len = Length(v);
   if (!(len > 0.0) || !std::isfinite(len)) return false;
-  *out = Scale(v, 1.0 / len);
+  *out = DuctShapesScale(v, 1.0 / len);
   return true;
 }
 
@@ -81,10 +81,10 @@ int WritePoint(Index* entity, Ref ref, const Point3d& p) {
 // The foot of the perpendicular from p to the line through a and b; false
 // when a and b coincide.
 bool Foot(const Point3d& p, const Point3d& a, const Point3d& b, Point3d* foot) {
-  const Point3d ab = Sub(b, a);
-  const double len2 = Dot(ab, ab);
+  const Point3d ab = DuctShapesSub(b, a);
+  const double len2 = DuctShapesDot(ab, ab);
   if (!(len2 > 0.0)) return false;
-  *foot = Add(a, Scale(ab, Dot(Sub(p, a), ab) / len2));
+  *foot = DuctShapesAdd(a, DuctShapesScale(ab, DuctShapesDot(DuctShapesSub(p, a), ab) / len2));
   return true;
 }
 
@@ -104,18 +104,18 @@ int ReadKazu(const Index* entity, int32_t n, KazuRecord* k) {
   return static_cast<int>(ReplaceSubrecord(entity, kKindKazu, n, &k));
 }
 int ReadDuct(const Index* entity, DuctRecord* d) { return static_cast<int>(GetSubrecord(entity, kKindDuct, 1, d)); }
-[[nodiscard]] int WriteDuct(Index* entity, const DuctRecord& d) {
+[[nodiscard]] int DuctShapesWriteDuct(Index* entity, const DuctRecord& d) {
   return static_cast<int>(ReplaceSubrecord(entity, kKindDuct, 1, &d));
 }
 
 // The normal of two directions, false when they are parallel or one is 0.
-bool Normal(const Point3d& u, const Point3d& v, Point3d* n) { return Unit(Cross(u, v), n); }
+bool Normal(const Point3d& u, const Point3d& v, Point3d* n) { return DuctShapesUnit(DuctShapesCross(u, v), n); }
 
 // Turns n round when its angle to the reference direction exceeds 90
 // degrees (a reference that gives no angle leaves it).
 void TurnToAgree(const Point3d& reference, Point3d* n) {
   double angle = 0.0;
-  if (AngleBetweenVectors(*n, reference, &angle) == 0 && angle > 90.0) *n = Scale(*n, -1.0);
+  if (AngleBetweenVectors(*n, reference, &angle) == 0 && angle > 90.0) *n = DuctShapesScale(*n, -1.0);
 }
 
 // loc 3 := the midpoint of loc 3 and loc 4, then loc 1 := the foot of loc 2
@@ -160,7 +160,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
       if (ReadPoint(part, Loc(1), &loc1) != 0 || ReadPoint(part, Loc(2), &loc2) != 0 ||
           ReadPoint(part, Vec(1), &vec1) != 0)
         return 1;
-      if (!Normal(Sub(loc1, loc2), Sub(vec1, loc2), &n)) return 1;
+      if (!Normal(DuctShapesSub(loc1, loc2), DuctShapesSub(vec1, loc2), &n)) return 1;
       Point3d foot5{}, toFoot5{};
       if (ProjectSubrecordPointWithDirection(part, Loc(5), Loc(6), Loc(2), &foot5, &toFoot5) != 0) return 1;
       TurnToAgree(toFoot5, &n);
@@ -174,13 +174,13 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
       if (ReadPoint(part, Loc(1), &loc1) != 0 || ReadPoint(part, Loc(2), &loc2) != 0 ||
           ReadPoint(part, Loc(5), &loc5) != 0 || ReadPoint(part, Loc(6), &loc6) != 0)
         return 1;
-      if (!Normal(Sub(loc1, loc2), Sub(loc5, loc6), &n)) return 1;
+      if (!Normal(DuctShapesSub(loc1, loc2), DuctShapesSub(loc5, loc6), &n)) return 1;
       Point3d foot1{};
       if (ProjectSubrecordPoint(part, Loc(1), Loc(2), Loc(6), &foot1) != 0) return 1;
       Point3d back{};
-      if (!Unit(Sub(loc6, foot1), &back)) return 1;
+      if (!DuctShapesUnit(DuctShapesSub(loc6, foot1), &back)) return 1;
       TurnToAgree(back, &n);
-      if (!Unit(Sub(loc5, loc6), &vecShift)) return 1;
+      if (!DuctShapesUnit(DuctShapesSub(loc5, loc6), &vecShift)) return 1;
       Point3d foot4{};
       if (ProjectSubrecordPoint(part, Loc(4), Loc(3), Loc(2), &foot4) != 0) return 1;
       if (const int st = WritePoint(part, Loc(3), foot4); st != 0) return st;
@@ -210,8 +210,8 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
   }
 
   const double d4 = d.para[3];
-  const Point3d a = Scale(n, (k1 - d4) / 2.0);
-  const Point3d b = Scale(n, -(d4 / 2.0));
+  const Point3d a = DuctShapesScale(n, (k1 - d4) / 2.0);
+  const Point3d b = DuctShapesScale(n, -(d4 / 2.0));
   const bool partTakesA = code == kCodeDoubleElbow || code == kCodeDoubleElbowX;
   const Point3d partOffset = partTakesA ? a : b;
   const Point3d cloneOffset = partTakesA ? b : a;
@@ -257,7 +257,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
       d.type = MakeDuctType(2, kDuctKindHopper, 0);
       Point3d newLoc2{};
       if (ReadPoint(part, Loc(2), &newLoc2) == 0) {
-        const Point3d p = Add(newLoc2, Scale(vecShift, k2 * 0.5));
+        const Point3d p = DuctShapesAdd(newLoc2, DuctShapesScale(vecShift, k2 * 0.5));
         const Vec3Record rec{{p.x, p.y, p.z}};
         if (const DbStatus st = AddSubrecords(part, kKindVec, {&rec}); st != kDbOk) return finish(st);
       }
@@ -284,7 +284,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
       break;
   }
   if (const int st = WriteKazu(part, 2, k); st != 0) return finish(st);
-  if (const int st = WriteDuct(part, d); st != 0) return finish(st);
+  if (const int st = DuctShapesWriteDuct(part, d); st != 0) return finish(st);
 
   // The clone.
   bool swapKazu4 = false;
@@ -321,7 +321,7 @@ int SplitSpecialDuct(int codes[2], Index** chain) {
   if (swapKazu4) {
     if (const int st = SwapKazuSizes(clone, 4); st != 0) return finish(st);
   }
-  if (const int st = WriteDuct(clone, d); st != 0) return finish(st);
+  if (const int st = DuctShapesWriteDuct(clone, d); st != 0) return finish(st);
 
   codes[0] = first;
   codes[1] = second;
@@ -342,7 +342,7 @@ int DeriveOffsetLength(Index* part) {
   } else {
     d.para[0] = DistanceBetweenSubrecordPoints(part, Loc(6), Loc(5)) - k2.dat[kazu_field::kSize1] * 0.5;
   }
-  return WriteDuct(part, d);
+  return DuctShapesWriteDuct(part, d);
 }
 
 // ']': a hagoita plate. One that is not axis-aligned gets its own duct type,
@@ -356,7 +356,7 @@ int ReshapeHagoita(Index* part) {
   Point3d dir{}, e{};
   if (DirectionBetweenSubrecordPoints(part, Loc(2), Loc(1), &dir) != 0) return 1;
   if (DirectionBetweenSubrecordPoints(part, Loc(2), Vec(3), &e) != 0) return 1;
-  const Point3d m = Cross(dir, e);
+  const Point3d m = DuctShapesCross(dir, e);
   if (d.para[12] != k2.dat[kazu_field::kSize2] || std::hypot(e.x, e.y) > 0.1) {
     d.type = MakeDuctType(5, kDuctKindHagoita, 0);
     Point3d centre{};
@@ -364,8 +364,8 @@ int ReshapeHagoita(Index* part) {
       const std::pair<Point3d, double> axes[3] = {
           {dir, (d.para[13] + d.para[11]) * 0.5}, {m, d.para[10] * 0.5}, {e, d.para[12] * 0.5}};
       for (const auto& [axis, half] : axes) {
-        const Point3d from = Sub(centre, Scale(axis, half));
-        const Point3d to = Add(centre, Scale(axis, half));
+        const Point3d from = DuctShapesSub(centre, DuctShapesScale(axis, half));
+        const Point3d to = DuctShapesAdd(centre, DuctShapesScale(axis, half));
         const Loc2Record line{{{from.x, from.y, from.z}, {to.x, to.y, to.z}}};
         if (const DbStatus st = AddSubrecords(part, kKindLoc2, {&line}); st != kDbOk) return static_cast<int>(st);
       }
@@ -379,11 +379,12 @@ int ReshapeHagoita(Index* part) {
     double offset = GetDistance3D(centre, foot);
     Point3d toFoot{};
     double angle = 0.0;
-    if (Unit(Sub(foot, centre), &toFoot) && AngleBetweenVectors(m, toFoot, &angle) == 0 && angle > kParallelDegrees)
+    if (DuctShapesUnit(DuctShapesSub(foot, centre), &toFoot) && AngleBetweenVectors(m, toFoot, &angle) == 0 &&
+        angle > kParallelDegrees)
       offset = -offset;
     d.para[18] = offset;
   }
-  if (const int st = WriteDuct(part, d); st != 0) return st;
+  if (const int st = DuctShapesWriteDuct(part, d); st != 0) return st;
   for (int i = 0; i < 2; ++i) {
     if (const DbStatus st = DeleteSubrecord(part, kKindVec, 1); st != kDbOk) return static_cast<int>(st);
   }
@@ -404,7 +405,7 @@ int ReshapeBeamWrap(Index* part) {
   v[12] = std::max(k2.dat[kazu_field::kSize2], k4.dat[kazu_field::kSize2]) + 2.0 * k2.dat[kazu_field::kAllowance];
   v[13] = -(v[10] * 0.5 - v[13]);
   v[16] = 1.0;
-  return WriteDuct(part, d);
+  return DuctShapesWriteDuct(part, d);
 }
 
 }  // namespace
@@ -436,14 +437,14 @@ int InterpolateSubrecordPoints(const Index* entity, SubrecordPointRef a, Subreco
   Point3d pa{}, pb{};
   if (const int st = ReadPoint(entity, a, &pa); st != 0) return st;
   if (const int st = ReadPoint(entity, b, &pb); st != 0) return st;
-  *out = Add(pa, Scale(Sub(pb, pa), t));
+  *out = DuctShapesAdd(pa, DuctShapesScale(DuctShapesSub(pb, pa), t));
   return 0;
 }
 
 int InterpolateSubrecordPoint(const Index* entity, SubrecordPointRef s, const Point3d& p, double t, Point3d* out) {
   Point3d ps{};
   if (const int st = ReadPoint(entity, s, &ps); st != 0) return st;
-  *out = Add(ps, Scale(Sub(p, ps), t));
+  *out = DuctShapesAdd(ps, DuctShapesScale(DuctShapesSub(p, ps), t));
   return 0;
 }
 
@@ -479,19 +480,19 @@ int ProjectSubrecordPointWithDirection(const Index* entity, SubrecordPointRef p,
   if (const int st = ProjectSubrecordPoint(entity, p, a, b, foot); st != 0) return st;
   Point3d pb{};
   if (const int st = ReadPoint(entity, b, &pb); st != 0) return st;
-  return Unit(Sub(*foot, pb), direction) ? 0 : 1;
+  return DuctShapesUnit(DuctShapesSub(*foot, pb), direction) ? 0 : 1;
 }
 
 int DirectionBetweenSubrecordPoints(const Index* entity, SubrecordPointRef a, SubrecordPointRef b, Point3d* out) {
   Point3d pa{}, pb{};
   if (ReadPoint(entity, a, &pa) != 0 || ReadPoint(entity, b, &pb) != 0) return 1;
-  return Unit(Sub(pb, pa), out) ? 0 : 1;
+  return DuctShapesUnit(DuctShapesSub(pb, pa), out) ? 0 : 1;
 }
 
 int TranslateSubrecordPoint(Index* entity, SubrecordPointRef s, const Point3d& offset) {
   Point3d p{};
   if (ReadPoint(entity, s, &p) != 0) return 0;
-  return WritePoint(entity, s, Add(p, offset));
+  return WritePoint(entity, s, DuctShapesAdd(p, offset));
 }
 
 int SwapConnectionRecords(Index* entity, int i, int j) {
@@ -528,9 +529,9 @@ int SwapBoxDuctValues(Index* entity) {
   DuctRecord d{};
   if (GetSubrecord(entity, kKindDuct, 1, &d) != kDbOk) return 0;
   const int kind = GetDuctType_Kind(d.type);
-  if (kind != kDuctKindBox && kind != kDuctKindChamber) return 0;
+  if (kind != kDuctShapesDuctKindBox && kind != kDuctShapesDuctKindChamber) return 0;
   std::swap(d.para[0], d.para[2]);
-  return WriteDuct(entity, d);
+  return DuctShapesWriteDuct(entity, d);
 }
 
 int FindDuctSideSegment(const Index* entity, const Point3d& direction) {
@@ -541,7 +542,7 @@ int FindDuctSideSegment(const Index* entity, const Point3d& direction) {
   for (const int32_t segment : {3, 4}) {
     PLine line{};
     if (GetSubrecord(entity, kKindPline, segment, &line) != kDbOk) continue;
-    const Point3d along = Sub(PointFromArray(line.e), PointFromArray(line.s));
+    const Point3d along = DuctShapesSub(PointFromArray(line.e), PointFromArray(line.s));
     double angle = 0.0;
     if (AngleBetweenVectors(along, direction, &angle) != 0) continue;
     if (angle < kParallelDegrees || angle > 180.0 - kParallelDegrees) return segment;

@@ -48,7 +48,7 @@ constexpr size_t kEquipmentNameBytes = 50;
 // and no suffix).
 constexpr int kEquipmentEntityKind = 2;
 // The eye of a check marker's key frame stands this far behind the marker.
-constexpr double kCheckMarkerEyeDistance = 3000.0;
+constexpr double kEquipmentConversionCheckMarkerEyeDistance = 3000.0;
 // Figure group number of pieces that the view placement leaves alone.
 constexpr int32_t kUnplacedFigureGroup = -1;
 
@@ -429,7 +429,7 @@ bool EquipmentConverter::AddCheckMarkerKeyframe(const EquipmentAttribute* attrib
   direction = direction.ToUnitVector();
   // A marker whose X axis stands upright looks nowhere.
   if (direction.x == 0.0 && direction.y == 0.0) return false;
-  eye = eye - direction * kCheckMarkerEyeDistance;
+  eye = eye - direction * kEquipmentConversionCheckMarkerEyeDistance;
   CheckMarkerKeyframe keyframe;
   keyframe.eye = eye;
   keyframe.direction = direction;

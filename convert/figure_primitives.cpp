@@ -37,7 +37,7 @@ constexpr int32_t kClassCircle = 52;
 constexpr int32_t kClassArc = 53;
 constexpr int32_t kClassEllipse = 54;
 constexpr int32_t kClassEllipticArc = 55;
-constexpr int32_t kClassText = 56;
+constexpr int32_t kFigurePrimitivesClassText = 56;
 
 // Figures drawn by these classes carry outlines that duplicate their
 // regions; their outline polylines are left out.
@@ -569,7 +569,7 @@ Index* PrimitiveConverter::ConvertText(OTPrimTextProperty* primitive, int layer)
     std::memcpy(text.facename, face.data(), std::min(face.size(), kPTextFacenameSize - 1));
   }
 
-  Index* e = AddOrFree(CreatePrimitiveEntity(kClassText, primitive, layer, false), kKindPtext, &text);
+  Index* e = AddOrFree(CreatePrimitiveEntity(kFigurePrimitivesClassText, primitive, layer, false), kKindPtext, &text);
   if (e != nullptr) ExtendDrawingBox(kKindPtext, &text);
   return e;
 }

@@ -40,12 +40,12 @@
 
 namespace {
 
-constexpr int32_t kClassText = 56;
+constexpr int32_t kKoshoLabelConverterClassText = 56;
 // The layer and mode number of labels made outside a conversion step (the
 // step passes its own).
 constexpr int kDefaultLayer = 102;
 constexpr int kDefaultModeNumber = 31;
-constexpr int32_t kClassFloorData = 96;
+constexpr int32_t kKoshoLabelConverterClassFloorData = 96;
 
 // Part head variants that get labels.
 constexpr int kVariantPartHead3D = 24;
@@ -70,7 +70,7 @@ constexpr size_t kMaxLabelText = 1023;
 constexpr size_t kMaxFaceName = 31;
 
 constexpr double kLevelTolerance = 0.1;
-constexpr double kPlanTolerance = 0.1;
+constexpr double kKoshoLabelConverterPlanTolerance = 0.1;
 constexpr double kUpsideDownStart = 90.1;
 constexpr double kUpsideDownEnd = 270.1;
 
@@ -182,7 +182,8 @@ void KoshoLabelConverter::LoadFloorLevels() {
   floorLevels_.clear();
   EntityId id = 0;
   Index* floors = nullptr;
-  if (FindEntity(kSearchFirst, 0, kClassFloorData, 0, &id, &floors) != 0 || floors == nullptr) return;
+  if (FindEntity(kSearchFirst, 0, kKoshoLabelConverterClassFloorData, 0, &id, &floors) != 0 || floors == nullptr)
+    return;
   const int32_t count = CountSubrecords(floors, kKindHeight);
   for (int32_t i = 1; i <= count; ++i) {
     double height = 0.0;
@@ -258,7 +259,7 @@ int KoshoLabelConverter::Convert(int layer, int modeNumber) {
   // label it again.
   if (mode_ == 0 && db_ != nullptr) {
     std::vector<uint64_t> linked;
-    for (const int32_t classNo : {kClassText, kClassLine}) {
+    for (const int32_t classNo : {kKoshoLabelConverterClassText, kClassLine}) {
       EntityId id = 0;
       Index* cursor = nullptr;
       for (DbStatus st = FindEntityMasked(kSearchFirst, 0, 1, modeNumber_, classNo, labelLayer_, &id, &cursor);
@@ -277,7 +278,7 @@ int KoshoLabelConverter::Convert(int layer, int modeNumber) {
   if (mode_ == 1 && db_ != nullptr) {
     // The labels of earlier sessions, saved with the drawing, are not
     // pending in this one: they go too, or a remake would double them.
-    for (const int32_t classNo : {kClassText, kClassLine}) {
+    for (const int32_t classNo : {kKoshoLabelConverterClassText, kClassLine}) {
       EntityId id = 0;
       Index* cursor = nullptr;
       for (DbStatus st = FindEntityMasked(kSearchFirst, 0, 1, modeNumber_, classNo, labelLayer_, &id, &cursor);
@@ -431,8 +432,8 @@ int KoshoLabelConverter::BuildRouteLabel(Index* route, Index** labels, LabelElem
     return st;
   }
   const double plan = std::hypot(along.x, along.y);
-  const int placed =
-      plan < kPlanTolerance ? PlaceLabelOnVerticalRoute(label, route) : PlaceLabelAlongRoute(label, route);
+  const int placed = plan < kKoshoLabelConverterPlanTolerance ? PlaceLabelOnVerticalRoute(label, route)
+                                                              : PlaceLabelAlongRoute(label, route);
   if (placed != 0) {
     FreeEntity(label);
     return placed;
@@ -476,7 +477,8 @@ int KoshoLabelConverter::CreateLabelText(const char* text, const Point3d& base, 
   record.text = euc.data();
 
   Index* entity = nullptr;
-  if (const DbStatus st = CreateEntity(kClassText, layer, mode, modeNumber, &entity); st != 0) return st;
+  if (const DbStatus st = CreateEntity(kKoshoLabelConverterClassText, layer, mode, modeNumber, &entity); st != 0)
+    return st;
   DbStatus st = 0;
   if (style > 0) {
     const int32_t value = style;

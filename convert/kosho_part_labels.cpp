@@ -32,18 +32,18 @@
 
 namespace {
 
-constexpr int32_t kClassText = 56;
+constexpr int32_t kKoshoPartLabelsClassText = 56;
 constexpr int kLastGasValveLayer = 1024;
 
 // Label text flags: bits 29..31 the frame drawn about the text.
 constexpr uint32_t kFrameBits = 0xE0000000u;
 constexpr uint32_t kLeaderFrame = 1u << 29;
-constexpr uint8_t kAlignMiddleCentre = 4;
-constexpr uint8_t kOrientByAxes = 2;
+constexpr uint8_t kKoshoPartLabelsAlignMiddleCentre = 4;
+constexpr uint8_t kKoshoPartLabelsOrientByAxes = 2;
 
-constexpr double kPointTolerance = 0.1;
+constexpr double kKoshoPartLabelsPointTolerance = 0.1;
 
-Point3d Add(const Point3d& a, const Point3d& b, double f = 1.0) {
+Point3d KoshoPartLabelsAdd(const Point3d& a, const Point3d& b, double f = 1.0) {
   return Point3d{a.x + b.x * f, a.y + b.y * f, a.z + b.z * f};
 }
 Point3d Mid(const double a[3], const double b[3]) {
@@ -56,7 +56,7 @@ double Coord(const Point3d& p, int axis) { return axis == 0 ? p.x : axis == 1 ? 
 int FurtherAlong(const Point3d& a, const Point3d& b) {
   for (int axis = 0; axis < 3; ++axis) {
     const double diff = Coord(b, axis) - Coord(a, axis);
-    if (std::fabs(diff) > kPointTolerance) return diff > 0.0 ? 1 : 0;
+    if (std::fabs(diff) > kKoshoPartLabelsPointTolerance) return diff > 0.0 ? 1 : 0;
   }
   return 0;
 }
@@ -158,7 +158,7 @@ void CollectOutline(const Index* body, BodyOutline* out) {
       }
       case kKindSrectangle2: {
         const auto* prism = static_cast<const SRectangle2*>(node->data);
-        if (std::fabs(prism->s[0].o[2] - prism->s[1].o[2]) <= kPointTolerance) {
+        if (std::fabs(prism->s[0].o[2] - prism->s[1].o[2]) <= kKoshoPartLabelsPointTolerance) {
           AddPrismEndPoints(*prism, &list);
           out->AddPoints(list);
         } else {
@@ -198,10 +198,10 @@ void AddCirclePoints(const SCircle& circle, std::vector<Point3d>* points) {
   const Point3d x = PointFromArray(circle.x);
   const Point3d y = SecondAxis(circle);
   const double r = circle.r[0];
-  points->push_back(Add(o, x, r));
-  points->push_back(Add(o, y, r));
-  points->push_back(Add(o, x, -r));
-  points->push_back(Add(o, y, -r));
+  points->push_back(KoshoPartLabelsAdd(o, x, r));
+  points->push_back(KoshoPartLabelsAdd(o, y, r));
+  points->push_back(KoshoPartLabelsAdd(o, x, -r));
+  points->push_back(KoshoPartLabelsAdd(o, y, -r));
 }
 
 void AddCylinderEndPoints(const SCircle2& cylinder, std::vector<Point3d>* points) {
@@ -219,7 +219,7 @@ void AddFanPoints(const SFan& fan, std::vector<Point3d>* points) {
   const Point3d y = SecondAxis(frame);
   for (const double angle : {fan.s, fan.e}) {
     const double a = DegToRad(angle);
-    points->push_back(Add(Add(o, x, fan.r[0] * std::cos(a)), y, fan.r[0] * std::sin(a)));
+    points->push_back(KoshoPartLabelsAdd(KoshoPartLabelsAdd(o, x, fan.r[0] * std::cos(a)), y, fan.r[0] * std::sin(a)));
   }
 }
 
@@ -235,7 +235,8 @@ void AddRectanglePoints(const SCircle& rectangle, std::vector<Point3d>* points) 
   const double hw = rectangle.r[0] / 2.0;
   const double hh = rectangle.r[1] / 2.0;
   for (const double sx : {1.0, -1.0}) {
-    for (const double sy : {1.0, -1.0}) points->push_back(Add(Add(o, x, sx * hw), y, sy * hh));
+    for (const double sy : {1.0, -1.0})
+      points->push_back(KoshoPartLabelsAdd(KoshoPartLabelsAdd(o, x, sx * hw), y, sy * hh));
   }
 }
 
@@ -266,7 +267,8 @@ int KoshoLabelConverter::AddLeaderLabel(PText* text, const Point3d& anchor, doub
   text->dec.p = 0;
 
   Index* label = nullptr;
-  if (const DbStatus st = CreateEntity(kClassText, labelLayer_, 1, modeNumber_, &label); st != 0) return st;
+  if (const DbStatus st = CreateEntity(kKoshoPartLabelsClassText, labelLayer_, 1, modeNumber_, &label); st != 0)
+    return st;
   InitLabelStyle(text);
   if (const DbStatus st = AddSubrecords(label, kKindPtext, {text}); st != 0) {
     FreeEntity(label);
@@ -342,8 +344,8 @@ int KoshoLabelConverter::LabelSleeveHead(Index* head, Index** chain) const {
     const Point3d o = PointFromArray(end.o);
     const Point3d x = PointFromArray(end.x);
     const Point3d y = SecondAxis(end);
-    const Point3d c1 = Add(Add(o, x, end.r[0] / 2.0), y, end.r[1] / 2.0);
-    const Point3d c2 = Add(Add(o, x, -end.r[0] / 2.0), y, -end.r[1] / 2.0);
+    const Point3d c1 = KoshoPartLabelsAdd(KoshoPartLabelsAdd(o, x, end.r[0] / 2.0), y, end.r[1] / 2.0);
+    const Point3d c2 = KoshoPartLabelsAdd(KoshoPartLabelsAdd(o, x, -end.r[0] / 2.0), y, -end.r[1] / 2.0);
     anchor = FurtherAlong(c1, c2) == 0 ? c1 : c2;
   }
   FreeEntityChain(group);
@@ -391,8 +393,8 @@ int KoshoLabelConverter::LabelPartHead(Index* head, Index** chain) const {
   PText record;
   std::memset(&record, 0, sizeof record);
   record.dec.flags &= ~kFrameBits;
-  record.dec.p = kAlignMiddleCentre;
-  record.angle_mode = kOrientByAxes;
+  record.dec.p = kKoshoPartLabelsAlignMiddleCentre;
+  record.angle_mode = kKoshoPartLabelsOrientByAxes;
   record.text = name.data();
   InitLabelStyle(&record);
 
@@ -437,7 +439,8 @@ int KoshoLabelConverter::LabelPartHead(Index* head, Index** chain) const {
   }
 
   Index* label = nullptr;
-  if (const DbStatus st = CreateEntity(kClassText, labelLayer_, 1, modeNumber_, &label); st != 0) return st;
+  if (const DbStatus st = CreateEntity(kKoshoPartLabelsClassText, labelLayer_, 1, modeNumber_, &label); st != 0)
+    return st;
   for (const PText& text : texts) {
     if (const DbStatus st = AddSubrecords(label, kKindPtext, {&text}); st != 0) {
       FreeEntity(label);
@@ -470,7 +473,7 @@ int KoshoLabelConverter::GetPartHeightRange(uint64_t body, double* top, double* 
     }
   }
   Point3d mean{0.0, 0.0, 0.0};
-  for (const Point3d& c : outline.centres) mean = Add(mean, c);
+  for (const Point3d& c : outline.centres) mean = KoshoPartLabelsAdd(mean, c);
   if (!outline.centres.empty()) {
     const double n = static_cast<double>(outline.centres.size());
     mean = Point3d{mean.x / n, mean.y / n, mean.z / n};
@@ -498,7 +501,7 @@ int KoshoLabelConverter::FindLabelFace(uint64_t body, Point3d* direction, Point3
     if (size <= largest) continue;
     largest = size;
     found = true;
-    if (std::fabs(s0.o[2] - s1.o[2]) <= kPointTolerance) {
+    if (std::fabs(s0.o[2] - s1.o[2]) <= kKoshoPartLabelsPointTolerance) {
       // A horizontal box faces along its length.
       NormalizeVector(Point3d{s0.z[0], s0.z[1], 0.0}, direction);
       *point = Mid(s0.o, s1.o);
@@ -523,7 +526,7 @@ int KoshoLabelConverter::FindLabelFace(uint64_t body, Point3d* direction, Point3
     }
   }
   if (cylinder != nullptr && longest > largest &&
-      std::fabs(cylinder->s[0].o[2] - cylinder->s[1].o[2]) <= kPointTolerance) {
+      std::fabs(cylinder->s[0].o[2] - cylinder->s[1].o[2]) <= kKoshoPartLabelsPointTolerance) {
     NormalizeVector(Point3d{cylinder->s[0].z[0], cylinder->s[0].z[1], 0.0}, direction);
     *point = Mid(cylinder->s[0].o, cylinder->s[1].o);
     found = true;
@@ -545,7 +548,7 @@ int KoshoLabelConverter::GetPartSpanAcross(uint64_t body, const Point3d& directi
   Matrix4d toFrame;
   Matrix4d fromFrame;
   AxisFrameMatrices(direction, across, &toFrame, &fromFrame);
-  auto local = [&](const Point3d& p) { return TransformedPoint(Add(p, shift, -1.0), toFrame); };
+  auto local = [&](const Point3d& p) { return TransformedPoint(KoshoPartLabelsAdd(p, shift, -1.0), toFrame); };
 
   double low = 0.0;
   double high = 0.0;
@@ -559,7 +562,7 @@ int KoshoLabelConverter::GetPartSpanAcross(uint64_t body, const Point3d& directi
   Point3d far = near;
   near.y = low;
   far.y = high;
-  *p1 = Add(TransformedPoint(near, fromFrame), shift);
-  *p2 = Add(TransformedPoint(far, fromFrame), shift);
+  *p1 = KoshoPartLabelsAdd(TransformedPoint(near, fromFrame), shift);
+  *p2 = KoshoPartLabelsAdd(TransformedPoint(far, fromFrame), shift);
   return 0;
 }

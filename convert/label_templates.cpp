@@ -36,7 +36,7 @@ namespace {
 // Material class bits (CheckMaterial mode 3).
 constexpr int kClassRefrigerantPair = 0x08;  // sizes of both pipes in reals 3 and 4
 constexpr int kClassRefrigerantSingle = 0x20;
-constexpr int kClassPipe = 0x00ff;
+constexpr int kLabelTemplatesClassPipe = 0x00ff;
 constexpr int kClassFlexible = 0x6004;
 constexpr int kClassMeasured = 0xf0ff;  // pipes and round ducts: lengths, slopes, material names
 
@@ -60,7 +60,7 @@ constexpr FormatKeys kFormatKeys[] = {
     {kClassRefrigerantPair, true, "ApKoshoReibaiFmt", "ApKoshoReibaiFmtH", "ApKoshoReibaiFmtS", nullptr, nullptr},
     {kClassRefrigerantSingle, true, "ApKoshoReibaiSFmt", "ApKoshoReibaiSFmtH", "ApKoshoReibaiSFmtS", "%サイズ1%",
      "FL%高さ(1)%"},
-    {kClassPipe, false, "ApKoshoPipeFmt", "ApKoshoPipeFmtH", "ApKoshoPipeFmtS", nullptr, nullptr},
+    {kLabelTemplatesClassPipe, false, "ApKoshoPipeFmt", "ApKoshoPipeFmtH", "ApKoshoPipeFmtS", nullptr, nullptr},
     {kMaterialClassRoundDuct, false, "ApKoshoMaruFmt", "ApKoshoMaruFmtH", "ApKoshoMaruFmtS", nullptr, nullptr},
     {kMaterialClassRectDuct, false, "ApKoshoKakuFmt", "ApKoshoKakuFmtH", "ApKoshoKakuFmtS", nullptr, nullptr},
 };
@@ -167,7 +167,7 @@ double Length3D(const PLine& line) {
                    std::pow(line.e[2] - line.s[2], 2));
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
+bool LabelTemplatesStartsWithNoCase(const std::string& text, const char* prefix) {
   for (size_t i = 0; prefix[i] != '\0'; ++i) {
     if (i >= text.size()) return false;
     const char a = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
@@ -307,7 +307,7 @@ int FormatLabelTemplate(Database* /*db*/, Index* route, double z, const char* te
     }
     if (s == 0) {
       // Sizes, material name, standard length, slope, and the heights.
-      if (hasKind && StartsWithNoCase(code, "ELP")) size1 /= 10.0;
+      if (hasKind && LabelTemplatesStartsWithNoCase(code, "ELP")) size1 /= 10.0;
       if ((c & kClassMeasured) != 0) {
         MaterialInfo info;
         const int infoStatus = GetMaterialInfo(material, &info);

@@ -84,7 +84,7 @@ bool ReadInt(const OTFieldBag& bag, const char* key, int* out) {
   return true;
 }
 
-bool ReadNumber(const OTFieldBag& bag, const char* key, double* out) {
+bool MappedPartsReadNumber(const OTFieldBag& bag, const char* key, double* out) {
   const std::string* value = bag.Find(key);
   return value == nullptr || ParseFieldNumber(*value, out);
 }
@@ -132,8 +132,8 @@ bool ReadMappedPartValues(const OTAttributeProperty& attribute, const Conveyance
   int palette = 0;
   for (int i = 0; i < 16; ++i) f.values[i] = part.partValues[i];
   if (!ReadNumberList(bag, "partParameters", f.parameters, 8) ||
-      !ReadNumber(bag, "coverThickness", &values->coverThickness) || !ReadInt(bag, "coverFlag", &values->coverFlag) ||
-      !ReadInt(bag, "renderPalette", &palette)) {
+      !MappedPartsReadNumber(bag, "coverThickness", &values->coverThickness) ||
+      !ReadInt(bag, "coverFlag", &values->coverFlag) || !ReadInt(bag, "renderPalette", &palette)) {
     return false;
   }
   if (renderPalette != nullptr) *renderPalette = palette;

@@ -55,7 +55,7 @@ const char* ConveyanceFailureText() {
               "There are parametric duct/pipe parts which could not be converted.");
 }
 
-void ReplaceAll(std::string* text, const std::string& from, const std::string& to) {
+void ParametricPartsReplaceAll(std::string* text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   size_t pos = 0;
   while ((pos = text->find(from, pos)) != std::string::npos) {
@@ -104,7 +104,7 @@ double EvaluateBounded(const std::string& text) {
   return value;
 }
 
-std::vector<std::string> SplitCommas(const std::string& line) {
+std::vector<std::string> ParametricPartsSplitCommas(const std::string& line) {
   std::vector<std::string> fields;
   size_t start = 0;
   for (;;) {
@@ -185,7 +185,8 @@ std::string SubstituteParametricLetters(const std::string& expression, const dou
   std::string text = expression;
   for (int i = 0; i < kParametricLetterCount; ++i) {
     if (i > 0 && !HasCapital(text)) break;
-    ReplaceAll(&text, std::string(1, static_cast<char>('A' + i)), FormatNumber(NumberForm::Letter, values[i]));
+    ParametricPartsReplaceAll(&text, std::string(1, static_cast<char>('A' + i)),
+                              FormatNumber(NumberForm::Letter, values[i]));
     if (text.size() > kMaxExpressionText) break;  // no longer evaluated anyway
   }
   return text;
@@ -198,7 +199,7 @@ std::string MakeParametricValueList(const std::string& name, const std::string& 
   std::string list = name;
   for (char& c : list)
     if (c == ',') c = ' ';
-  const std::vector<std::string> fields = SplitCommas(line);
+  const std::vector<std::string> fields = ParametricPartsSplitCommas(line);
   for (size_t i = 1; i < fields.size(); ++i) {
     const double value = EvaluateBounded(SubstituteParametricLetters(fields[i], values));
     list += FormatNumber(NumberForm::ListValue, value);
@@ -264,9 +265,9 @@ bool EquipmentConverter::ConvertParametricEquipment(EquipmentAttribute* attribut
   for (std::string* text : {texts, offsetTexts}) {
     const int count = text == texts ? kParametricLetterCount : 3;
     for (int i = 0; i < count; ++i) {
-      ReplaceAll(&text[i], "\\L", lengthText);
-      ReplaceAll(&text[i], "\\W", widthText);
-      ReplaceAll(&text[i], "\\H", heightText);
+      ParametricPartsReplaceAll(&text[i], "\\L", lengthText);
+      ParametricPartsReplaceAll(&text[i], "\\W", widthText);
+      ParametricPartsReplaceAll(&text[i], "\\H", heightText);
     }
   }
   // A text that does not evaluate is 0 (not reported).

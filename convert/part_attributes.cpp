@@ -39,7 +39,7 @@ constexpr int kShapeChainedBends = 51;
 // The joint record keeps the size-code text only when it fits its field.
 constexpr size_t kJointTextField = sizeof(JointRecord{}.jtype);
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
+bool PartAttributesStartsWithNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::strlen(prefix);
   if (text.size() < n) return false;
   for (size_t i = 0; i < n; ++i) {
@@ -58,7 +58,7 @@ std::string SizeText(const ConveyancePartAttribute& a, int figureKind, const OTE
     return FormatString("%dA", static_cast<int>(a.pairConnections[0].size1));
   }
   const ConveyanceRectConnection& rect = a.rectConnections[0];
-  if (StartsWithNoCase(a.partCode, "ELP") || StartsWithNoCase(a.partCode, "ELW"))
+  if (PartAttributesStartsWithNoCase(a.partCode, "ELP") || PartAttributesStartsWithNoCase(a.partCode, "ELW"))
     return FormatString("%.1f", rect.width / 10.0);
   if (figure && (figureKind == kFigureKindHvacDuct || figureKind == kFigureKindPlumbingDuct))
     return FormatString("%dX%d", static_cast<int>(rect.width), static_cast<int>(rect.height));
@@ -123,16 +123,16 @@ struct Vec3 {
   double x, y, z;
 };
 Vec3 Sub(const FPoint& a, const FPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-double Distance(const FPoint& a, const FPoint& b) { return Length(Sub(b, a)); }
+double PartAttributesLength(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double Distance(const FPoint& a, const FPoint& b) { return PartAttributesLength(Sub(b, a)); }
 
 // The angle in degrees between the directions a->b and b->c; false when a
 // segment has no length.
 bool BendAngle(const FPoint& a, const FPoint& b, const FPoint& c, double* degrees) {
   const Vec3 u = Sub(b, a);
   const Vec3 w = Sub(c, b);
-  const double lu = Length(u);
-  const double lw = Length(w);
+  const double lu = PartAttributesLength(u);
+  const double lw = PartAttributesLength(w);
   if (lu <= 0.0 || lw <= 0.0) return false;
   double cosine = (u.x * w.x + u.y * w.y + u.z * w.z) / (lu * lw);
   if (cosine > 1.0) cosine = 1.0;
@@ -262,7 +262,7 @@ int ConveyanceConverter::SetPartBendRadii(const ConveyancePartAttribute* attribu
 
   // The radius wanted at bend i (1..n-2).
   double scale = 1.0;  // the current sheet's scale U / F
-  if (StartsWithNoCase(attribute->partCode, "ZCU1") && m_zumen.scaleFactor != 0.0)
+  if (PartAttributesStartsWithNoCase(attribute->partCode, "ZCU1") && m_zumen.scaleFactor != 0.0)
     scale = m_zumen.unitFactor / m_zumen.scaleFactor;
   const double fallback = attribute->defaultRadius > 0.0 ? attribute->defaultRadius : 0.0;
   auto wanted = [&](int i) {

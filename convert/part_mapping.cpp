@@ -78,7 +78,7 @@ std::vector<std::string> SplitColumns(const std::string& line, int maxColumns) {
   return columns;
 }
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+void PartMappingReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   size_t pos = 0;
   while ((pos = text.find(from, pos)) != std::string::npos) {
@@ -88,7 +88,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 // A value as "%g", or as "%.2f" when `twoDecimals`.
-std::string Format(bool twoDecimals, double value) {
+std::string PartMappingFormat(bool twoDecimals, double value) {
   char buffer[512];
   if (twoDecimals) {
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
@@ -278,28 +278,28 @@ std::string ReplaceMappingPlaceholders(const std::string& text, const MappingFig
   char key[32];
   for (int n = 1; n <= 8; ++n) {
     std::snprintf(key, sizeof key, "\\%d", n);
-    ReplaceAll(out, key, Format(false, part.parameters[n - 1]));
+    PartMappingReplaceAll(out, key, PartMappingFormat(false, part.parameters[n - 1]));
   }
   // Longer numbers first, so that "&12" is never read as "&1" and a 2.
   for (int n = 16; n >= 1; --n) {
     std::snprintf(key, sizeof key, "&%d", n);
-    ReplaceAll(out, key, Format(twoDecimalValues, part.values[n - 1]));
+    PartMappingReplaceAll(out, key, PartMappingFormat(twoDecimalValues, part.values[n - 1]));
   }
   for (size_t n = part.pipeSizes.size(); n >= 1; --n) {
     std::snprintf(key, sizeof key, "#%zu", n);
-    ReplaceAll(out, key, Format(false, part.pipeSizes[n - 1]));
+    PartMappingReplaceAll(out, key, PartMappingFormat(false, part.pipeSizes[n - 1]));
   }
   for (size_t n = 1; n <= part.ductSizes.size(); ++n) {
     std::snprintf(key, sizeof key, "$%zuW", n);
-    ReplaceAll(out, key, Format(false, part.ductSizes[n - 1].first));
+    PartMappingReplaceAll(out, key, PartMappingFormat(false, part.ductSizes[n - 1].first));
     std::snprintf(key, sizeof key, "$%zuH", n);
-    ReplaceAll(out, key, Format(false, part.ductSizes[n - 1].second));
+    PartMappingReplaceAll(out, key, PartMappingFormat(false, part.ductSizes[n - 1].second));
   }
   for (size_t n = 1; n <= part.refrigerantSizes.size(); ++n) {
     std::snprintf(key, sizeof key, "$%zuG", n);
-    ReplaceAll(out, key, Format(false, part.refrigerantSizes[n - 1].first));
+    PartMappingReplaceAll(out, key, PartMappingFormat(false, part.refrigerantSizes[n - 1].first));
     std::snprintf(key, sizeof key, "$%zuL", n);
-    ReplaceAll(out, key, Format(false, part.refrigerantSizes[n - 1].second));
+    PartMappingReplaceAll(out, key, PartMappingFormat(false, part.refrigerantSizes[n - 1].second));
   }
   return out;
 }
@@ -325,7 +325,7 @@ int ResolveMappingLetters(const std::string parameters[kMappingParameterCount], 
         for (size_t pos = t.find(letter); pos != std::string::npos; pos = t.find(letter, pos + 1)) ++count;
         if (count == 0) continue;
         if (t.size() + count * (replacement.size() - 1) > kMaxExpressionLength) return 0;
-        ReplaceAll(t, letter, replacement);
+        PartMappingReplaceAll(t, letter, replacement);
       }
     }
     if (unresolved == previous) {

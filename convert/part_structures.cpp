@@ -36,55 +36,55 @@
 
 namespace {
 
-constexpr int kRouteClass = 91;
-constexpr int kNodeClass = 92;
-constexpr double kPointTolerance = 0.1;
+constexpr int kPartStructuresRouteClass = 91;
+constexpr int kPartStructuresNodeClass = 92;
+constexpr double kPartStructuresPointTolerance = 0.1;
 constexpr int kSelectorEndNode = -1;
 constexpr int kSelectorFittingNode = -2;
 constexpr uint64_t kNoPartner = ~uint64_t{0};
 
-Point3d Sub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Add(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Scale(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
-double Len(const Point3d& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-bool Unit(const Point3d& v, Point3d* out) {
-  const double l = Len(v);
-  *out = l == 0.0 ? Point3d{0, 0, 0} : Scale(v, 1.0 / l);
+Point3d PartStructuresSub(const Point3d& a, const Point3d& b) { return Point3d{a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d PartStructuresAdd(const Point3d& a, const Point3d& b) { return Point3d{a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d PartStructuresScale(const Point3d& a, double s) { return Point3d{a.x * s, a.y * s, a.z * s}; }
+double PartStructuresLen(const Point3d& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+bool PartStructuresUnit(const Point3d& v, Point3d* out) {
+  const double l = PartStructuresLen(v);
+  *out = l == 0.0 ? Point3d{0, 0, 0} : PartStructuresScale(v, 1.0 / l);
   return l != 0.0;
 }
-double AngleDeg(const Point3d& u, const Point3d& v) {
-  const double lu = Len(u), lv = Len(v);
+double PartStructuresAngleDeg(const Point3d& u, const Point3d& v) {
+  const double lu = PartStructuresLen(u), lv = PartStructuresLen(v);
   if (lu == 0.0 || lv == 0.0) return 0.0;
   double c = (u.x * v.x + u.y * v.y + u.z * v.z) / (lu * lv);
   c = c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c);
   return RadToDeg(std::acos(c));
 }
-bool ParallelOrAnti(const Point3d& u, const Point3d& v) {
-  const double a = AngleDeg(u, v);
+bool PartStructuresParallelOrAnti(const Point3d& u, const Point3d& v) {
+  const double a = PartStructuresAngleDeg(u, v);
   return a < 0.1 || a > 179.9;
 }
-double PlanLength(const Point3d& a, const Point3d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
-Point3d FootOnLine(const Point3d& p, const Point3d& a, const Point3d& b) {
-  const Point3d d = Sub(b, a);
+double PartStructuresPlanLength(const Point3d& a, const Point3d& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+Point3d PartStructuresFootOnLine(const Point3d& p, const Point3d& a, const Point3d& b) {
+  const Point3d d = PartStructuresSub(b, a);
   const double l2 = d.x * d.x + d.y * d.y + d.z * d.z;
   if (l2 == 0.0) return a;
-  const Point3d v = Sub(p, a);
-  return Add(a, Scale(d, (v.x * d.x + v.y * d.y + v.z * d.z) / l2));
+  const Point3d v = PartStructuresSub(p, a);
+  return PartStructuresAdd(a, PartStructuresScale(d, (v.x * d.x + v.y * d.y + v.z * d.z) / l2));
 }
 
-bool ReadPoint(const Index* e, int kind, int n, Point3d* p) {
+bool PartStructuresReadPoint(const Index* e, int kind, int n, Point3d* p) {
   Vec3Record r{};
   if (n < 1 || GetSubrecord(e, kind, n, &r) != 0) return false;
   *p = PointFromArray(r.v);
   return true;
 }
-int WritePoint(Index* e, int kind, int n, const Point3d& p) {
+int PartStructuresWritePoint(Index* e, int kind, int n, const Point3d& p) {
   Vec3Record r{};
   PointToArray(p, r.v);
   return ReplaceSubrecord(e, kind, n, &r);
 }
 int ConnectionCount(const Index* part) { return CountSubrecords(part, kKindLoc); }
-int ClassOf(const Index* e) {
+int PartStructuresClassOf(const Index* e) {
   int32_t c = 0;
   GetEntityClass(e, &c);
   return c;
@@ -152,7 +152,7 @@ int MaterialOf(const Index* e) {
 }
 
 // Puts every entity of the list at the front of *chain (last one first).
-void Prepend(Index** chain, std::initializer_list<Index*> list) {
+void PartStructuresPrepend(Index** chain, std::initializer_list<Index*> list) {
   for (Index* e : list) {
     if (e != nullptr) LinkEntityChain(chain, e);
   }
@@ -167,7 +167,8 @@ int ConveyanceConverter::CreateConnectionEntity(Index* part, int connection, int
   JktableRecord j{};
   Point3d at;
   if (part == nullptr || connection < 1 || GetSubrecord(part, kKindKazu, connection, &k) != 0 ||
-      GetSubrecord(part, kKindJktable, connection, &j) != 0 || !ReadPoint(part, kKindLoc, connection, &at))
+      GetSubrecord(part, kKindJktable, connection, &j) != 0 ||
+      !PartStructuresReadPoint(part, kKindLoc, connection, &at))
     return 1;
   int32_t mode = 0, modeNo = 0, layer = 0;
   GetEntityMode(part, &mode, &modeNo);
@@ -175,7 +176,7 @@ int ConveyanceConverter::CreateConnectionEntity(Index* part, int connection, int
   const bool route = selector >= 0;
   if ((route || selector == kSelectorEndNode) && j.CtrNo_A2 < 0) return 1;
   Index* e = nullptr;
-  int st = CreateEntity(route ? kRouteClass : kNodeClass, layer, mode, modeNo, &e);
+  int st = CreateEntity(route ? kPartStructuresRouteClass : kPartStructuresNodeClass, layer, mode, modeNo, &e);
   if (st != 0) return st;
   auto fail = [&](int status) {
     FreeEntity(e);
@@ -189,7 +190,7 @@ int ConveyanceConverter::CreateConnectionEntity(Index* part, int connection, int
     for (int i = 1; i <= n && !found; ++i) {
       JktableRecord o{};
       if (GetSubrecord(part, kKindJktable, i, &o) == 0 && o.CtrNo_A1 == j.CtrNo_A2)
-        found = ReadPoint(part, kKindLoc, i, &to);
+        found = PartStructuresReadPoint(part, kKindLoc, i, &to);
     }
     if (!found) return fail(1);
     StyleRecord style{static_cast<uint32_t>(MakeStyleCode(3, "dotdashed"))};
@@ -333,19 +334,23 @@ bool HasVerticalBend(const Index* chain) {
   bool haveReference = false;
   Point3d r0, r1, rd;
   for (const Index* e = chain; e != nullptr; e = e->next) {
-    if (ClassOf(e) != kRouteClass) continue;
+    if (PartStructuresClassOf(e) != kPartStructuresRouteClass) continue;
     Point3d a, b;
     if (!ReadPlinePoints(e, 1, &a, &b)) continue;
     if (!haveReference) {
       r0 = a;
       r1 = b;
-      rd = Sub(b, a);
+      rd = PartStructuresSub(b, a);
       haveReference = true;
       continue;
     }
-    if (PlanLength(r0, r1) < kPointTolerance || PlanLength(a, b) < kPointTolerance) return true;
-    const Point3d d = Sub(b, a);
-    if (!ParallelOrAnti(d, rd) && ParallelOrAnti(Point3d{d.x, d.y, 0}, Point3d{rd.x, rd.y, 0})) return true;
+    if (PartStructuresPlanLength(r0, r1) < kPartStructuresPointTolerance ||
+        PartStructuresPlanLength(a, b) < kPartStructuresPointTolerance)
+      return true;
+    const Point3d d = PartStructuresSub(b, a);
+    if (!PartStructuresParallelOrAnti(d, rd) &&
+        PartStructuresParallelOrAnti(Point3d{d.x, d.y, 0}, Point3d{rd.x, rd.y, 0}))
+      return true;
   }
   return false;
 }
@@ -364,10 +369,12 @@ int AlignInlineRouteEnds(Index* fitting, Index* chain, Point3d* offset) {
     if (GetSubrecord(fitting, kKindEkan, i, &ek) != 0) continue;
     Index* e = FindEntityInChain(chain, ek.kanidx);
     Point3d e0, e1;
-    if (e == nullptr || !ReadPlinePoints(e, 1, &e0, &e1) || !ParallelOrAnti(Sub(e1, e0), Sub(m1, m0))) continue;
-    const Point3d foot = FootOnLine(e0, m0, m1);
-    if (GetDistance3D(foot, e0) > kPointTolerance) {
-      const Point3d o = Sub(foot, e0);
+    if (e == nullptr || !ReadPlinePoints(e, 1, &e0, &e1) ||
+        !PartStructuresParallelOrAnti(PartStructuresSub(e1, e0), PartStructuresSub(m1, m0)))
+      continue;
+    const Point3d foot = PartStructuresFootOnLine(e0, m0, m1);
+    if (GetDistance3D(foot, e0) > kPartStructuresPointTolerance) {
+      const Point3d o = PartStructuresSub(foot, e0);
       // The node at E's other end and F move with E when they lie on it.
       BidxRecord bidx{};
       if (GetSubrecord(e, kKindBidx, 1, &bidx) == 0) {
@@ -387,17 +394,17 @@ int AlignInlineRouteEnds(Index* fitting, Index* chain, Point3d* offset) {
       ReadPlinePoints(e, 1, &e0, &e1);
       last = o;
     }
-    if (std::fabs(GetDistance3D(m0, m1) - GetDistance3D(e0, e1)) > kPointTolerance && branches == 1) {
+    if (std::fabs(GetDistance3D(m0, m1) - GetDistance3D(e0, e1)) > kPartStructuresPointTolerance && branches == 1) {
       // The shared end and the two far ends.
       const Point3d mEnds[2] = {m0, m1}, eEnds[2] = {e0, e1};
       for (int a = 0; a < 2; ++a) {
         for (int b = 0; b < 2; ++b) {
-          if (GetDistance3D(mEnds[a], eEnds[b]) >= kPointTolerance) continue;
+          if (GetDistance3D(mEnds[a], eEnds[b]) >= kPartStructuresPointTolerance) continue;
           Point3d mid;
           MidPoint(mEnds[1 - a], eEnds[1 - b], &mid);
-          const Point3d d = Sub(mid, m0);
-          int st = WritePlinePoints(m, 1, Add(m0, d), m1);
-          if (st == 0) st = WritePlinePoints(e, 1, e0, Add(e1, d));
+          const Point3d d = PartStructuresSub(mid, m0);
+          int st = WritePlinePoints(m, 1, PartStructuresAdd(m0, d), m1);
+          if (st == 0) st = WritePlinePoints(e, 1, e0, PartStructuresAdd(e1, d));
           if (st != 0) return st;
           AddOffsetToEntity(fitting, 1, &d);
           last = d;
@@ -414,7 +421,7 @@ int ClampBendJointRadii(Index* run) {
   // The run's open end: its first route.
   Index* first = nullptr;
   for (Index* e = run; e != nullptr && first == nullptr; e = e->next)
-    if (ClassOf(e) == kRouteClass) first = e;
+    if (PartStructuresClassOf(e) == kPartStructuresRouteClass) first = e;
   if (first == nullptr) return 0;
   JktypeRecord jk{};
   KsizehiRecord size{};
@@ -425,7 +432,8 @@ int ClampBendJointRadii(Index* run) {
   if (GetSubrecord(first, kKindJktype, 1, &jk) == 0 && IsTansen(jk.dat[jktype_field::kSingleLineCode])) least = 0.0;
   for (Index* node = run; node != nullptr; node = node->next) {
     JointRecord joint{};
-    if (ClassOf(node) != kNodeClass || GetSubrecord(node, kKindJoint, 1, &joint) != 0) continue;
+    if (PartStructuresClassOf(node) != kPartStructuresNodeClass || GetSubrecord(node, kKindJoint, 1, &joint) != 0)
+      continue;
     if (!IsJointFileName_Bendo(joint.jtype)) continue;
     // The two routes at the node and their far ends.
     std::vector<Point3d> far;
@@ -435,7 +443,7 @@ int ClampBendJointRadii(Index* run) {
     at = PointFromArray(p.p);
     for (Index* r = run; r != nullptr; r = r->next) {
       BidxRecord b{};
-      if (ClassOf(r) != kRouteClass || GetSubrecord(r, kKindBidx, 1, &b) != 0) continue;
+      if (PartStructuresClassOf(r) != kPartStructuresRouteClass || GetSubrecord(r, kKindBidx, 1, &b) != 0) continue;
       const EntityId id = EntityIdOf(*node);
       if (b.ino[2] != id && b.ino[3] != id) continue;
       Point3d s, e;
@@ -444,8 +452,8 @@ int ClampBendJointRadii(Index* run) {
     }
     if (far.size() != 2) continue;
     const double l0 = GetDistance3D(at, far[0]), l1 = GetDistance3D(at, far[1]);
-    if (l0 <= kPointTolerance || l1 <= kPointTolerance) continue;
-    const double theta = AngleDeg(Sub(far[0], at), Sub(far[1], at));
+    if (l0 <= kPartStructuresPointTolerance || l1 <= kPartStructuresPointTolerance) continue;
+    const double theta = PartStructuresAngleDeg(PartStructuresSub(far[0], at), PartStructuresSub(far[1], at));
     const double c = std::tan(DegToRad(90.0 - theta / 2.0));
     const double half = std::min(l0, l1) / 2.0;
     if (c <= 0.0 || half >= joint.r / c) continue;
@@ -493,14 +501,15 @@ int ConveyanceConverter::BuildInlineStructure(int shapeCode, Index* part, Index*
   }
   RouteBuilder::OrientRouteSection(route, nullptr);
   Point3d l1, v1, d;
-  if (ReadPoint(part, kKindLoc, 1, &l1) && ReadPoint(part, kKindVec, 1, &v1) && Unit(Sub(v1, l1), &d)) {
+  if (PartStructuresReadPoint(part, kKindLoc, 1, &l1) && PartStructuresReadPoint(part, kKindVec, 1, &v1) &&
+      PartStructuresUnit(PartStructuresSub(v1, l1), &d)) {
     FaceRouteSection(route, d, 3, 4);
   }
   if (CountSubrecords(part, kKindNumber) > 0) {
     int bits = 0;
     BuildConfirmText(route, 1, UnitMatrix, UnitMatrix, 0, 0, 0, &bits);
   }
-  Prepend(chain, {a, b, route});  // the chain: route, B, A
+  PartStructuresPrepend(chain, {a, b, route});  // the chain: route, B, A
   return 0;
 }
 
@@ -582,7 +591,7 @@ int BuildStar(ConveyanceConverter* converter, Index* part, DirectionOf direction
 std::vector<Index*> RoutesOf(Index* chain) {
   std::vector<Index*> routes;
   for (Index* e = chain; e != nullptr; e = e->next)
-    if (ClassOf(e) == kRouteClass) routes.push_back(e);
+    if (PartStructuresClassOf(e) == kPartStructuresRouteClass) routes.push_back(e);
   return routes;
 }
 
@@ -597,7 +606,7 @@ int ConveyanceConverter::BuildStarStructureAligned(Index* part, Index** chain) {
   if (st != 0) return st;
   Point3d offset{0, 0, 0};
   AlignInlineRouteEnds(f, made, &offset);
-  if (Len(offset) > kPointTolerance) OffsetEntityPoint(f, offset);
+  if (PartStructuresLen(offset) > kPartStructuresPointTolerance) OffsetEntityPoint(f, offset);
   RouteBuilder::OrientRouteSections(made);
   LinkEntityChain(chain, made);
   return 0;
@@ -606,35 +615,36 @@ int ConveyanceConverter::BuildStarStructureAligned(Index* part, Index** chain) {
 int ConveyanceConverter::BuildStarStructure(Index* part, double angle, int mode, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1, l2, l3, v1, probe;
-  ReadPoint(part, kKindLoc, 1, &l1);
-  ReadPoint(part, kKindLoc, 2, &l2);
+  PartStructuresReadPoint(part, kKindLoc, 1, &l1);
+  PartStructuresReadPoint(part, kKindLoc, 2, &l2);
   bool haveProbe = false;
-  if (ReadPoint(part, kKindVec, 1, &v1)) {
+  if (PartStructuresReadPoint(part, kKindVec, 1, &v1)) {
     // vec 1 turned by the angle about the axis from loc 2 to loc 1.
     Point3d axis;
-    if (Unit(Sub(l1, l2), &axis)) {
+    if (PartStructuresUnit(PartStructuresSub(l1, l2), &axis)) {
       const double a = DegToRad(angle);
-      const Point3d v = Sub(v1, l1);
+      const Point3d v = PartStructuresSub(v1, l1);
       const double dot = v.x * axis.x + v.y * axis.y + v.z * axis.z;
       const Point3d cross{axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z, axis.x * v.y - axis.y * v.x};
-      const Point3d turned =
-          Add(Add(Scale(v, std::cos(a)), Scale(cross, std::sin(a))), Scale(axis, dot * (1.0 - std::cos(a))));
-      probe = Add(l1, turned);
+      const Point3d turned = PartStructuresAdd(
+          PartStructuresAdd(PartStructuresScale(v, std::cos(a)), PartStructuresScale(cross, std::sin(a))),
+          PartStructuresScale(axis, dot * (1.0 - std::cos(a))));
+      probe = PartStructuresAdd(l1, turned);
       haveProbe = true;
     }
   } else {
     Point3d axis;
-    Unit(Sub(l2, l1), &axis);
+    PartStructuresUnit(PartStructuresSub(l2, l1), &axis);
     Matrix4d toLocal, toWorld;
     ViewAxisMatrices(axis, &toLocal, &toWorld);
     haveProbe = GetRotatedProbePoint(l1, l1, l2, 90.0, toLocal, toWorld, &probe) == 0;
   }
   Point3d d{0, 0, 0};
-  if (haveProbe && Unit(Sub(probe, l1), &d)) d = Scale(d, 100.0);
-  if (mode == 0 && ReadPoint(part, kKindLoc, 3, &l3)) {
+  if (haveProbe && PartStructuresUnit(PartStructuresSub(probe, l1), &d)) d = PartStructuresScale(d, 100.0);
+  if (mode == 0 && PartStructuresReadPoint(part, kKindLoc, 3, &l3)) {
     Point3d mid;
     MidPoint(l2, l3, &mid);
-    const int st = WritePoint(part, kKindLoc, 1, mid);
+    const int st = PartStructuresWritePoint(part, kKindLoc, 1, mid);
     if (st != 0) return st;
   }
   Index* made = nullptr;
@@ -642,7 +652,7 @@ int ConveyanceConverter::BuildStarStructure(Index* part, double angle, int mode,
   const int st = BuildStar(
       this, part, [mode](int i) { return i == 2 && mode != 2 ? 1 : 0; },
       [d](Index* fitting) {
-        if (Len(d) > 0.0) OffsetEntityPoint(fitting, d);
+        if (PartStructuresLen(d) > 0.0) OffsetEntityPoint(fitting, d);
       },
       &made, &f);
   if (st != 0) return st;
@@ -656,15 +666,16 @@ int ConveyanceConverter::BuildEndStructure(Index* part, Index** chain) {
   int st = CreateConnectionEntity(part, 1, kSelectorFittingNode, &f);
   if (st != 0) return st;
   Point3d l1{}, v1{}, v2{}, u{};
-  const bool haveLoc = ReadPoint(part, kKindLoc, 1, &l1);
-  const bool haveVec1 = ReadPoint(part, kKindVec, 1, &v1);
-  if (haveLoc && haveVec1 && Unit(Sub(v1, l1), &u)) {
+  const bool haveLoc = PartStructuresReadPoint(part, kKindLoc, 1, &l1);
+  const bool haveVec1 = PartStructuresReadPoint(part, kKindVec, 1, &v1);
+  if (haveLoc && haveVec1 && PartStructuresUnit(PartStructuresSub(v1, l1), &u)) {
     Vec3Record r{};
     PointToArray(u, r.v);
     st = AddSubrecords(f, kKindVec, {&r});
   }
-  if (st == 0 && haveLoc && ReadPoint(part, kKindVec, 2, &v2) && Unit(Sub(v2, l1), &u))
-    OffsetEntityPoint(f, Scale(u, 100.0));
+  if (st == 0 && haveLoc && PartStructuresReadPoint(part, kKindVec, 2, &v2) &&
+      PartStructuresUnit(PartStructuresSub(v2, l1), &u))
+    OffsetEntityPoint(f, PartStructuresScale(u, 100.0));
   JktableRecord j{};
   Index* end = nullptr;
   Index* route = nullptr;
@@ -699,23 +710,24 @@ int ConveyanceConverter::BuildEndStructure(Index* part, Index** chain) {
     FreeEntity(route);
     return st;
   }
-  Prepend(chain, {end, route, f});
+  PartStructuresPrepend(chain, {end, route, f});
   return 0;
 }
 
 int ConveyanceConverter::BuildTransitionStructure(int shapeCode, Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1{}, l2{}, l3{}, l4{}, v1{}, d{0, 0, 0};
-  ReadPoint(part, kKindLoc, 1, &l1);
-  ReadPoint(part, kKindLoc, 2, &l2);
-  if (ReadPoint(part, kKindVec, 1, &v1)) Unit(Sub(v1, l2), &d);
-  if (ReadPoint(part, kKindLoc, 3, &l3) && ReadPoint(part, kKindLoc, 4, &l4) && GetDistance3D(l2, l4) > 0.0) {
-    const Point3d foot = FootOnLine(l1, l2, l4);
+  PartStructuresReadPoint(part, kKindLoc, 1, &l1);
+  PartStructuresReadPoint(part, kKindLoc, 2, &l2);
+  if (PartStructuresReadPoint(part, kKindVec, 1, &v1)) PartStructuresUnit(PartStructuresSub(v1, l2), &d);
+  if (PartStructuresReadPoint(part, kKindLoc, 3, &l3) && PartStructuresReadPoint(part, kKindLoc, 4, &l4) &&
+      GetDistance3D(l2, l4) > 0.0) {
+    const Point3d foot = PartStructuresFootOnLine(l1, l2, l4);
     if (IsPointOnSegment(l2, l4, foot)) {
       Point3d mid;
       MidPoint(l2, foot, &mid);
-      WritePoint(part, kKindLoc, 1, mid);
-      WritePoint(part, kKindLoc, 3, FootOnLine(l3, l4, l1));
+      PartStructuresWritePoint(part, kKindLoc, 1, mid);
+      PartStructuresWritePoint(part, kKindLoc, 3, PartStructuresFootOnLine(l3, l4, l1));
     }
   }
   Index* made = nullptr;
@@ -746,7 +758,7 @@ int ConveyanceConverter::BuildTransitionStructure(int shapeCode, Index* part, In
     if (GetSubrecord(f, kKindMkan, 1, &link) != 0) GetSubrecord(f, kKindEkan, 1, &link);
     Index* route = FindEntityInChain(made, link.kanidx);
     Point3d s, e, u;
-    if (route != nullptr && ReadPlinePoints(route, 3, &s, &e) && Unit(Sub(s, e), &u)) {
+    if (route != nullptr && ReadPlinePoints(route, 3, &s, &e) && PartStructuresUnit(PartStructuresSub(s, e), &u)) {
       Vec3Record r{};
       PointToArray(u, r.v);
       // The fitting's direction: without it the fitting cannot be built.
@@ -764,10 +776,11 @@ int ConveyanceConverter::BuildTransitionStructure(int shapeCode, Index* part, In
 int ConveyanceConverter::BuildDirectedStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) < 2) return 1;
   Point3d l1, v1, v2, v{0, 0, 0};
-  const bool have1 = ReadPoint(part, kKindVec, 1, &v1);
-  if (!(have1 && ReadPoint(part, kKindVec, 2, &v2) && Unit(Sub(v2, v1), &v)) && have1 &&
-      ReadPoint(part, kKindLoc, 1, &l1))
-    Unit(Sub(v1, l1), &v);
+  const bool have1 = PartStructuresReadPoint(part, kKindVec, 1, &v1);
+  if (!(have1 && PartStructuresReadPoint(part, kKindVec, 2, &v2) &&
+        PartStructuresUnit(PartStructuresSub(v2, v1), &v)) &&
+      have1 && PartStructuresReadPoint(part, kKindLoc, 1, &l1))
+    PartStructuresUnit(PartStructuresSub(v1, l1), &v);
   Index* made = nullptr;
   Index* f = nullptr;
   DbStatus directed = kDbOk;  // the fitting's direction, which it cannot be built without
@@ -795,7 +808,8 @@ int ConveyanceConverter::BuildDirectedStructure(Index* part, Index** chain) {
 int ConveyanceConverter::BuildDoubleFittingStructure(Index* part, Index** chain) {
   if (ConnectionCount(part) != 4) return 1;
   Point3d v1{}, v2{};
-  const bool haveAxis = ReadPoint(part, kKindVec, 1, &v1) && ReadPoint(part, kKindVec, 2, &v2);
+  const bool haveAxis =
+      PartStructuresReadPoint(part, kKindVec, 1, &v1) && PartStructuresReadPoint(part, kKindVec, 2, &v2);
   Index* made = nullptr;
   Index* fittings[2] = {nullptr, nullptr};
   Point3d feet[2] = {};
@@ -827,9 +841,9 @@ int ConveyanceConverter::BuildDoubleFittingStructure(Index* part, Index** chain)
     }
     PPoint p{};
     GetSubrecord(fit, kKindPpoint, 1, &p);
-    feet[h] = haveAxis ? FootOnLine(PointFromArray(p.p), v1, v2) : PointFromArray(p.p);
+    feet[h] = haveAxis ? PartStructuresFootOnLine(PointFromArray(p.p), v1, v2) : PointFromArray(p.p);
     fittings[h] = fit;
-    Prepend(&made, {end, route, fit});
+    PartStructuresPrepend(&made, {end, route, fit});
   }
   Index* middle = nullptr;
   int st = CreateConnectionEntity(part, 4, 0, &middle);
@@ -842,7 +856,8 @@ int ConveyanceConverter::BuildDoubleFittingStructure(Index* part, Index** chain)
   }
   LinkEntityChain(&made, middle);
   Point3d l2, v3, d;
-  if (ReadPoint(part, kKindLoc, 2, &l2) && ReadPoint(part, kKindVec, 3, &v3) && Unit(Sub(v3, l2), &d)) {
+  if (PartStructuresReadPoint(part, kKindLoc, 2, &l2) && PartStructuresReadPoint(part, kKindVec, 3, &v3) &&
+      PartStructuresUnit(PartStructuresSub(v3, l2), &d)) {
     for (Index* route : RoutesOf(made)) {
       if (CountSubrecords(route, kKindPline) == 0) continue;
       FaceRouteSection(route, d, 3, 4);
@@ -892,11 +907,12 @@ int ConveyanceConverter::BuildTwoPortStructure(Index* part, Index** chain) {
   }
   RouteBuilder::OrientRouteSection(route, nullptr);
   Point3d l1, v1, d, s3, e3, s4, e4;
-  if (ReadPoint(part, kKindLoc, 1, &l1) && ReadPoint(part, kKindVec, 1, &v1) && Unit(Sub(v1, l1), &d) &&
-      ReadPlinePoints(route, 3, &s3, &e3) && ReadPlinePoints(route, 4, &s4, &e4)) {
+  if (PartStructuresReadPoint(part, kKindLoc, 1, &l1) && PartStructuresReadPoint(part, kKindVec, 1, &v1) &&
+      PartStructuresUnit(PartStructuresSub(v1, l1), &d) && ReadPlinePoints(route, 3, &s3, &e3) &&
+      ReadPlinePoints(route, 4, &s4, &e4)) {
     Point3d u3, u4;
-    Unit(Sub(e3, s3), &u3);
-    Unit(Sub(e4, s4), &u4);
+    PartStructuresUnit(PartStructuresSub(e3, s3), &u3);
+    PartStructuresUnit(PartStructuresSub(e4, s4), &u4);
     if (DirectionsParallel(d, u3) == 0 && DirectionsParallel(d, u4) != 0) {
       PLine p3{}, p4{};
       GetSubrecord(route, kKindPline, 3, &p3);
@@ -909,7 +925,7 @@ int ConveyanceConverter::BuildTwoPortStructure(Index* part, Index** chain) {
     }
   }
   RouteBuilder::NormaliseDuctRecords(a);
-  Prepend(chain, {a, b, route});  // the chain: route, B, A
+  PartStructuresPrepend(chain, {a, b, route});  // the chain: route, B, A
   return 0;
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint64_t kNoElement = ~uint64_t{0};
+constexpr uint64_t kPortRecordsNoElement = ~uint64_t{0};
 
 // One port as its three records.
 struct PortRecords {
@@ -28,16 +28,16 @@ struct PortRecords {
   KazuRecord sizes{};
 };
 
-Vec3Record ToRecord(const FPoint& p) { return Vec3Record{{p.x, p.y, p.z}}; }
+Vec3Record PortRecordsToRecord(const FPoint& p) { return Vec3Record{{p.x, p.y, p.z}}; }
 
-bool IsConnected(const JktableRecord& link) { return link.GrpNo_B != kNoElement; }
+bool IsConnected(const JktableRecord& link) { return link.GrpNo_B != kPortRecordsNoElement; }
 
 // A connection record of no point: own and paired index given, no
 // connected figure, link values -1.
 JktableRecord MakeLink(uint64_t element, int32_t own, int32_t paired) {
   JktableRecord link{};
   link.GrpNo_A = element;
-  link.GrpNo_B = kNoElement;
+  link.GrpNo_B = kPortRecordsNoElement;
   link.CtrNo_A1 = own;
   link.CtrNo_A2 = paired;
   link.CtrNo_B1 = -1;
@@ -106,8 +106,8 @@ int BuildRunPorts(ConveyanceConverter* converter, Index* entity, const OTEntityP
   if (const DbStatus st = GetSubrecord(entity, kKindKazu, 1, &first); st != kDbOk) return static_cast<int>(st);
   for (int i = 1; i <= ends - 2; ++i) {
     PortRecords port;
-    port.loc = ToRecord(part.points[static_cast<size_t>(i)]);
-    port.link = MakeLink(kNoElement, i, i - 1);
+    port.loc = PortRecordsToRecord(part.points[static_cast<size_t>(i)]);
+    port.link = MakeLink(kPortRecordsNoElement, i, i - 1);
     port.sizes = first;
     if (const int st = AddPort(entity, port); st != 0) return st;
   }
@@ -165,7 +165,7 @@ int InsertMiddlePort(Index* entity) {
   if (ReadPort(entity, 1, &first) != 0 || ReadPort(entity, 2, &second) != 0) return 1;
   PortRecords middle = first;
   for (int c = 0; c < 3; ++c) middle.loc.v[c] = (first.loc.v[c] + second.loc.v[c]) * 0.5;
-  middle.link.GrpNo_B = kNoElement;
+  middle.link.GrpNo_B = kPortRecordsNoElement;
   middle.link.CtrNo_A1 = 0;
   middle.link.CtrNo_A2 = -1;
   PortRecords end1 = first;
@@ -263,7 +263,7 @@ int ConveyanceConverter::AddPartPort(Index* entity, const OTEntityProperty* figu
   for (double& v : sizes) v = -1.0;
   ConveyancePortLink link;
   ReadPortRecord(n, figure, sizes, &link);
-  const Vec3Record loc = ToRecord(part.points[static_cast<size_t>(n)]);
+  const Vec3Record loc = PortRecordsToRecord(part.points[static_cast<size_t>(n)]);
   if (link.own < 0) return static_cast<int>(AddSubrecords(entity, kKindVec, {&loc}));
   PortRecords port;
   port.loc = loc;

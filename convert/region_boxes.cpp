@@ -37,7 +37,7 @@ constexpr int kClassOutline = kClassSurface;
 constexpr int kClassRegionBox = kClassPart;
 constexpr int kClassPort = 79;  // kuti
 
-constexpr uint16_t kVariantEquipmentHead = 88;
+constexpr uint16_t kRegionBoxesVariantEquipmentHead = 88;
 constexpr uint16_t kVariantPartHead = 24;
 constexpr uint16_t kVariantOutline = 62;
 
@@ -55,7 +55,7 @@ constexpr int kDebugPortColor = 3;
 constexpr uint8_t kPartHeadPointKind = 4;
 
 // Names of part heads are cut to this many EUC-JP bytes.
-constexpr size_t kMaxNameBytes = 50;
+constexpr size_t kRegionBoxesMaxNameBytes = 50;
 
 // Category of a part head whose category is not known.
 constexpr int kUnknownCategory = 99;
@@ -67,13 +67,13 @@ constexpr uint32_t kOutlineSurBase = 0xC0600000u;
 // The main part code of a round horizontal part drawn as a cylinder along Y.
 constexpr const char* kRoundHorizontalCode = "DSNTKIKI02";
 
-void Put(double out[3], double x, double y, double z) {
+void RegionBoxesPut(double out[3], double x, double y, double z) {
   out[0] = x;
   out[1] = y;
   out[2] = z;
 }
 
-double Rounded2(double value) {
+double RegionBoxesRounded2(double value) {
   double out = value;
   RoundToDecimals(value, 2, 0, &out);
   return out;
@@ -82,13 +82,13 @@ double Rounded2(double value) {
 Index* AddPoint(Index* entity, const FPoint& at, uint8_t pointKind) {
   PPoint point{};
   point.atr = pointKind;
-  Put(point.p, at.x, at.y, at.z);
+  RegionBoxesPut(point.p, at.x, at.y, at.z);
   return AddOrFree(entity, kKindPpoint, &point);
 }
 
 // The name subrecord (EUC-JP, cut to 50 bytes) of a Shift-JIS text.
 Index* AddName(Index* entity, const std::string& sjis) {
-  const std::string euc = CutEucText(SjisToEucText(sjis), kMaxNameBytes);
+  const std::string euc = CutEucText(SjisToEucText(sjis), kRegionBoxesMaxNameBytes);
   return AddOrFree(entity, kKindName, euc.c_str());
 }
 
@@ -96,9 +96,9 @@ Index* AddName(Index* entity, const std::string& sjis) {
 // along Y, height up.
 SRectangle2 MakeBox(double cx, double cy, double bottom, double width, double depth, double height) {
   SRectangle face{};
-  Put(face.o, cx, cy, bottom);
-  Put(face.x, 1.0, 0.0, 0.0);
-  Put(face.z, 0.0, 0.0, 1.0);
+  RegionBoxesPut(face.o, cx, cy, bottom);
+  RegionBoxesPut(face.x, 1.0, 0.0, 0.0);
+  RegionBoxesPut(face.z, 0.0, 0.0, 1.0);
   face.r[0] = width;
   face.r[1] = depth;
   SRectangle2 box{};
@@ -112,9 +112,9 @@ SCircle2 MakeCylinder(const Point3d& bottom, const Point3d& top, const Point3d& 
   SCircle2 cylinder{};
   for (int i = 0; i < 2; ++i) {
     const Point3d& o = i == 0 ? bottom : top;
-    Put(cylinder.s[i].o, o.x, o.y, o.z);
-    Put(cylinder.s[i].x, axis.x, axis.y, axis.z);
-    Put(cylinder.s[i].z, normal.x, normal.y, normal.z);
+    RegionBoxesPut(cylinder.s[i].o, o.x, o.y, o.z);
+    RegionBoxesPut(cylinder.s[i].x, axis.x, axis.y, axis.z);
+    RegionBoxesPut(cylinder.s[i].z, normal.x, normal.y, normal.z);
     cylinder.s[i].r[0] = radius;
     cylinder.s[i].r[1] = radius;
   }
@@ -129,7 +129,7 @@ const std::string& FirstNonEmpty(std::initializer_list<const std::string*> texts
   return fallback;
 }
 
-void Prepend(Index** head, Index* entity) {
+void RegionBoxesPrepend(Index** head, Index* entity) {
   if (entity == nullptr) return;
   entity->prev = nullptr;
   entity->next = *head;
@@ -186,9 +186,9 @@ Index* EquipmentConverter::BuildEquipmentRegionBox(const EquipmentAttribute* att
     width = depth = roundBody->diameter;
     height = roundBody->height;
   } else {
-    width = Rounded2(attribute->length);
-    depth = Rounded2(attribute->width);
-    height = Rounded2(attribute->height);
+    width = RegionBoxesRounded2(attribute->length);
+    depth = RegionBoxesRounded2(attribute->width);
+    height = RegionBoxesRounded2(attribute->height);
     offset = attribute->boxOffset;
     double sx = 1.0, sy = 1.0, sz = 1.0;
     if (GetFrameScale(attribute->frame, &sx, &sy, &sz) != 0) {
@@ -246,7 +246,7 @@ Index* EquipmentConverter::BuildEquipmentPartHead(const EquipmentAttribute* attr
     type.dat[type_field::kSetNumber] = 0;
   }
   head = AddOrFree(head, kKindType, &type);
-  if (head != nullptr) head->variant = kVariantEquipmentHead;
+  if (head != nullptr) head->variant = kRegionBoxesVariantEquipmentHead;
   return head;
 }
 
@@ -262,7 +262,7 @@ Index* EquipmentConverter::BuildEquipmentPorts(const EquipmentAttribute* attribu
     record.kdat[0] = connection.secondValue;
     record.kdat[3] = connection.firstValue;
     port = AddOrFree(port, kKindKutidt, &record);
-    Prepend(&chain, port);
+    RegionBoxesPrepend(&chain, port);
   }
   return chain;
 }
@@ -299,7 +299,7 @@ Index* EquipmentConverter::BuildEquipmentOutlines(const EquipmentAttribute* attr
       if (missing != nullptr) ++*missing;
       continue;
     }
-    Prepend(&chain, entity);
+    RegionBoxesPrepend(&chain, entity);
   }
   return chain;
 }

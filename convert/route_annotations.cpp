@@ -36,7 +36,7 @@ constexpr int kMaterialPipeMetric = 0x20;     // size printed as a diameter
 // The marker byte an annotation text record starts with.
 constexpr uint8_t kAnnotationMarker = 120;
 // Alignment byte of a text: bottom centre.
-constexpr uint8_t kAlignBottomCentre = 1;
+constexpr uint8_t kRouteAnnotationsAlignBottomCentre = 1;
 // Frame shape bits of the text flags; 0b010 draws a box about the text.
 constexpr uint32_t kFrameShapeMask = 0xE0000000u;
 constexpr uint32_t kFrameShapeBox = 0x40000000u;
@@ -46,13 +46,13 @@ constexpr double kMmWaterToPa = 9.80665;
 
 // Two points closer than this in plan are one point; a height difference
 // this small is no slope.
-constexpr double kPlanTolerance = 0.1;
-constexpr double kLevelTolerance = 0.1;
+constexpr double kRouteAnnotationsPlanTolerance = 0.1;
+constexpr double kRouteAnnotationsLevelTolerance = 0.1;
 constexpr double kMinSlopeRatio = 0.1;
 
-// Angles above this and up to kUpsideDownEnd read upside down.
-constexpr double kUpsideDownStart = 90.1;
-constexpr double kUpsideDownEnd = 270.1;
+// Angles above this and up to kRouteAnnotationsUpsideDownEnd read upside down.
+constexpr double kRouteAnnotationsUpsideDownStart = 90.1;
+constexpr double kRouteAnnotationsUpsideDownEnd = 270.1;
 
 // The highest annotation kind.
 constexpr int kMaxAnnotationKind = 12;
@@ -121,7 +121,7 @@ bool RouteSlope(const Index* entity, bool* hasSlope, double* ratio, bool* fallin
   const PLine* line = RecordOf<PLine>(entity, kKindPline, 1);
   if (line == nullptr) return false;
   const double dz = line->s[2] - line->e[2];
-  if (std::fabs(dz) <= kLevelTolerance) return true;
+  if (std::fabs(dz) <= kRouteAnnotationsLevelTolerance) return true;
   const double dx = line->e[0] - line->s[0];
   const double dy = line->e[1] - line->s[1];
   const double k = std::sqrt(dx * dx + dy * dy) / std::fabs(dz);
@@ -552,11 +552,12 @@ int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const M
     Point3d viewEnd;
     TransformPoint(start, view, &viewStart);
     TransformPoint(end, view, &viewEnd);
-    if (Distance2D(viewStart, viewEnd) <= kPlanTolerance) return 0;
+    if (Distance2D(viewStart, viewEnd) <= kRouteAnnotationsPlanTolerance) return 0;
 
     MidPoint(start, end, &base);
     angle = NormalizeAngleDeg(PointAngleDeg(viewStart, viewEnd));
-    if (angle > kUpsideDownStart && angle <= kUpsideDownEnd) angle = NormalizeAngleDeg(angle + 180.0);
+    if (angle > kRouteAnnotationsUpsideDownStart && angle <= kRouteAnnotationsUpsideDownEnd)
+      angle = NormalizeAngleDeg(angle + 180.0);
 
     const KsizehiRecord* size = RecordOf<KsizehiRecord>(entity, kKindKsizehi);
     if (!IsTansen(jk.dat[jktype_field::kSingleLineCode]) && !IsKanzai_Duct_Kaku(jk.dat[jktype_field::kMaterial], 0) &&
@@ -603,7 +604,7 @@ int BuildConfirmText(Index* entity, int type, const Matrix4d& placement, const M
   GetIniInt("APConfirmTextBox", boxed);
   if (boxed != 0) record.dec.flags = (record.dec.flags & ~kFrameShapeMask) | kFrameShapeBox;
   record.sty = static_cast<uint16_t>(((highByte & 0xff) << 8) | (lowByte & 0xff));
-  record.dec.p = kAlignBottomCentre;
+  record.dec.p = kRouteAnnotationsAlignBottomCentre;
   record.angle_mode = 0;  // turned by the direction angle
   record.a = angle;
   PointToArray(base, record.p);

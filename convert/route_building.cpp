@@ -36,9 +36,9 @@
 
 namespace {
 
-constexpr double kSamePoint = 0.1;
+constexpr double kRouteBuildingSamePoint = 0.1;
 
-uint64_t IdOf(const Index* e) { return e ? (EntityIdOf(*e) & ~kIdDelBit) : 0; }
+uint64_t RouteBuildingIdOf(const Index* e) { return e ? (EntityIdOf(*e) & ~kIdDelBit) : 0; }
 
 double Dist(const Point3d& a, const Point3d& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -63,7 +63,7 @@ void DeleteKinds(Index* e, std::initializer_list<int32_t> kinds) {
 }
 
 // Single-line figures carry a nonzero shape-set flag in their `jktype`.
-bool IsSingleLine(const Index* route) { return GetSubrec30Field2(route) > 0; }
+bool RouteBuildingIsSingleLine(const Index* route) { return GetSubrec30Field2(route) > 0; }
 
 bool IsDuctMaterial(int32_t material) { return IsDuctMaterialClass(CheckMaterial(material, 3)); }
 
@@ -263,7 +263,7 @@ void RouteBuilder::BuildRoutes() {
       for (Index* e = routes; e != nullptr; e = e->next) SetLayerDisplayName(e);
       const int positionAfterRoutes = d;
       for (Index* route = routes; route != nullptr; route = route->next) {
-        if (CountSubrecords(route, kKindInt) == 0 || IsSingleLine(route)) continue;
+        if (CountSubrecords(route, kKindInt) == 0 || RouteBuildingIsSingleLine(route)) continue;
         DeleteSubrecordsOfKind(route, kKindInt);
         const std::string flat = Utf8ToEuc("平");
         const double factor = m_zumen.sheetFactor;
@@ -357,7 +357,9 @@ void RouteBuilder::SplitRoutesAtJoints(Index** routes, Index** nodes) {
       const Point3d p1 = PointFromArray(line.s);
       const Point3d p2 = PointFromArray(line.e);
       const double a = Dist(p1, x), b = Dist(p2, x), c = Dist(p1, p2);
-      if (!(a > kSamePoint && b > kSamePoint && std::fabs(c - (a + b)) < kSamePoint)) continue;
+      if (!(a > kRouteBuildingSamePoint && b > kRouteBuildingSamePoint &&
+            std::fabs(c - (a + b)) < kRouteBuildingSamePoint))
+        continue;
       Index* endNode = FindEntityInChain(*nodes, idx.ino[3] & ~kIdDelBit);
       if (endNode == nullptr) break;
       Index* w2 = nullptr;
@@ -384,7 +386,7 @@ void RouteBuilder::SplitRoutesAtJoints(Index** routes, Index** nodes) {
       const bool hasElement = GetSubrecord(w, kKindT2dgroupno, 1, &element) == 0;
       if (hasElement) {
         keep(SetSubrecords(w2, kKindT2dgroupno, {&element}));
-        if (m_db != nullptr) m_db->AddEntityLink(element, IdOf(w2));
+        if (m_db != nullptr) m_db->AddEntityLink(element, RouteBuildingIdOf(w2));
       }
       ZflagRecord z{};
       if (GetSubrecord(joint, kKindZflag, 2, &z) == 0) {
@@ -397,14 +399,14 @@ void RouteBuilder::SplitRoutesAtJoints(Index** routes, Index** nodes) {
       Index* first = FindFirstConnectedRoute(joint, *routes);
       if (first != nullptr) {
         MkanRecord m{};
-        m.kanidx = IdOf(first);
+        m.kanidx = RouteBuildingIdOf(first);
         keep(AddSubrecords(k, kKindEkan, {&m}));
         // The index naming the joint is rewritten in place; an index that
         // does not name it has no end to move.
         (void)RelinkRouteEnd(first, joint, k);
         JointRecord jr{};
         if (GetSubrecord(joint, kKindJoint, 1, &jr) == 0) keep(AddSubrecords(k, kKindJoint, {&jr}));
-        if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, IdOf(k));
+        if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, RouteBuildingIdOf(k));
         ResolveDuctJunction(k, routes, 1);
         if (nextJoint == joint) nextJoint = nullptr;
         RemoveEntity(nodes, joint);
@@ -425,7 +427,7 @@ void RouteBuilder::JoinAdjacentFittings(Index** routes, Index** nodes, int* posi
     const bool positions =
         s2 != nullptr && GetSubrecord(s, kKindPpoint, 1, &a) == 0 && GetSubrecord(s2, kKindPpoint, 1, &b) == 0;
     if (s2 == nullptr || CountSubrecords(s2, kKindLoc) == 0 || !positions ||
-        Dist(PointFromArray(a.p), PointFromArray(b.p)) > kSamePoint) {
+        Dist(PointFromArray(a.p), PointFromArray(b.p)) > kRouteBuildingSamePoint) {
       DeleteSubrecordsOfKind(s, kKindLoc);
     } else {
       const int st = JoinFittingPair(s, s2, routes, nodes);
@@ -535,7 +537,7 @@ void RouteBuilder::JoinVerticalRoutes(Index** routes, Index** nodes) {
   for (Index* v = *routes; v != nullptr;) {
     PLine line{};
     if (CountSubrecords(v, kKindPline) < 2 || GetSubrecord(v, kKindPline, 1, &line) != 0 ||
-        std::hypot(line.s[0] - line.e[0], line.s[1] - line.e[1]) >= kSamePoint) {
+        std::hypot(line.s[0] - line.e[0], line.s[1] - line.e[1]) >= kRouteBuildingSamePoint) {
       v = v->next;
       continue;
     }
@@ -545,7 +547,7 @@ void RouteBuilder::JoinVerticalRoutes(Index** routes, Index** nodes) {
     Index* run = v;
     Index* horizontal = nullptr;
     BidxRecord idx{};
-    const uint64_t id = IdOf(v);
+    const uint64_t id = RouteBuildingIdOf(v);
     if (id != 0 && GetSubrecord(v, kKindBidx, 1, &idx) == 0) {
       for (int w : {3, 2}) {
         Index* node = FindEntityInChain(*nodes, idx.ino[w] & ~kIdDelBit);
@@ -573,7 +575,7 @@ void RouteBuilder::JoinVerticalRoutes(Index** routes, Index** nodes) {
     }
     LinkEntityChain(&runs, run);
     // Go on after the route before V; entities it gathered left the chain.
-    v = (before != nullptr && FindEntityInChain(*routes, IdOf(before)) == before) ? before->next : *routes;
+    v = (before != nullptr && FindEntityInChain(*routes, RouteBuildingIdOf(before)) == before) ? before->next : *routes;
   }
   LinkEntityChain(routes, runs);
 }
@@ -582,7 +584,7 @@ void RouteBuilder::StoreReplacedEntities(Index** chain) {
   Index* stored = nullptr;
   for (Index* e = *chain; e != nullptr;) {
     Index* next = e->next;
-    const uint64_t id = IdOf(e);
+    const uint64_t id = RouteBuildingIdOf(e);
     if (id != 0 && IndexMapFind(id) != nullptr) {
       UnlinkEntity(chain, e);
       LinkEntityChain(&stored, e);

@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr double kSamePoint = 0.1;
+constexpr double kRouteFittingsSamePoint = 0.1;
 constexpr double kOppositeAngle = 179.9;
 constexpr int32_t kDropNodeClass = 50;
 constexpr int32_t kDropRouteClass = 51;
@@ -49,37 +49,37 @@ constexpr int32_t kEmptyBranchSubType = 516;
 // The beam wrap, which the structure builders rewrite as an S-duct.
 constexpr int kDuctKindBeamWrapPart = 9;
 
-uint64_t IdOf(const Index* e) { return e != nullptr ? (EntityIdOf(*e) & ~kIdDelBit) : 0; }
+uint64_t RouteFittingsIdOf(const Index* e) { return e != nullptr ? (EntityIdOf(*e) & ~kIdDelBit) : 0; }
 uint64_t Bare(uint64_t id) { return id & ~kIdDelBit; }
 
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Mul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Len(const Point3d& a) { return std::sqrt(Dot(a, a)); }
-Point3d Cross(const Point3d& a, const Point3d& b) {
+Point3d RouteFittingsSub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d RouteFittingsAdd(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d RouteFittingsMul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double RouteFittingsDot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double RouteFittingsLen(const Point3d& a) { return std::sqrt(RouteFittingsDot(a, a)); }
+Point3d RouteFittingsCross(const Point3d& a, const Point3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 // Angle in degrees between two vectors; -1 when either has no length.
 double AngleOf(const Point3d& a, const Point3d& b) {
-  const double la = Len(a), lb = Len(b);
+  const double la = RouteFittingsLen(a), lb = RouteFittingsLen(b);
   if (la == 0.0 || lb == 0.0) return -1.0;
-  double c = Dot(a, b) / (la * lb);
+  double c = RouteFittingsDot(a, b) / (la * lb);
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
   return RadToDeg(std::acos(c));
 }
 
 // The foot of q on the line a-b (a when the line has no length).
-Point3d Foot(const Point3d& a, const Point3d& b, const Point3d& q) {
-  const Point3d d = Sub(b, a);
-  const double dd = Dot(d, d);
+Point3d RouteFittingsFoot(const Point3d& a, const Point3d& b, const Point3d& q) {
+  const Point3d d = RouteFittingsSub(b, a);
+  const double dd = RouteFittingsDot(d, d);
   if (dd == 0.0) return a;
-  return Add(a, Mul(d, Dot(Sub(q, a), d) / dd));
+  return RouteFittingsAdd(a, RouteFittingsMul(d, RouteFittingsDot(RouteFittingsSub(q, a), d) / dd));
 }
 
-int32_t MaterialOf(const Index* route) {
+int32_t RouteFittingsMaterialOf(const Index* route) {
   JktypeRecord j{};
   if (route == nullptr || GetSubrecord(route, kKindJktype, 1, &j) != 0) return 0;
   return j.dat[jktype_field::kMaterial];
@@ -189,9 +189,9 @@ int RouteBuilder::RelinkRouteEnd(Index* route, const Index* oldNode, const Index
   BidxRecord idx{};
   if (route == nullptr || oldNode == nullptr || newNode == nullptr) return 1;
   if (const DbStatus st = GetSubrecord(route, kKindBidx, 1, &idx); st != 0) return static_cast<int>(st);
-  const int slot = BidxSlotOf(idx, IdOf(oldNode));
+  const int slot = BidxSlotOf(idx, RouteFittingsIdOf(oldNode));
   if (slot < 0) return 1;
-  idx.ino[slot] = IdOf(newNode);
+  idx.ino[slot] = RouteFittingsIdOf(newNode);
   return static_cast<int>(ReplaceSubrecord(route, kKindBidx, 1, &idx));
 }
 
@@ -216,7 +216,7 @@ int RouteBuilder::AddPartIndexReferences(Index* node, Index* routes) {
     Index* route = FindEntityInChain(routes, c.route);
     if (route == nullptr || IsLinkedToLayerEntity(node, route) != 0) continue;
     BuzaiindexRecord b{};
-    b.indexno = IdOf(route);
+    b.indexno = RouteFittingsIdOf(route);
     CopyBounded(b.name, sizeof b.name, "0");
     if (const DbStatus st = AddSubrecords(node, kKindBuzaiindex, {&b}); st != 0) return static_cast<int>(st);
   }
@@ -241,9 +241,9 @@ int GetNodeDirection(const Index* node, Index* routes, Point3d* out) {
     start = PointFromArray(line.s);
     end = PointFromArray(line.e);
   }
-  const Point3d d = Sub(start, end);
-  const double l = Len(d);
-  *out = l > 0.0 ? Mul(d, 1.0 / l) : Point3d{0, 0, 0};
+  const Point3d d = RouteFittingsSub(start, end);
+  const double l = RouteFittingsLen(d);
+  *out = l > 0.0 ? RouteFittingsMul(d, 1.0 / l) : Point3d{0, 0, 0};
   return 0;
 }
 
@@ -263,14 +263,15 @@ void RouteBuilder::SplitRoutesAtFittings(Index** routes, Index** nodes) {
         continue;
       }
       const Point3d c = PointFromArray(line.s), d = PointFromArray(line.e);
-      const Point3d b = Foot(c, d, PointFromArray(point.p));
-      const double e = Len(Sub(c, b)), f = Len(Sub(d, b)), g = Len(Sub(d, c));
+      const Point3d b = RouteFittingsFoot(c, d, PointFromArray(point.p));
+      const double e = RouteFittingsLen(RouteFittingsSub(c, b)), f = RouteFittingsLen(RouteFittingsSub(d, b)),
+                   g = RouteFittingsLen(RouteFittingsSub(d, c));
       uint64_t element = 0;
       const bool hasElement = GetSubrecord(s, kKindT2dgroupno, 1, &element) == 0;
       Index* n = nullptr;
-      if (e < kSamePoint) {
+      if (e < kRouteFittingsSamePoint) {
         n = FindEntityInChain(*nodes, idx.ino[2]);
-      } else if (f < kSamePoint) {
+      } else if (f < kRouteFittingsSamePoint) {
         n = FindEntityInChain(*nodes, idx.ino[3]);
       } else if (e <= g && f <= g) {
         Index* endNode = FindEntityInChain(*nodes, idx.ino[3]);
@@ -292,7 +293,7 @@ void RouteBuilder::SplitRoutesAtFittings(Index** routes, Index** nodes) {
         }
         if (hasElement) {
           if (copied == kDbOk) copied = SetSubrecords(piece, kKindT2dgroupno, {&element});
-          if (m_db != nullptr) m_db->AddEntityLink(element, IdOf(piece));
+          if (m_db != nullptr) m_db->AddEntityLink(element, RouteFittingsIdOf(piece));
         }
         if (copied != kDbOk) ++m_failedFittings;
         LinkEntityChain(routes, piece);
@@ -332,7 +333,7 @@ void RouteBuilder::SplitRoutesAtFittings(Index** routes, Index** nodes) {
         // Not 0 when the route's index does not name the fitting: then
         // there is no end to move.
         const int relinked = RelinkRouteEnd(r, p, n);
-        if (AddConnection(n, kKindEkan, IdOf(r)) != kDbOk) {
+        if (AddConnection(n, kKindEkan, RouteFittingsIdOf(r)) != kDbOk) {
           // Back over the index record just written, in place: cannot fail.
           if (relinked == 0) (void)RelinkRouteEnd(r, n, p);
           giveBack();
@@ -343,7 +344,7 @@ void RouteBuilder::SplitRoutesAtFittings(Index** routes, Index** nodes) {
       ResolveDuctJunction(n, routes, 1);
 
       // 6. Duct data of a rectangular duct run.
-      if (IsKanzai_Duct_Kaku(MaterialOf(s))) {
+      if (IsKanzai_Duct_Kaku(RouteFittingsMaterialOf(s))) {
         DuctRecord nd{}, pd{};
         const bool nHas = GetSubrecord(n, kKindDuct, 1, &nd) == 0;
         const bool pHas = GetSubrecord(p, kKindDuct, 1, &pd) == 0;
@@ -394,7 +395,7 @@ void RouteBuilder::SplitRoutesAtFittings(Index** routes, Index** nodes) {
       }
 
       // 7. The node belongs to the route's 2D element; the fitting goes.
-      if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, IdOf(n));
+      if (hasElement && m_db != nullptr) m_db->AddEntityLink(element, RouteFittingsIdOf(n));
       RemoveEntity(nodes, p);
     }
     s = before;
@@ -404,8 +405,8 @@ void RouteBuilder::SplitRoutesAtFittings(Index** routes, Index** nodes) {
 int RouteBuilder::MoveNodeConnections(Index* keeper, Index* removed, Index** routes) {
   Index* keeperRoute = FindFirstConnectedRoute(keeper, *routes);
   Index* removedRoute = FindFirstConnectedRoute(removed, *routes);
-  if (keeperRoute != nullptr && removedRoute != nullptr && IsKanzai_FlexOrEnkan(MaterialOf(keeperRoute)) &&
-      IsKanzai_FlexOrEnkan(MaterialOf(removedRoute))) {
+  if (keeperRoute != nullptr && removedRoute != nullptr && IsKanzai_FlexOrEnkan(RouteFittingsMaterialOf(keeperRoute)) &&
+      IsKanzai_FlexOrEnkan(RouteFittingsMaterialOf(removedRoute))) {
     return 0;
   }
   Point3d v{0, 0, 0};
@@ -414,8 +415,8 @@ int RouteBuilder::MoveNodeConnections(Index* keeper, Index* removed, Index** rou
     Vec3Record vec{};
     v = Point3d{0, 0, 0};
     if (GetSubrecord(keeper, kKindPpoint, 1, &p) == 0 && GetSubrecord(keeper, kKindVec, 1, &vec) == 0) {
-      const Point3d d = Sub(PointFromArray(vec.v), PointFromArray(p.p));
-      if (Len(d) > 0.0) v = Mul(d, 1.0 / Len(d));
+      const Point3d d = RouteFittingsSub(PointFromArray(vec.v), PointFromArray(p.p));
+      if (RouteFittingsLen(d) > 0.0) v = RouteFittingsMul(d, 1.0 / RouteFittingsLen(d));
     }
   }
 
@@ -426,7 +427,7 @@ int RouteBuilder::MoveNodeConnections(Index* keeper, Index* removed, Index** rou
   if (w == nullptr) return 1;
   BidxRecord idx{};
   if (GetSubrecord(w, kKindBidx, 1, &idx) != 0) return 2;
-  const int slot = BidxSlotOf(idx, IdOf(removed));
+  const int slot = BidxSlotOf(idx, RouteFittingsIdOf(removed));
   if (slot < 0) return 2;
 
   Index* keeperCopy = CloneEntity(keeper);
@@ -439,28 +440,28 @@ int RouteBuilder::MoveNodeConnections(Index* keeper, Index* removed, Index** rou
     return static_cast<int>(kStAddSubrecordsNoMemory);
   }
   DbStatus st = 0;
-  idx.ino[slot] = IdOf(keeper);
+  idx.ino[slot] = RouteFittingsIdOf(keeper);
   st = ReplaceSubrecord(w, kKindBidx, 1, &idx);
   JointRecord joint{};
   if (st == 0 && GetSubrecord(removed, kKindJoint, 1, &joint) == 0) {
-    const BuzaiindexRecord b = JointIndexRecord(IdOf(w), joint);
+    const BuzaiindexRecord b = JointIndexRecord(RouteFittingsIdOf(w), joint);
     st = AddSubrecords(keeper, kKindBuzaiindex, {&b});
   }
   if (st == 0) {
     const bool asMkan = fromMkan && !Has(keeper, kKindMkan);
-    st = AddConnection(keeper, asMkan ? kKindMkan : kKindEkan, IdOf(w));
+    st = AddConnection(keeper, asMkan ? kKindMkan : kKindEkan, RouteFittingsIdOf(w));
   }
   // Names pass between a round or flexible route and the other one.
-  if (st == 0 && keeperRoute != nullptr && keeperRoute != w && !IsKanzai_Duct_Kaku(MaterialOf(keeperRoute)) &&
-      !IsKanzai_Duct_Kaku(MaterialOf(w))) {
-    const bool keeperFlex = IsKanzai_FlexOrEnkan(MaterialOf(keeperRoute));
-    const bool wFlex = IsKanzai_FlexOrEnkan(MaterialOf(w));
+  if (st == 0 && keeperRoute != nullptr && keeperRoute != w &&
+      !IsKanzai_Duct_Kaku(RouteFittingsMaterialOf(keeperRoute)) && !IsKanzai_Duct_Kaku(RouteFittingsMaterialOf(w))) {
+    const bool keeperFlex = IsKanzai_FlexOrEnkan(RouteFittingsMaterialOf(keeperRoute));
+    const bool wFlex = IsKanzai_FlexOrEnkan(RouteFittingsMaterialOf(w));
     if (wFlex && !Has(keeperRoute, kKindName)) st = AddSubrecords(keeperRoute, kKindName, {"KAN"});
     if (st == 0 && keeperFlex && !Has(w, kKindName)) st = AddSubrecords(w, kKindName, {"KAN"});
     const bool kn = Has(keeperRoute, kKindName), wn = Has(w, kKindName);
     if (st == 0 && kn != wn) st = kn ? CopyJointTypeAndSize(keeperRoute, w) : CopyJointTypeAndSize(w, keeperRoute);
   }
-  if (st == 0 && Len(v) > kSamePoint && Has(keeper, kKindJoint)) {
+  if (st == 0 && RouteFittingsLen(v) > kRouteFittingsSamePoint && Has(keeper, kKindJoint)) {
     Point3d now{};
     if (GetNodeDirection(keeper, *routes, &now) == 0 && AngleOf(v, now) > kOppositeAngle) {
       st = ToggleJointFlag(keeper, 1, kJointFlagToggle);
@@ -482,7 +483,7 @@ int RouteBuilder::MoveNodeConnections(Index* keeper, Index* removed, Index** rou
 
 int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Index** nodes) {
   BidxRecord tIdx{};
-  if (GetSubrecord(t, kKindBidx, 1, &tIdx) != 0 || BidxSlotOf(tIdx, IdOf(k)) < 0) return 1;
+  if (GetSubrecord(t, kKindBidx, 1, &tIdx) != 0 || BidxSlotOf(tIdx, RouteFittingsIdOf(k)) < 0) return 1;
   Index* m = FindEntityInChain(*nodes, GetLinkedEntity(t, k));
   if (m == nullptr) return 2;
 
@@ -490,7 +491,7 @@ int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Inde
   MkanRecord other{};
   int32_t otherKind = 0;
   for (const Connection& c : ConnectionsOf(k)) {
-    if (c.route == IdOf(t)) continue;
+    if (c.route == RouteFittingsIdOf(t)) continue;
     other.kanidx = c.route;
     otherKind = c.kind;
     break;
@@ -519,13 +520,13 @@ int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Inde
   // 2. m forgets t.
   int32_t removedKind = 0;
   MkanRecord rec{};
-  if (GetSubrecord(m, kKindMkan, 1, &rec) == 0 && Bare(rec.kanidx) == IdOf(t)) {
+  if (GetSubrecord(m, kKindMkan, 1, &rec) == 0 && Bare(rec.kanidx) == RouteFittingsIdOf(t)) {
     DeleteSubrecord(m, kKindMkan, 1);
     removedKind = kKindMkan;
   }
   const int ekans = CountSubrecords(m, kKindEkan);
   for (int i = 1; i <= ekans; ++i) {
-    if (GetSubrecord(m, kKindEkan, i, &rec) == 0 && Bare(rec.kanidx) == IdOf(t)) {
+    if (GetSubrecord(m, kKindEkan, i, &rec) == 0 && Bare(rec.kanidx) == RouteFittingsIdOf(t)) {
       DeleteSubrecord(m, kKindEkan, i);
       removedKind = kKindEkan;
       break;
@@ -541,7 +542,7 @@ int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Inde
   BuzaiindexRecord newIndex{};
   if (GetSubrecord(k, kKindJoint, 1, &joint) == 0) {
     if (hasIndex && mIndex.sheetno != 0) return fail(1);
-    newIndex = JointIndexRecord(IdOf(w), joint);
+    newIndex = JointIndexRecord(RouteFittingsIdOf(w), joint);
     giveIndex = true;
   }
 
@@ -549,9 +550,9 @@ int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Inde
   BidxRecord wIdx{};
   DbStatus st = GetSubrecord(w, kKindBidx, 1, &wIdx);
   if (st == 0) {
-    const int slot = BidxSlotOf(wIdx, IdOf(k));
+    const int slot = BidxSlotOf(wIdx, RouteFittingsIdOf(k));
     if (slot < 0) return fail(1);
-    wIdx.ino[slot] = IdOf(m);
+    wIdx.ino[slot] = RouteFittingsIdOf(m);
     st = ReplaceSubrecord(w, kKindBidx, 1, &wIdx);
   }
   PLine line{};
@@ -560,8 +561,10 @@ int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Inde
     // keeps its direction and height where m stands beside it (the centre
     // of an S-duct lies between the levels of its two routes).
     const Point3d a = PointFromArray(line.s), b = PointFromArray(line.e), q = PointFromArray(mPoint.p);
-    const Point3d foot = Foot(a, b, q);
-    PointToArray(foot, Len(Sub(foot, a)) <= Len(Sub(foot, b)) ? line.s : line.e);
+    const Point3d foot = RouteFittingsFoot(a, b, q);
+    PointToArray(foot, RouteFittingsLen(RouteFittingsSub(foot, a)) <= RouteFittingsLen(RouteFittingsSub(foot, b))
+                           ? line.s
+                           : line.e);
     st = ReplaceSubrecord(w, kKindPline, 1, &line);
     // The duct's axis and cross lines follow the moved end: the junctions
     // and the fitting builders place m on w's axis, which must reach m,
@@ -571,16 +574,16 @@ int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Inde
   if (st == 0 && giveIndex) st = AddSubrecords(m, kKindBuzaiindex, {&newIndex});
   if (st == 0) {
     if (otherKind == kKindMkan && !Has(m, kKindMkan)) {
-      st = AddConnection(m, kKindMkan, IdOf(w));
+      st = AddConnection(m, kKindMkan, RouteFittingsIdOf(w));
     } else if (removedKind == kKindMkan && Has(m, kKindEkan)) {
       MkanRecord first{};
       st = GetSubrecord(m, kKindEkan, 1, &first);
       MkanRecord replacement{};
-      replacement.kanidx = IdOf(w);
+      replacement.kanidx = RouteFittingsIdOf(w);
       if (st == 0) st = ReplaceSubrecord(m, kKindEkan, 1, &replacement);
       if (st == 0) st = AddSubrecords(m, kKindEkan, {&first});
     } else {
-      st = AddConnection(m, kKindEkan, IdOf(w));
+      st = AddConnection(m, kKindEkan, RouteFittingsIdOf(w));
     }
   }
   ZflagRecord wz{}, mz{};
@@ -598,13 +601,13 @@ int RouteBuilder::AbsorbPassThroughNode(Index* t, Index* k, Index** routes, Inde
     if (st == 0) {
       JktypeRecord mj{};
       if (GetSubrecord(m, kKindJktype, 1, &mj) == 0) {
-        mj.dat[jktype_field::kMaterial] = MaterialOf(w);
+        mj.dat[jktype_field::kMaterial] = RouteFittingsMaterialOf(w);
         st = ReplaceSubrecord(m, kKindJktype, 1, &mj);
       }
     }
   }
   // 5. A joint that now faces the other way turns its flag.
-  if (st == 0 && Len(mDir) > 0.0 && Has(m, kKindJoint)) {
+  if (st == 0 && RouteFittingsLen(mDir) > 0.0 && Has(m, kKindJoint)) {
     Point3d now{};
     if (GetNodeDirection(m, *routes, &now) == 0 && AngleOf(mDir, now) > kOppositeAngle) {
       st = ToggleJointFlag(m, 1, kJointFlagToggle);
@@ -660,8 +663,8 @@ int RouteBuilder::JoinFittingPair(Index* a, Index* b, Index** routes, Index** no
   // 5. A joint is absorbed only towards the route it came with.
   if (Has(k, kKindJoint)) {
     if (IsLinkedToLayerEntity(k, t) != 0 || IsLinkedToLayerEntity(k, u) != 0) return 0;
-    if (IdOf(t) != remembered) {
-      if (!pn && !qn && IdOf(u) == remembered) {
+    if (RouteFittingsIdOf(t) != remembered) {
+      if (!pn && !qn && RouteFittingsIdOf(u) == remembered) {
         std::swap(t, u);
       } else {
         return 0;
@@ -675,7 +678,7 @@ int RouteBuilder::JoinFittingPair(Index* a, Index* b, Index** routes, Index** no
   KsizehiRecord ts{}, us{};
   GetSubrecord(t, kKindKsizehi, 1, &ts);
   GetSubrecord(u, kKindKsizehi, 1, &us);
-  if (IsKanzai_Duct_Kaku(MaterialOf(t))) {
+  if (IsKanzai_Duct_Kaku(RouteFittingsMaterialOf(t))) {
     if (ts.ksize[0] != us.ksize[0] || ts.ksize[1] != us.ksize[1]) {
       const bool crossed = ts.ksize[0] == us.ksize[1] && ts.ksize[1] == us.ksize[0];
       if (!crossed || (!Has(t, kKindName) && !Has(u, kKindName))) return 0;
@@ -728,8 +731,8 @@ Index* RouteBuilder::GatherVerticalRunIn(Index* node, uint64_t routeId, const Po
     PLine line{};
     if (GetSubrecord(r, kKindPline, 1, &line) != 0) continue;
     Point3d s = PointFromArray(line.s), e = PointFromArray(line.e);
-    const bool vertical =
-        std::hypot(s.x - e.x, s.y - e.y) < kSamePoint && std::hypot(s.x - lowPoint.x, s.y - lowPoint.y) < kSamePoint;
+    const bool vertical = std::hypot(s.x - e.x, s.y - e.y) < kRouteFittingsSamePoint &&
+                          std::hypot(s.x - lowPoint.x, s.y - lowPoint.y) < kRouteFittingsSamePoint;
     if (!vertical) {
       if (side == nullptr) side = r;
       continue;
@@ -765,7 +768,7 @@ Index* RouteBuilder::GatherVerticalRunIn(Index* node, uint64_t routeId, const Po
     if (nodes != nullptr) {
       Index* far = FindEntityInChain(nodes, GetLinkedEntity(r, node));
       if (far != nullptr && far != node) {
-        Index* h = GatherVerticalRunIn(far, IdOf(r), lowPoint, routes, nodes, run);
+        Index* h = GatherVerticalRunIn(far, RouteFittingsIdOf(r), lowPoint, routes, nodes, run);
         if (side == nullptr) side = h;
       }
     }
@@ -797,8 +800,8 @@ int IntersectRouteSegments(const Index* a, const Index* b, double minDistance, P
   }
   const Point3d a0 = PointFromArray(la.s), a1 = PointFromArray(la.e);
   const Point3d b0 = PointFromArray(lb.s), b1 = PointFromArray(lb.e);
-  const Point3d normal = Cross(Sub(a1, a0), Sub(b1, b0));
-  if (Len(normal) == 0.0) return 1;
+  const Point3d normal = RouteFittingsCross(RouteFittingsSub(a1, a0), RouteFittingsSub(b1, b0));
+  if (RouteFittingsLen(normal) == 0.0) return 1;
   Matrix4d to{}, from{};
   ViewAxisMatrices(normal, &to, &from);
   Point3d p0, p1, q0, q1, hit;
@@ -810,9 +813,9 @@ int IntersectRouteSegments(const Index* a, const Index* b, double minDistance, P
   hit.z = p0.z;
   Point3d world;
   TransformPoint(hit, from, &world);
-  const double da = Len(Sub(world, a0)), db = Len(Sub(world, a1));
-  if (da + db - Len(Sub(a1, a0)) > kSamePoint) return 1;
-  if (!(da > minDistance || da < kSamePoint || db < kSamePoint)) return 1;
+  const double da = RouteFittingsLen(RouteFittingsSub(world, a0)), db = RouteFittingsLen(RouteFittingsSub(world, a1));
+  if (da + db - RouteFittingsLen(RouteFittingsSub(a1, a0)) > kRouteFittingsSamePoint) return 1;
+  if (!(da > minDistance || da < kRouteFittingsSamePoint || db < kRouteFittingsSamePoint)) return 1;
   *out = world;
   return 0;
 }

@@ -39,7 +39,7 @@ constexpr int kLastGlobalKind = 15;
 // at most this many times.
 constexpr int kMaxLineSteps = 3;
 
-int32_t ClassOf(const Index* entity) { return entity ? static_cast<int32_t>(entity->classNo) : 0; }
+int32_t SceneSetupClassOf(const Index* entity) { return entity ? static_cast<int32_t>(entity->classNo) : 0; }
 
 Index* LiveEntity(EntityId id) {
   Index* entity = nullptr;
@@ -67,10 +67,11 @@ void CollectRouteParts(Index* route, std::vector<EntityId>* out) {
     EntityId ref = 0;
     if (GetSubrecord(route, kKindBziidx, n, &ref) != 0) continue;
     Index* target = LiveEntity(ref);
-    for (int step = 0; target && ClassOf(target) == kClassLine && step < kMaxLineSteps; ++step) {
+    for (int step = 0; target && SceneSetupClassOf(target) == kClassLine && step < kMaxLineSteps; ++step) {
       target = GetGroupNext(target);
     }
-    if (target && (ClassOf(target) == kClassPipe || ClassOf(target) == kClassDuct)) out->push_back(EntityIdOf(*target));
+    if (target && (SceneSetupClassOf(target) == kClassPipe || SceneSetupClassOf(target) == kClassDuct))
+      out->push_back(EntityIdOf(*target));
   }
 }
 
@@ -89,7 +90,7 @@ void CollectBranchParts(Index* node, std::vector<EntityId>* out) {
 }
 
 bool IsPaintedGroupMember(const Index* entity) {
-  const int32_t cls = ClassOf(entity);
+  const int32_t cls = SceneSetupClassOf(entity);
   return cls != kClassPartHead && (cls < 50 || cls > 56);
 }
 
@@ -228,7 +229,7 @@ void OpenVamo2D::ApplyElementColors() {
       Index* entity = LiveEntity(linked);
       if (!entity) continue;
       std::vector<EntityId> targets;
-      switch (ClassOf(entity)) {
+      switch (SceneSetupClassOf(entity)) {
         case kClassRoute:
           CollectRouteParts(entity, &targets);
           break;

@@ -40,7 +40,7 @@ bool IsOpenFittingKind(int kind) { return kind == 3 || kind == 5 || kind == 6; }
 Point3d Plus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point3d Minus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point3d Times(const Point3d& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-Point3d Unit(const Point3d& v) {
+Point3d SectionMarksUnit(const Point3d& v) {
   Point3d out{};
   NormalizeVector(v, &out);
   return out;
@@ -49,7 +49,7 @@ Point3d Middle(const Point3d& a, const Point3d& b) { return Times(Plus(a, b), 0.
 
 // The sine of the angle between two vectors (0 for a zero vector).
 double SineBetween(const Point3d& a, const Point3d& b) {
-  const Point3d ua = Unit(a), ub = Unit(b);
+  const Point3d ua = SectionMarksUnit(a), ub = SectionMarksUnit(b);
   const Point3d c{ua.y * ub.z - ua.z * ub.y, ua.z * ub.x - ua.x * ub.z, ua.x * ub.y - ua.y * ub.x};
   return std::sqrt(DotProduct(c, c));
 }
@@ -60,7 +60,7 @@ int ReadSideLine(const Index* route, int n, double* length, Point3d* direction) 
   if (const DbStatus status = GetSubrecord(route, kKindPline, n, &line); status != kDbOk) return status;
   const Point3d d = Minus(PointFromArray(line.s), PointFromArray(line.e));
   *length = std::sqrt(DotProduct(d, d));
-  *direction = Unit(d);
+  *direction = SectionMarksUnit(d);
   return 0;
 }
 
@@ -184,8 +184,8 @@ int CreateSectionMarkLines(const Point3d corners[4], int type, int32_t layer, in
       if (type == kSectionMarkTwoStrokes) {
         // Each stroke lies pitch / 2 off the diagonal P3-P1, its ends slid
         // along the rectangle's sides.
-        const Point3d u = Unit(Minus(p0, p3));
-        const Point3d v = Unit(Minus(p3, p2));
+        const Point3d u = SectionMarksUnit(Minus(p0, p3));
+        const Point3d v = SectionMarksUnit(Minus(p3, p2));
         const double sinU = SineBetween(Minus(p0, p3), Minus(p1, p3));
         const double sinV = SineBetween(Minus(p2, p3), Minus(p1, p3));
         const double t = sinU != 0.0 ? pitch / sinU / 2.0 : 0.0;
@@ -195,7 +195,7 @@ int CreateSectionMarkLines(const Point3d corners[4], int type, int32_t layer, in
           status = AddLine(Minus(p3, Times(v, s)), Minus(p1, Times(u, t)), layer, modeNo, style, &lines);
         }
       } else {
-        const Point3d o = Times(Unit(Minus(p2, p0)), pitch / 2.0);
+        const Point3d o = Times(SectionMarksUnit(Minus(p2, p0)), pitch / 2.0);
         status = AddLine(Plus(p3, o), Plus(p1, o), layer, modeNo, style, &lines);
         if (status == 0) status = AddLine(Minus(p3, o), Minus(p1, o), layer, modeNo, style, &lines);
       }
@@ -327,8 +327,8 @@ int MakeSectionMark(Index* route, const SectionMarkInput& input, Index** out) {
   // in the sheet.
   if (roundDuct) {
     const Point3d origin = TransformedPoint(Point3d{0.0, 0.0, 0.0}, input.inverse);
-    e1 = Unit(Minus(TransformedPoint(Point3d{0.0, 1.0, 0.0}, input.inverse), origin));
-    e2 = Unit(Minus(TransformedPoint(Point3d{1.0, 0.0, 0.0}, input.inverse), origin));
+    e1 = SectionMarksUnit(Minus(TransformedPoint(Point3d{0.0, 1.0, 0.0}, input.inverse), origin));
+    e2 = SectionMarksUnit(Minus(TransformedPoint(Point3d{1.0, 0.0, 0.0}, input.inverse), origin));
     const double sin45 = std::sin(45.0 * kPi / 180.0);
     l1 = l1 / sin45 / 2.0;
     l2 = l2 / sin45 / 2.0;

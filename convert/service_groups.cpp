@@ -58,13 +58,13 @@ namespace {
 
 constexpr int kNoServiceGroup = 1280;
 constexpr int kFirstServiceGroup = 1281;
-constexpr int kLastServiceGroup = 1536;
+constexpr int kServiceGroupsLastServiceGroup = 1536;
 constexpr int kNoColor = -1;
 // Position of the colour among the ten values of a service-combination
 // row (the service code is the first).
 constexpr int kCombinationColorValue = 5;
 // Read mode of a new drawing.
-constexpr int kReadModeNew = 0;
+constexpr int kServiceGroupsReadModeNew = 0;
 
 // The rows of the current system's service-combination table in file
 // order (the first row of a number counts): service code and colour.
@@ -130,7 +130,7 @@ bool RouteBuilder::FindServiceLayerGroup(int* group, const std::string& name, in
   // The layer table keeps colour 1 for a colour outside 1..256, so a group
   // made without a colour is found again by that.
   const int stored = color >= 1 && color <= 256 ? color : 1;
-  for (int g = kFirstServiceGroup; g <= kLastServiceGroup; ++g) {
+  for (int g = kFirstServiceGroup; g <= kServiceGroupsLastServiceGroup; ++g) {
     if (m_db->GetLayerName(g) != name || m_db->GetLayerColor(g) != stored || m_db->GetViewScaleEntry(g) != serviceCode)
       continue;
     if (group) *group = g;
@@ -171,7 +171,7 @@ int RouteBuilder::AssignServiceLayerGroups(Index** routes, Index** nodes) {
       if (!overridden) AddYoutoNamePair(&collector, systemRoutes, systemNodes);
 
       int recorded = 0;
-      if (m_readMode != kReadModeNew) {
+      if (m_readMode != kServiceGroupsReadModeNew) {
         recorded = RecordedSystemNo(m_db, systemRoutes);
         if (recorded == 0) recorded = RecordedSystemNo(m_db, systemNodes);
       }
@@ -192,7 +192,7 @@ int RouteBuilder::AssignServiceLayerGroups(Index** routes, Index** nodes) {
   if (!numberingFailed) {
     // First free layer group: one above the highest in use.
     int first = kFirstServiceGroup;
-    for (int g = kLastServiceGroup; g >= kFirstServiceGroup; --g) {
+    for (int g = kServiceGroupsLastServiceGroup; g >= kFirstServiceGroup; --g) {
       const size_t i = static_cast<size_t>(g);
       bool used = modelCounts[i] != 0 || drawCounts[i] != 0 || (m_db && !m_db->GetLayerName(g).empty());
       for (const ServiceLayerGroupRecord& record : m_serviceGroups) used = used || record.group == g;
@@ -201,7 +201,7 @@ int RouteBuilder::AssignServiceLayerGroups(Index** routes, Index** nodes) {
         break;
       }
     }
-    if (first > kLastServiceGroup) first = kLastServiceGroup;
+    if (first > kServiceGroupsLastServiceGroup) first = kServiceGroupsLastServiceGroup;
 
     const std::vector<CombinationEntry> combinations = LoadCombinationEntries();
     std::vector<YoutoNameEntry> records;
@@ -219,8 +219,8 @@ int RouteBuilder::AssignServiceLayerGroups(Index** routes, Index** nodes) {
         group = previousGroup;
       } else {
         if (previous && previous->usage != record.usage) unnamed = 1;
-        if (next > kLastServiceGroup) {
-          group = kLastServiceGroup;  // no group left: shares the last one
+        if (next > kServiceGroupsLastServiceGroup) {
+          group = kServiceGroupsLastServiceGroup;  // no group left: shares the last one
         } else {
           std::string name = EucToSjis(record.name);
           if (name.empty()) {
@@ -235,7 +235,7 @@ int RouteBuilder::AssignServiceLayerGroups(Index** routes, Index** nodes) {
           }
           const int color = ColorOfService(combinations, record.usage);
           int found = 0;
-          if (m_readMode != kReadModeNew && FindServiceLayerGroup(&found, name, color, record.usage)) {
+          if (m_readMode != kServiceGroupsReadModeNew && FindServiceLayerGroup(&found, name, color, record.usage)) {
             group = found;
           } else {
             m_serviceGroups.push_back(

@@ -35,7 +35,7 @@ constexpr int kPipeSleeveStepTable = 11;
 const char* const kStepSizedCodes[] = {"SLEBS01R0C", "SLEBS01R1C"};
 
 // Ports of a sleeve closer than this in plan stand vertically.
-constexpr double kPlanTolerance = 0.1;
+constexpr double kSleevesPlanTolerance = 0.1;
 
 struct SleeveName {
   const char* code;
@@ -59,7 +59,7 @@ const SleeveName kSleeveNames[] = {
     {"SLEBSDT000", "Sleeve", "スリーブ"},
 };
 
-bool UnitVector(const Point3d& from, const Point3d& to, Point3d* out) {
+bool SleevesUnitVector(const Point3d& from, const Point3d& to, Point3d* out) {
   const Point3d d{to.x - from.x, to.y - from.y, to.z - from.z};
   const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (length == 0.0) return false;
@@ -101,13 +101,13 @@ bool ConveyanceConverter::ConvertSleeve(OTEntityProperty* figure, int shapeCode)
   Point3d port2;
   Point3d axis;
   if (GetSubrecord(work, kKindLoc, 1, &port1) != 0 || GetSubrecord(work, kKindLoc, 2, &port2) != 0) return false;
-  if (!UnitVector(port1, port2, &axis)) return false;
+  if (!SleevesUnitVector(port1, port2, &axis)) return false;
 
   Point3d orientation{1.0, 0.0, 0.0};
   Point3d direction;
   if (GetSubrecord(work, kKindVec, 1, &direction) == 0) {
-    if (!UnitVector(port1, direction, &orientation)) return false;
-  } else if (std::hypot(port2.x - port1.x, port2.y - port1.y) > kPlanTolerance) {
+    if (!SleevesUnitVector(port1, direction, &orientation)) return false;
+  } else if (std::hypot(port2.x - port1.x, port2.y - port1.y) > kSleevesPlanTolerance) {
     orientation = AxisViewFrame(axis).World({1.0, 0.0, 0.0});
   }
 

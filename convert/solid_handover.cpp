@@ -45,7 +45,7 @@ namespace {
 
 // The hopper grows along its routes by its builder; the fitting moves by
 // half of that growth.
-constexpr int32_t kKindHopper = 3;
+constexpr int32_t kSolidHandoverKindHopper = 3;
 // Pen group of the single-line symbols.
 constexpr int32_t kSingleLinePenGroup = 800;
 // Branch fittings on a straight run (duct kind 2) whose sub types are
@@ -216,7 +216,7 @@ int RouteBuilder::ConvertFittingSolids(Index* fitting, Index** routes, Index** o
     // Symbols are drawn as duct bodies, with the symbol pens.
     if (const int st = ReclassifyChainEntities(*out, kClassDuct); st != 0) return fail(st);
     SetChainPenGroup(kSingleLinePenGroup, *out);
-  } else if (GetDuctType_Kind(work.ductType) == kKindHopper) {
+  } else if (GetDuctType_Kind(work.ductType) == kSolidHandoverKindHopper) {
     if (const int st = ShortenHopperRoutes(fitting, duct.para[hopper_param::kLength], work, *routes, *out); st != 0) {
       return fail(st);
     }

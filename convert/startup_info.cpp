@@ -22,10 +22,10 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool StartupInfoIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // atoi without its undefined overflow: the leading number, clamped to int.
-int ToInt(const std::string& text) {
+int StartupInfoToInt(const std::string& text) {
   errno = 0;
   const long value = std::strtol(text.c_str(), nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
@@ -156,7 +156,7 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
     } else if (key == "ZumenFileName") {
       info->zumenFileName = value;
     } else if (key == "ZumenID") {
-      info->zumenId = ToInt(value);
+      info->zumenId = StartupInfoToInt(value);
     } else if (key == "Action") {
       info->action = value;
     } else if (key == "VamoVersion") {
@@ -168,13 +168,13 @@ bool ReadStartupInfoFile(StartupInfo* info, const std::string& path) {
     } else if (key.size() > 5 && key.compare(0, 5, "Sheet") == 0) {
       info->sheets.push_back(value);
     } else if (key == "SkyHigh") {
-      info->skyHigh = ToInt(value);
+      info->skyHigh = StartupInfoToInt(value);
     } else if (key == "SkyLow") {
-      info->skyLow = ToInt(value);
+      info->skyLow = StartupInfoToInt(value);
     } else if (key == "Ground") {
-      info->ground = ToInt(value);
+      info->ground = StartupInfoToInt(value);
     } else if (key == "Earth") {
-      info->earth = ToInt(value);
+      info->earth = StartupInfoToInt(value);
     } else if (key == "DelList") {
       info->delList = value;
     } else if (key == "ErrorMsg") {
@@ -196,8 +196,8 @@ int SplitKeyValue(const std::string& line, std::string* key, std::string* value)
   if (equals == std::string::npos || equals == 0) return 0;
   size_t begin = 0;
   size_t end = equals;
-  while (begin < end && IsBlank(line[begin])) ++begin;
-  while (end > begin && IsBlank(line[end - 1])) --end;
+  while (begin < end && StartupInfoIsBlank(line[begin])) ++begin;
+  while (end > begin && StartupInfoIsBlank(line[end - 1])) --end;
   if (key != nullptr) *key = line.substr(begin, end - begin);
   if (value != nullptr) *value = line.substr(equals + 1);
   return end > begin ? 1 : 0;

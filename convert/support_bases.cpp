@@ -27,7 +27,7 @@ namespace {
 
 using pointops::Sub;
 
-constexpr double kAxisUnit = 128.0;
+constexpr double kSupportBasesAxisUnit = 128.0;
 // Mode number of the 2D entities of a base whose solid could not be built.
 constexpr int32_t kUnbuiltBaseModeNo = 6;
 // The solid of a base is made by the panel and extrusion builders of the
@@ -35,13 +35,13 @@ constexpr int32_t kUnbuiltBaseModeNo = 6;
 // base keeps its 2D outline and reports this status.
 constexpr int kSupportBaseSolidUnavailable = 251301;
 
-Point3d Unit(const Point3d& v) {
+Point3d SupportBasesUnit(const Point3d& v) {
   Point3d out;
   NormalizeVector(v, &out);
   return out;
 }
 
-Matrix4d FrameToModel(const Point3d& x, const Point3d& z) {
+Matrix4d SupportBasesFrameToModel(const Point3d& x, const Point3d& z) {
   Matrix4d toFrame;
   Matrix4d fromFrame;
   AxisFrameMatricesZ(x, z, &toFrame, &fromFrame);
@@ -57,7 +57,7 @@ bool IsFlatOutline(const FPointArray& points) {
   return true;
 }
 
-void PutPoint(double out[3], const Point3d& p) {
+void SupportBasesPutPoint(double out[3], const Point3d& p) {
   out[0] = p.x;
   out[1] = p.y;
   out[2] = p.z;
@@ -82,9 +82,9 @@ void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d*
   bool isMirrored = false;
   if (whole) {
     const Point3d p0 = ToPoint(frame[0]);
-    Point3d x = Unit(Sub(ToPoint(frame[1]), p0));
-    const Point3d y = Unit(Sub(ToPoint(frame[2]), p0));
-    const Point3d z = Unit(Sub(ToPoint(frame[3]), p0));
+    Point3d x = SupportBasesUnit(Sub(ToPoint(frame[1]), p0));
+    const Point3d y = SupportBasesUnit(Sub(ToPoint(frame[2]), p0));
+    const Point3d z = SupportBasesUnit(Sub(ToPoint(frame[3]), p0));
     // z x x is the Y axis of a right-handed frame.
     Point3d n;
     PerpendicularToBoth(x, z, &n);
@@ -96,7 +96,7 @@ void BuildPlacementMatrix(const FPointArray& frame, bool uniformScale, Matrix4d*
       mirror.m[0][0] = -1.0;
       MatrixMultiply(m, mirror, &m);
     }
-    MatrixMultiply(m, FrameToModel(x, z), &m);
+    MatrixMultiply(m, SupportBasesFrameToModel(x, z), &m);
   }
   // A frame without its axes still places the part at its origin.
   if (!frame.empty()) {
@@ -129,12 +129,12 @@ Index* EquipmentConverter::BuildPortCone(const OTPrimitiveProperty* port, int /*
   const double r = GetDistance3D(a, mid);
 
   SCircle2 cone{};
-  PutPoint(cone.s[0].o, mid);
-  PutPoint(cone.s[0].x, Unit(Sub(mid, a)));
-  PutPoint(cone.s[0].z, Unit(Sub(mid, c)));
+  SupportBasesPutPoint(cone.s[0].o, mid);
+  SupportBasesPutPoint(cone.s[0].x, SupportBasesUnit(Sub(mid, a)));
+  SupportBasesPutPoint(cone.s[0].z, SupportBasesUnit(Sub(mid, c)));
   cone.s[0].r[0] = r;
   cone.s[0].r[1] = r;
-  PutPoint(cone.s[1].o, c);
+  SupportBasesPutPoint(cone.s[1].o, c);
   std::memcpy(cone.s[1].x, cone.s[0].x, sizeof cone.s[1].x);
   std::memcpy(cone.s[1].z, cone.s[0].z, sizeof cone.s[1].z);
   cone.s[1].r[0] = 0.5;
@@ -157,9 +157,9 @@ Index* EquipmentConverter::BuildPortCone(const OTPrimitiveProperty* port, int /*
   Matrix4d step;
   MatrixRotateZ(PointAngle2D(c, mid), &step);
   MatrixMultiply(m, step, &m);
-  const Point3d axis = Unit(Sub(origin, ToPoint(frame[1])));
-  const Point3d reference = Unit(Sub(ToPoint(frame[3]), origin));
-  MatrixMultiply(m, FrameToModel(axis, reference), &m);
+  const Point3d axis = SupportBasesUnit(Sub(origin, ToPoint(frame[1])));
+  const Point3d reference = SupportBasesUnit(Sub(ToPoint(frame[3]), origin));
+  MatrixMultiply(m, SupportBasesFrameToModel(axis, reference), &m);
   MatrixMultiply(m, *MatrixTranslate(origin, 1, &step), &m);
   TransformEntity(e, 1, &m);
   return e;

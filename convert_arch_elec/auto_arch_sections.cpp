@@ -81,7 +81,7 @@ bool TakeVisiblePipe(Index* element, PPipe* copy) {
 }
 
 // Commits a record that received subrecords, else frees it.
-DbStatus CommitWhenFilled(Index* record) {
+DbStatus AutoArchSectionsCommitWhenFilled(Index* record) {
   if (record->firstSubrecord == nullptr) {
     FreeEntity(record);
     return 0;
@@ -129,7 +129,9 @@ constexpr int32_t kMaxBeamsPerSet = 20;
 // 0.1 degree, the angle tolerance of the parallel test.
 constexpr double kBeamParallelTolerance = 0.0017453292522222226;
 
-double PlanDistance(const double a[3], const double b[3]) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+double AutoArchSectionsPlanDistance(const double a[3], const double b[3]) {
+  return std::hypot(a[0] - b[0], a[1] - b[1]);
+}
 
 double PlanDot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1]; }
 
@@ -139,7 +141,8 @@ void Reverse(double v[3]) {
 
 // The end of the section nearer to the point in plan; the second on a tie.
 const SRectangle& NearerEnd(const SRectangle2& box, const double point[3]) {
-  return PlanDistance(box.s[0].o, point) < PlanDistance(box.s[1].o, point) ? box.s[0] : box.s[1];
+  return AutoArchSectionsPlanDistance(box.s[0].o, point) < AutoArchSectionsPlanDistance(box.s[1].o, point) ? box.s[0]
+                                                                                                           : box.s[1];
 }
 
 // The first `srectangle2` of the group's first member of the class.
@@ -391,7 +394,7 @@ DbStatus BuildSectionOutputRecords(int32_t firstLayer, int32_t roleStyle, Index*
        s = FindEntity(kSearchNext, 0, 86, firstLayer, &id, &cursor)) {
     CollectRunChainB(cursor, record);
   }
-  status = CommitWhenFilled(record);
+  status = AutoArchSectionsCommitWhenFilled(record);
   if (status != 0) return status;
 
   Index* upper = nullptr;
@@ -402,5 +405,5 @@ DbStatus BuildSectionOutputRecords(int32_t firstLayer, int32_t roleStyle, Index*
     FreeEntity(upper);
     return status;
   }
-  return CommitWhenFilled(upper);
+  return AutoArchSectionsCommitWhenFilled(upper);
 }

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int32_t kClassSystemRecord = 21;
-constexpr int32_t kClassGridLine = 83;
-constexpr int32_t kClassWallLine = 84;
+constexpr int32_t kAutoArchSystemClassGridLine = 83;
+constexpr int32_t kAutoArchSystemClassWallLine = 84;
 constexpr int32_t kClassGridCrossing = 85;
 constexpr int32_t kClassWallCrossing = 86;
 
@@ -108,8 +108,8 @@ int32_t VersionCodeOf(int32_t modeCode) {
 
 bool GatherArchSystem(int32_t sourceLayer, ArchSystemChains* chains) {
   *chains = ArchSystemChains{};
-  const std::vector<Index*> grids = EntitiesOf(kClassGridLine, sourceLayer);
-  const std::vector<Index*> walls = EntitiesOf(kClassWallLine, sourceLayer);
+  const std::vector<Index*> grids = EntitiesOf(kAutoArchSystemClassGridLine, sourceLayer);
+  const std::vector<Index*> walls = EntitiesOf(kAutoArchSystemClassWallLine, sourceLayer);
   Index* first = !grids.empty() ? grids.front() : (!walls.empty() ? walls.front() : nullptr);
   if (first == nullptr || !GetArchLineLevels(first, &chains->floorLevel, &chains->storeyHeight)) return false;
 

@@ -21,15 +21,15 @@ using autoarch::ClassOf;
 using autoarch::IdOf;
 
 // Block offsets of the roles used here.
-constexpr int kOffsetColumns = 4;
-constexpr int kOffsetFootings = 29;
-constexpr int kOffsetPlainWall = 9;
+constexpr int kAutoArchTransferOffsetColumns = 4;
+constexpr int kAutoArchTransferOffsetFootings = 29;
+constexpr int kAutoArchTransferOffsetPlainWall = 9;
 
 // Bits 4..7 of a wall kind: 0..7 select these offsets.
 constexpr int kWallKindOffsets[8] = {9, 10, 11, 12, 13, 14, 0, 15};
 
 // The display flag bit of a line hidden behind others.
-constexpr uint8_t kHiddenLineBit = 4;
+constexpr uint8_t kAutoArchTransferHiddenLineBit = 4;
 
 // The display flag byte of the first subrecord of a kind, or -1 without one.
 // Every primitive record begins with it.
@@ -41,7 +41,7 @@ int FirstFlagByte(Index* entity, int32_t kind) {
 
 bool HasHiddenBit(Index* entity, int32_t kind) {
   const int flag = FirstFlagByte(entity, kind);
-  return flag > 0 && (flag & kHiddenLineBit) != 0;
+  return flag > 0 && (flag & kAutoArchTransferHiddenLineBit) != 0;
 }
 
 bool ChainHolds(Index* chain, EntityId id) {
@@ -185,7 +185,7 @@ std::vector<EntityId> CollectIds(int32_t classNo, int32_t layer) {
   return ids;
 }
 
-void StoreOrFree(Index* chain) {
+void AutoArchTransferStoreOrFree(Index* chain) {
   if (chain != nullptr && AddEntityChain(chain) != 0) FreeEntityChain(chain);
 }
 
@@ -202,7 +202,7 @@ void MoveStoredGroup(Index* owner, int32_t kind, int32_t layer, int32_t roleStyl
     return;
   }
   MoveGroup(group, layer, roleStyle);
-  StoreOrFree(group);
+  AutoArchTransferStoreOrFree(group);
 }
 
 EntityId StnoRef(Index* entity, int32_t kind) {
@@ -244,7 +244,7 @@ void HideSrectangle2(SRectangle2* r) {
 
 int WallKindLayerOffset(int32_t wallKind) {
   const int selector = (wallKind >> 4) & 0xF;
-  return selector < 8 ? kWallKindOffsets[selector] : kOffsetPlainWall;
+  return selector < 8 ? kWallKindOffsets[selector] : kAutoArchTransferOffsetPlainWall;
 }
 
 int BeamKindLayerOffset(int32_t beamKind) {
@@ -267,11 +267,12 @@ int TransferElementMembers(int32_t firstLayer, const int32_t* penLineTable, Inde
   int flags = 0;
   // A beam of a kind the table does not know stays with the offset last
   // selected; before any selection that is the plain wall's.
-  int offset = kOffsetPlainWall;
+  int offset = kAutoArchTransferOffsetPlainWall;
   TransferLineMembers(firstLayer, penLineTable, gridChain, &offset, &flags, referenceChain, elementChain);
   TransferLineMembers(firstLayer, penLineTable, wallChain, &offset, &flags, referenceChain, elementChain);
   for (Index* crossing = crossChain; crossing != nullptr; crossing = crossing->next) {
-    for (const auto& [kind, role] : {std::pair{kKindHbzino, kOffsetColumns}, std::pair{kKindFbzino, kOffsetFootings}}) {
+    for (const auto& [kind, role] : {std::pair{kKindHbzino, kAutoArchTransferOffsetColumns},
+                                     std::pair{kKindFbzino, kAutoArchTransferOffsetFootings}}) {
       if (CountSubrecords(crossing, kind) <= 0) continue;
       Index* group = TakeGroup(Ref32(crossing, kind), firstLayer + role, RoleStyle(penLineTable, role),
                                MemberContext::kCrossing, &flags);
@@ -361,7 +362,7 @@ void TransferCeilings(int32_t sourceLayer, int32_t layer, int32_t roleStyle) {
         DeleteSubrecordsOfKind(member, kKindStyle);
       }
     }
-    StoreOrFree(group);
+    AutoArchTransferStoreOrFree(group);
   }
 }
 
@@ -376,7 +377,7 @@ void ReclassJoinedElements(int32_t sourceLayer) {
     SetEntityClass(copy, 64);
     LinkEntityChain(&chain, copy);
   }
-  StoreOrFree(chain);
+  AutoArchTransferStoreOrFree(chain);
 }
 
 void ReclassSystemLines(int32_t outputHiddenColour, Index* gridChain, Index* wallChain, Index* crossChain) {
@@ -522,7 +523,7 @@ void ConvertSteelFigures(int32_t layer, int32_t pen, int32_t code) {
       FreeEntityChain(outputs);
     }
   }
-  StoreOrFree(hidden);
+  AutoArchTransferStoreOrFree(hidden);
 }
 
 void ReclassOpeningPartHeads(Index* partHeadChain) {

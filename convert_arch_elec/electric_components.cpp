@@ -22,7 +22,7 @@ constexpr int32_t kBoxHeadType[3] = {430, 54, 0};
 
 enum ElecKind { kFluorescent = 1, kDownlight = 2, kSwitch = 3, kOutlet = 4, kPanel = 5, kOtherComponent = 6 };
 
-Point3d Unit(const FPoint& p) {
+Point3d ElectricComponentsUnit(const FPoint& p) {
   Point3d u;
   NormalizeVector(ToPoint(p), &u);
   return u;
@@ -95,8 +95,8 @@ bool MakeElecComponentFrame(const FPointArray& points, FPointArray* local, Matri
     const FPoint d = points[i] - points[0];
     (*local)[i] = IsZero(d) ? d : d.ToUnitVector() * kLocalLength;
   }
-  const Point3d x = Unit((*local)[1]);
-  const Point3d u = Unit((*local)[3]);
+  const Point3d x = ElectricComponentsUnit((*local)[1]);
+  const Point3d u = ElectricComponentsUnit((*local)[3]);
   Point3d y;
   PerpendicularToBoth(x, u, &y);
   Matrix4d toFrame;
@@ -113,9 +113,9 @@ bool MakeElecComponentFrame(const FPointArray& points, FPointArray* local, Matri
 int BuildElecComponentBody(const FPointArray& local, const ElecEquipmentAttribute& equipment, int layer, int debugColor,
                            Index** chain, const RoundBodyAttribute* opening) {
   if (local.size() < 4) return 0;
-  const Point3d x = Unit(local[1]);
-  const Point3d y = Unit(local[2]);
-  const Point3d u = Unit(local[3]);
+  const Point3d x = ElectricComponentsUnit(local[1]);
+  const Point3d y = ElectricComponentsUnit(local[2]);
+  const Point3d u = ElectricComponentsUnit(local[3]);
   Index* entity = nullptr;
   if (CreateEntity(debugColor > 0 ? kClassSurface : kClassPart, layer, 1, 1, &entity) != kDbOk) return 0;
   const int32_t colour = debugColor;

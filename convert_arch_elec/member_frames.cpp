@@ -12,10 +12,10 @@ using namespace archmember;
 
 namespace {
 
-FPoint Transformed(const FPoint& p, const Matrix4d& m) { return ToFPoint(TransformedPoint(ToPoint(p), m)); }
+FPoint MemberFramesTransformed(const FPoint& p, const Matrix4d& m) { return ToFPoint(TransformedPoint(ToPoint(p), m)); }
 
 void TransformAll(FPointArray* points, const Matrix4d& m) {
-  for (FPoint& p : *points) p = Transformed(p, m);
+  for (FPoint& p : *points) p = MemberFramesTransformed(p, m);
 }
 
 Matrix4d RotateX(double angle) {
@@ -80,7 +80,7 @@ void BuildMemberFrame(const FPointArray& outline, FPointArray* local, Matrix4d* 
   FPoint e = (*local)[1];
   const double d = DegToRad(e.GetAngleXY());
   const Matrix4d rz = RotateZ(d);
-  e = Transformed(e, rz);
+  e = MemberFramesTransformed(e, rz);
   const double g = DegToRad(e.GetAngleXZ() + 90.0);
 
   *forward = Times(rz, RotateY(-g));
@@ -105,11 +105,11 @@ void BuildBeamFrame(const DrawingViewRotation& view, const FPointArray& outline,
     // Point 2 onto +X (plan turn, then tilt), then point 1 below the axis.
     const double a = DegToRad(q2.GetAngleXY());
     const Matrix4d rz = RotateZ(a);
-    FPoint p1 = Transformed(q1, rz);
-    const FPoint p2 = Transformed(q2, rz);
+    FPoint p1 = MemberFramesTransformed(q1, rz);
+    const FPoint p2 = MemberFramesTransformed(q2, rz);
     const double b = -DegToRad(p2.GetAngleXZ());
     const Matrix4d ry = RotateY(b);
-    p1 = Transformed(p1, ry);
+    p1 = MemberFramesTransformed(p1, ry);
     const double c = DegToRad(p1.GetAngleYZ() + 90.0);
     *forward = Times(Times(rz, ry), RotateX(c));
     *backward = Times(Times(RotateX(-c), RotateY(-b)), RotateZ(-a));
@@ -120,12 +120,12 @@ void BuildBeamFrame(const DrawingViewRotation& view, const FPointArray& outline,
     const FPoint n = ToFPoint(normal);
     const double a = DegToRad(n.GetAngleXY() + 90.0);
     const Matrix4d rz = RotateZ(a);
-    FPoint p1 = Transformed(q1, rz);
-    const FPoint turnedNormal = Transformed(n, rz);
+    FPoint p1 = MemberFramesTransformed(q1, rz);
+    const FPoint turnedNormal = MemberFramesTransformed(n, rz);
     const double g = DegToRad(180.0 - turnedNormal.GetAngleYZ());
     const Matrix4d rx = RotateX(-g);
     *forward = Times(rz, rx);
-    p1 = Transformed(p1, rx);
+    p1 = MemberFramesTransformed(p1, rx);
     *backward = Times(RotateX(g), RotateZ(-a));
     if (p1.z > 0.0) {
       *forward = Times(*forward, RotateY(kPi));

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr double kTol = 0.001;
+constexpr double kShapedHolesTol = 0.001;
 
-bool Equal(double a, double b) { return std::fabs(a - b) <= kTol; }
+bool Equal(double a, double b) { return std::fabs(a - b) <= kShapedHolesTol; }
 
-Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
+Point3d ShapedHolesP(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 
 // Writes the side faces of the outline through the wall's thickness, from
 // the last edge down to the first.
@@ -48,8 +48,8 @@ void WriteSideFaces(OpeningBase& editor, Index* entity, const FPointArray& outli
 
 int Orient2D(const FPoint& a, const FPoint& b, const FPoint& c) {
   const double d = (b.y - c.y) * a.x + (c.y - a.y) * b.x + (a.y - b.y) * c.x;
-  if (d > kTol) return 1;
-  if (d < -kTol) return -1;
+  if (d > kShapedHolesTol) return 1;
+  if (d < -kShapedHolesTol) return -1;
   return 0;
 }
 
@@ -77,8 +77,8 @@ bool OpenWall::PolygonHole(Index* entity, const OpeningBox& box, const WallData&
 
 bool OpenWall::RoundHole(Index* entity, const OpeningBox& box, const WallData& wall) {
   const OpeningBox& wb = BoardBox();
-  if (box.top > wb.top + kTol || box.bottom < wb.bottom - kTol || box.left < wb.left - kTol ||
-      box.right > wb.right + kTol) {
+  if (box.top > wb.top + kShapedHolesTol || box.bottom < wb.bottom - kShapedHolesTol ||
+      box.left < wb.left - kShapedHolesTol || box.right > wb.right + kShapedHolesTol) {
     return false;
   }
   SCircle2 local{};
@@ -93,17 +93,18 @@ bool OpenWall::RoundHole(Index* entity, const OpeningBox& box, const WallData& w
 int OpenWall::CylinderOutline(const void* scircle2, const TessellationSettings& tessellation, FPointArray* out) {
   out->clear();
   const auto* cylinder = static_cast<const SCircle2*>(scircle2);
-  const bool secondLeads =
-      SideOfViewDirection(P(cylinder->s[0].o), P(cylinder->s[0].z), P(cylinder->s[1].o), P(cylinder->s[1].z)) < 0;
+  const bool secondLeads = SideOfViewDirection(ShapedHolesP(cylinder->s[0].o), ShapedHolesP(cylinder->s[0].z),
+                                               ShapedHolesP(cylinder->s[1].o), ShapedHolesP(cylinder->s[1].z)) < 0;
   const SCircle& lead = cylinder->s[secondLeads ? 1 : 0];
   const SCircle& other = cylinder->s[secondLeads ? 0 : 1];
   int columns = 0, pathCount = 0, cornerCount = 0;
   int counts[kMeshRows] = {};
   Point3d path[kMeshRows];
   Point3d cornerPath[kMeshRows];
-  ConnectionBodyViewMesh(P(lead.o), P(lead.z), lead.r[0], P(other.o), P(other.z), other.r[0], cylinder->r, cylinder->l,
-                         tessellation.chordLength, tessellation, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts,
-                         &pathCount, path, &cornerCount, cornerPath);
+  ConnectionBodyViewMesh(ShapedHolesP(lead.o), ShapedHolesP(lead.z), lead.r[0], ShapedHolesP(other.o),
+                         ShapedHolesP(other.z), other.r[0], cylinder->r, cylinder->l, tessellation.chordLength,
+                         tessellation, UnitMatrix, UnitMatrix, BodyMesh, &columns, counts, &pathCount, path,
+                         &cornerCount, cornerPath);
   const int c = std::min(columns - 1, kMeshStride);
   int d = 0;
   for (int i = 0; i < c; ++i) d = std::max(d, counts[i]);
@@ -133,7 +134,7 @@ bool OpenWall::FillHoleBox(Index* entity, const OpeningBox& box, int colour, con
   auto raise = [&](double sideX, FPoint* corner) {
     std::vector<double> heights;
     for (const FPoint& p : outline) {
-      if (!Equal(p.x, sideX) || p.y < box.bottom - kTol) continue;
+      if (!Equal(p.x, sideX) || p.y < box.bottom - kShapedHolesTol) continue;
       if (std::none_of(heights.begin(), heights.end(), [&](double h) { return Equal(h, p.y); })) heights.push_back(p.y);
     }
     std::sort(heights.begin(), heights.end());

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double kTol = kLengthTolerance;
+constexpr double kSlabRebuildTol = kLengthTolerance;
 
 // Hides the two edges through the thickness of a rectangular side face.
 constexpr uint8_t kThroughEdgesHidden = 5;
@@ -39,8 +39,8 @@ bool IsFaceShape(const SubrecordNode* shape) {
 // their order.
 void SortBoxes(std::vector<OpeningBox>* boxes) {
   auto before = [](const OpeningBox& a, const OpeningBox& b) {
-    if (a.left < b.left - kTol) return true;
-    return CompareWithTolerance(a.left, b.left) == 0 && a.bottom < b.bottom - kTol;
+    if (a.left < b.left - kSlabRebuildTol) return true;
+    return CompareWithTolerance(a.left, b.left) == 0 && a.bottom < b.bottom - kSlabRebuildTol;
   };
   for (size_t i = 1; i < boxes->size(); ++i) {
     for (size_t j = i; j > 0 && before((*boxes)[j], (*boxes)[j - 1]); --j) std::swap((*boxes)[j], (*boxes)[j - 1]);
@@ -197,19 +197,19 @@ bool OpenSlab::RebuildSlab(SlabData& slab, const std::set<uint64_t>& openings) {
     const double bottom = std::max(hole.bottom, box.bottom);
     const double left = std::max(hole.left, box.left);
     const double right = std::min(hole.right, box.right);
-    if (left > box.left + kTol) {
+    if (left > box.left + kSlabRebuildTol) {
       const double p[12] = {left, top, n, left, top, f, left, bottom, f, left, bottom, n};
       AddFace(entity, &record, p, kThroughEdgesHidden);
     }
-    if (top < box.top - kTol) {
+    if (top < box.top - kSlabRebuildTol) {
       const double p[12] = {left, top, f, left, top, n, right, top, n, right, top, f};
       AddFace(entity, &record, p, kThroughEdgesHidden);
     }
-    if (right < box.right - kTol) {
+    if (right < box.right - kSlabRebuildTol) {
       const double p[12] = {right, top, f, right, top, n, right, bottom, n, right, bottom, f};
       AddFace(entity, &record, p, kThroughEdgesHidden);
     }
-    if (bottom > box.bottom + kTol) {
+    if (bottom > box.bottom + kSlabRebuildTol) {
       const double p[12] = {right, bottom, f, right, bottom, n, left, bottom, n, left, bottom, f};
       AddFace(entity, &record, p, kThroughEdgesHidden);
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kTol = kLengthTolerance;
+constexpr double kSlabRegionsTol = kLengthTolerance;
 // How far beyond the slab box a cut is searched.
 constexpr double kRayOvershoot = 10.0;
 // A region must be wider and taller than this (plus the tolerance).
@@ -71,8 +71,8 @@ using NodeList = std::vector<Node*>;
 bool SamePoint(const FPoint& a, const FPoint& b) { return PointsDiffer3DFixed(ToPoint(a), ToPoint(b)) == 0; }
 
 bool Precedes(const FPoint& a, const FPoint& b) {
-  if (a.x < b.x - kTol) return true;
-  return std::fabs(a.x - b.x) <= kTol && a.y < b.y - kTol;
+  if (a.x < b.x - kSlabRegionsTol) return true;
+  return std::fabs(a.x - b.x) <= kSlabRegionsTol && a.y < b.y - kSlabRegionsTol;
 }
 
 void FindExtremes(Record* r) {
@@ -82,7 +82,8 @@ void FindExtremes(Record* r) {
   int right = 0;
   for (int i = 1; i < static_cast<int>(p.size()); ++i) {
     if (Precedes(p[i], p[left])) left = i;
-    if (p[i].x > p[right].x + kTol || (std::fabs(p[i].x - p[right].x) <= kTol && p[i].y < p[right].y - kTol)) {
+    if (p[i].x > p[right].x + kSlabRegionsTol ||
+        (std::fabs(p[i].x - p[right].x) <= kSlabRegionsTol && p[i].y < p[right].y - kSlabRegionsTol)) {
       right = i;
     }
   }
@@ -117,12 +118,14 @@ bool FindSideCuts(Record* target, Record* hole, double slabLeft, double slabRigh
     if (PointsDiffer3DFixed(a, b) == 0) continue;
     // The kernel bounds only the edge; the rays end 10 beyond the slab box.
     Point3d h;
-    if (SegmentIntersection2D(leftFrom, leftTo, a, b, &h) == 0 && h.x <= lp.x + kTol && h.x >= leftTo.x - kTol) {
-      const double d = std::fabs(h.x - lp.x) <= kTol ? 0.0 : lp.x - h.x;
+    if (SegmentIntersection2D(leftFrom, leftTo, a, b, &h) == 0 && h.x <= lp.x + kSlabRegionsTol &&
+        h.x >= leftTo.x - kSlabRegionsTol) {
+      const double d = std::fabs(h.x - lp.x) <= kSlabRegionsTol ? 0.0 : lp.x - h.x;
       OfferCut(&hole->left, target, i, n, b, h, d);
     }
-    if (SegmentIntersection2D(rightFrom, rightTo, a, b, &h) == 0 && h.x >= rp.x - kTol && h.x <= rightTo.x + kTol) {
-      const double d = std::fabs(h.x - rp.x) <= kTol ? 0.0 : h.x - rp.x;
+    if (SegmentIntersection2D(rightFrom, rightTo, a, b, &h) == 0 && h.x >= rp.x - kSlabRegionsTol &&
+        h.x <= rightTo.x + kSlabRegionsTol) {
+      const double d = std::fabs(h.x - rp.x) <= kSlabRegionsTol ? 0.0 : h.x - rp.x;
       OfferCut(&hole->right, target, i, n, b, h, d);
     }
   }
@@ -139,7 +142,7 @@ void AddCut(Record* r, const CutEntry& entry, int index) {
   r->groups.push_back({index, {entry}});
 }
 
-double PlanDistance(const FPoint& a, const FPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double SlabRegionsPlanDistance(const FPoint& a, const FPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 void BuildNodes(Record* r) {
   // Entries of one vertex, nearest first along its edge (an insertion sort:
@@ -148,7 +151,8 @@ void BuildNodes(Record* r) {
     const FPoint& vertex = r->points[index];
     for (size_t i = 1; i < entries.size(); ++i) {
       for (size_t j = i; j > 0; --j) {
-        if (PlanDistance(entries[j].a, vertex) < PlanDistance(entries[j - 1].a, vertex) - kTol) {
+        if (SlabRegionsPlanDistance(entries[j].a, vertex) <
+            SlabRegionsPlanDistance(entries[j - 1].a, vertex) - kSlabRegionsTol) {
           std::swap(entries[j], entries[j - 1]);
         } else {
           break;
@@ -313,7 +317,7 @@ void AddRegion(const NodeList& list, SlabRegionSet* set) {
     minY = std::min(minY, p.y);
     maxY = std::max(maxY, p.y);
   }
-  if (maxX - minX - kMinRegionExtent > kTol && maxY - minY - kMinRegionExtent > kTol) {
+  if (maxX - minX - kMinRegionExtent > kSlabRegionsTol && maxY - minY - kMinRegionExtent > kSlabRegionsTol) {
     set->regions.push_back(std::move(region));
   }
 }

@@ -61,7 +61,7 @@ SRectangle2 MakeRail(const Point3d& a, const Point3d& axisA, const Point3d& acro
 }
 
 // Width direction of a rail end: across the end's axis, level with `up`.
-Point3d Across(const Point3d& up, const Point3d& axis) {
+Point3d TrayRailsAcross(const Point3d& up, const Point3d& axis) {
   Point3d w{};
   // Always 0 (a unit vector of the cross product).
   (void)PerpendicularToBoth(up, axis, &w);
@@ -70,7 +70,8 @@ Point3d Across(const Point3d& up, const Point3d& axis) {
 
 SRectangle2 MakeLevelRail(const Point3d& a, const Point3d& axisA, const Point3d& b, const Point3d& axisB,
                           const Point3d& up, const CableWayAttribute& way) {
-  return MakeRail(a, axisA, Across(up, axisA), b, axisB, Across(up, axisB), way.sideWidth, way.height);
+  return MakeRail(a, axisA, TrayRailsAcross(up, axisA), b, axisB, TrayRailsAcross(up, axisB), way.sideWidth,
+                  way.height);
 }
 
 void SetRailSides(int32_t type, SRectangle2* rail) {
@@ -253,8 +254,8 @@ int ElbowRails(const std::vector<Point3d>& q, const CableWayAttribute& way, Rail
   const Point3d up = UnitOrZero(q[3]);
   const Point3d axis1 = Neg(UnitOrZero(q[1]));
   const Point3d axis2 = UnitOrZero(q[2]);
-  const Point3d n1 = Across(up, axis1);
-  const Point3d n2 = Across(up, axis2);
+  const Point3d n1 = TrayRailsAcross(up, axis1);
+  const Point3d n2 = TrayRailsAcross(up, axis2);
   Point3d a[2] = {Add(q[1], Scale(n1, g)), Add(q[2], Scale(n2, g))};
   Point3d b[2] = {Sub(q[1], Scale(n1, g)), Sub(q[2], Scale(n2, g))};
   Point3d meet{};

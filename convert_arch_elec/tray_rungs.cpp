@@ -25,9 +25,9 @@ using namespace pointops;
 
 namespace {
 
-constexpr int kBendRounded = 1;
-constexpr int kBendChamfered = 2;
-constexpr int kBendSquare = 3;
+constexpr int kTrayRungsBendRounded = 1;
+constexpr int kTrayRungsBendChamfered = 2;
+constexpr int kTrayRungsBendSquare = 3;
 // Half length of the perpendiculars whose crossing is a bend centre, beyond
 // the legs' own lengths.
 constexpr double kBendReach = 1000.0;
@@ -175,7 +175,7 @@ void GetChamferLine(const Point3d& p1, const Point3d& p2, const RungJob& job, Po
 // legs p1 and p2: the inner arc (rounded) or the chamfer line (chamfered).
 void ClipAtCorner(const Point3d& p1, const Point3d& p2, const Point3d& side, const RungJob& job, Point3d edge[2]) {
   Point3d hit{};
-  if (job.way.bendForm == kBendRounded) {
+  if (job.way.bendForm == kTrayRungsBendRounded) {
     double start = 0.0, end = 0.0;
     Point3d centre{};
     if (GetBendCentre(p1, p2, side, job.up, job.L(), &start, &end, &centre) != 0) return;
@@ -184,7 +184,7 @@ void ClipAtCorner(const Point3d& p1, const Point3d& p2, const Point3d& side, con
                             &second) != 1) {
       return;
     }
-  } else if (job.way.bendForm == kBendChamfered) {
+  } else if (job.way.bendForm == kTrayRungsBendChamfered) {
     Point3d x1{}, x2{};
     GetChamferLine(p1, p2, job, &x1, &x2);
     if (LineLineIntersect2D(edge[0], edge[1], x1, x2, DegToRad(0.1), &hit) != 0) return;
@@ -511,7 +511,7 @@ int BuildCableTrayRungs(const std::vector<Point3d>& q, const CableWayAttribute& 
   if (static_cast<double>(way.width) - 2.0 * way.sideWidth < 1.0) return 0;
   int (*builder)(RungJob&) = nullptr;
   int upIndex = 3;
-  const bool square = way.bendForm == kBendSquare;
+  const bool square = way.bendForm == kTrayRungsBendSquare;
   switch (way.fitting) {
     case 1:
       if (way.rungPitch < 1) {

@@ -22,34 +22,34 @@ namespace {
 
 using pointops::Sub;
 
-constexpr double kTol = 0.001;
+constexpr double kWallRebuildTol = 0.001;
 // Pieces this thin, narrow or low are not worth a face.
 constexpr double kLeastPieceSize = 0.1;
 
-bool Equal(double a, double b) { return std::fabs(a - b) <= kTol; }
-bool Below(double a, double b) { return a < b - kTol; }  // a below (left of) b
-bool Above(double a, double b) { return a > b + kTol; }  // a above (right of) b
+bool WallRebuildEqual(double a, double b) { return std::fabs(a - b) <= kWallRebuildTol; }
+bool WallRebuildBelow(double a, double b) { return a < b - kWallRebuildTol; }  // a below (left of) b
+bool Above(double a, double b) { return a > b + kWallRebuildTol; }             // a above (right of) b
 
-Point3d P(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
+Point3d WallRebuildP(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 double PlanLength(const Point3d& v) { return std::hypot(v.x, v.y); }
-Point3d Unit(const Point3d& v) {
+Point3d WallRebuildUnit(const Point3d& v) {
   const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return l == 0.0 ? v : Point3d{v.x / l, v.y / l, v.z / l};
 }
-double AngleXZ(const Point3d& v) { return FPoint(v.x, v.y, v.z).GetAngleXZ(); }
+double WallRebuildAngleXZ(const Point3d& v) { return FPoint(v.x, v.y, v.z).GetAngleXZ(); }
 
 // Closed spans [a0, a1] and [b0, b1] share a point: some end of one lies
 // within the other.
 bool SpansOverlap(double a0, double a1, double b0, double b1) {
-  auto within = [](double v, double lo, double hi) { return !Below(v, lo) && !Above(v, hi); };
+  auto within = [](double v, double lo, double hi) { return !WallRebuildBelow(v, lo) && !Above(v, hi); };
   return within(a0, b0, b1) || within(a1, b0, b1) || within(b0, a0, a1) || within(b1, a0, a1);
 }
 
 // j's vertical span meets the band between bottom and top.
 bool MeetsBand(const OpeningBox& j, double bottom, double top) {
-  auto strictlyInside = [&](double v) { return Above(v, bottom) && Below(v, top); };
-  return strictlyInside(j.top) || strictlyInside(j.bottom) || (Below(j.bottom, top) && Above(j.top, top)) ||
-         (Below(j.bottom, bottom) && Above(j.top, bottom));
+  auto strictlyInside = [&](double v) { return Above(v, bottom) && WallRebuildBelow(v, top); };
+  return strictlyInside(j.top) || strictlyInside(j.bottom) || (WallRebuildBelow(j.bottom, top) && Above(j.top, top)) ||
+         (WallRebuildBelow(j.bottom, bottom) && Above(j.top, bottom));
 }
 
 }  // namespace
@@ -67,10 +67,10 @@ bool OpenWall::WallData::ComputeFrame() {
   for (const SubrecordNode* node : primitives) {
     if (node->kind == kKindSrectangle2) {
       const auto* box = static_cast<const SRectangle2*>(node->data);
-      o = P(box->s[0].o);
-      UnitCrossProduct(Sub(P(box->s[1].o), P(box->s[0].o)), down, &v);
-      e1 = P(box->s[0].x);
-      e2 = P(box->s[1].x);
+      o = WallRebuildP(box->s[0].o);
+      UnitCrossProduct(Sub(WallRebuildP(box->s[1].o), WallRebuildP(box->s[0].o)), down, &v);
+      e1 = WallRebuildP(box->s[0].x);
+      e2 = WallRebuildP(box->s[1].x);
       l1 = box->s[0].r[0];
       l2 = box->s[1].r[0];
       firstFace = true;
@@ -90,7 +90,7 @@ bool OpenWall::WallData::ComputeFrame() {
       }
       o = p[0];
       v = Sub(p[1], p[0]);
-      if (FPoint(v.x, v.y, v.z).GetAngleXY() >= -kTol) {
+      if (FPoint(v.x, v.y, v.z).GetAngleXY() >= -kWallRebuildTol) {
         e1 = Sub(p[1], p[2]);
         e2 = Sub(p[0], p[3]);
       } else {
@@ -99,8 +99,8 @@ bool OpenWall::WallData::ComputeFrame() {
       }
       l1 = PlanLength(e1);
       l2 = PlanLength(e2);
-      e1 = Unit(e1);
-      e2 = Unit(e2);
+      e1 = WallRebuildUnit(e1);
+      e2 = WallRebuildUnit(e2);
     } else {
       return false;
     }
@@ -111,7 +111,7 @@ bool OpenWall::WallData::ComputeFrame() {
   Matrix4d rz, ry, rx, m;
   MatrixRotateZ(DegToRad(a), &rz);
   const Point3d turned = TransformedDirection(n, rz);
-  const double l = DegToRad(AngleXZ(turned));
+  const double l = DegToRad(WallRebuildAngleXZ(turned));
   MatrixRotateY(-l, &ry);
   MatrixRotateX(DegToRad(90.0), &rx);
   MatrixMultiply(rz, ry, &m);
@@ -129,12 +129,12 @@ bool OpenWall::WallData::ComputeFrame() {
 
   const Point3d e1l = TransformedDirection(e1, *toLocal);
   const Point3d e2l = TransformedDirection(e2, *toLocal);
-  const double angleA = AngleXZ(e1l);
-  const double angleB = AngleXZ(e2l);
+  const double angleA = WallRebuildAngleXZ(e1l);
+  const double angleB = WallRebuildAngleXZ(e2l);
   auto slanted = [](double deg) {
     const double m = std::fabs(deg);
-    return std::fabs(m) > kTol && std::fabs(m - 90.0) > kTol && std::fabs(m - 180.0) > kTol &&
-           std::fabs(m - 270.0) > kTol;
+    return std::fabs(m) > kWallRebuildTol && std::fabs(m - 90.0) > kWallRebuildTol &&
+           std::fabs(m - 180.0) > kWallRebuildTol && std::fabs(m - 270.0) > kWallRebuildTol;
   };
   if (slanted(angleA)) {
     rightOffset = std::fabs(e1l.x * l1);
@@ -149,14 +149,14 @@ bool OpenWall::WallData::ComputeFrame() {
 }
 
 double OpenWall::WallData::NearX(double x, const OpeningBox& wallBox) const {
-  if (Equal(x, wallBox.left)) return leftOffsetFar ? wallBox.left : wallBox.left + leftOffset;
-  if (Equal(x, wallBox.right)) return rightOffsetFar ? wallBox.right : wallBox.right - rightOffset;
+  if (WallRebuildEqual(x, wallBox.left)) return leftOffsetFar ? wallBox.left : wallBox.left + leftOffset;
+  if (WallRebuildEqual(x, wallBox.right)) return rightOffsetFar ? wallBox.right : wallBox.right - rightOffset;
   return x;
 }
 
 double OpenWall::WallData::FarX(double x, const OpeningBox& wallBox) const {
-  if (Equal(x, wallBox.left)) return leftOffsetFar ? wallBox.left + leftOffset : wallBox.left;
-  if (Equal(x, wallBox.right)) return rightOffsetFar ? wallBox.right - rightOffset : wallBox.right;
+  if (WallRebuildEqual(x, wallBox.left)) return leftOffsetFar ? wallBox.left + leftOffset : wallBox.left;
+  if (WallRebuildEqual(x, wallBox.right)) return rightOffsetFar ? wallBox.right - rightOffset : wallBox.right;
   return x;
 }
 
@@ -186,7 +186,7 @@ std::vector<OpeningBox> OpenWall::TileWallFace(std::vector<OpeningBox>* holes, c
       if (j == i) continue;
       const OpeningBox& other = boxes[j];
       if (!SpansOverlap(box.left, box.right, other.left, other.right)) continue;
-      if (!Below(other.bottom, box.top) && (!haveAbove || other.bottom < topLimit)) {
+      if (!WallRebuildBelow(other.bottom, box.top) && (!haveAbove || other.bottom < topLimit)) {
         topLimit = other.bottom;
         haveAbove = true;
       }
@@ -199,14 +199,14 @@ std::vector<OpeningBox> OpenWall::TileWallFace(std::vector<OpeningBox>* holes, c
     for (size_t j = 0; j < boxes.size(); ++j) {
       if (j == i) continue;
       const OpeningBox& other = boxes[j];
-      const bool left =
-          Equal(other.right, box.left) || (Below(other.right, box.left) && MeetsBand(other, bottomLimit, topLimit));
+      const bool left = WallRebuildEqual(other.right, box.left) ||
+                        (WallRebuildBelow(other.right, box.left) && MeetsBand(other, bottomLimit, topLimit));
       if (left && (!haveLeft || other.right > leftLimit)) {
         leftLimit = other.right;
         haveLeft = true;
       }
-      const bool right =
-          Equal(other.left, box.right) || (Above(other.left, box.right) && MeetsBand(other, bottomLimit, topLimit));
+      const bool right = WallRebuildEqual(other.left, box.right) ||
+                         (Above(other.left, box.right) && MeetsBand(other, bottomLimit, topLimit));
       if (right && (!haveRight || other.left < rightLimit)) {
         rightLimit = other.left;
         haveRight = true;
@@ -223,7 +223,7 @@ std::vector<OpeningBox> OpenWall::TileWallFace(std::vector<OpeningBox>* holes, c
       box.right = rightLimit;
     }
     if (Above(topLimit, box.top)) addPiece(box.left, topLimit, box.right, box.top);
-    if (Below(bottomLimit, box.bottom)) addPiece(box.left, box.bottom, box.right, bottomLimit);
+    if (WallRebuildBelow(bottomLimit, box.bottom)) addPiece(box.left, box.bottom, box.right, bottomLimit);
     box.left = leftLimit;
     box.top = topLimit;
     box.right = rightLimit;
@@ -245,15 +245,15 @@ bool OpenWall::RebuildWall(WallData& wall, const std::set<uint64_t>& openings) {
 
   if (boxes.size() > 1) {
     std::stable_sort(boxes.begin(), boxes.end(), [](const OpeningBox& a, const OpeningBox& b) {
-      if (!Equal(a.left, b.left)) return a.left < b.left;
-      return Below(a.bottom, b.bottom);
+      if (!WallRebuildEqual(a.left, b.left)) return a.left < b.left;
+      return WallRebuildBelow(a.bottom, b.bottom);
     });
     std::vector<OpeningBox> kept;
     for (const OpeningBox& box : boxes) {
       if (!kept.empty()) {
         OpeningBox& last = kept.back();
-        const bool inside = !Below(box.left, last.left) && !Above(box.top, last.top) && !Above(box.right, last.right) &&
-                            !Below(box.bottom, last.bottom);
+        const bool inside = !WallRebuildBelow(box.left, last.left) && !Above(box.top, last.top) &&
+                            !Above(box.right, last.right) && !WallRebuildBelow(box.bottom, last.bottom);
         if (inside) {
           // A hole inside another is cut with it; the outer one is cut as a
           // rectangle, since its shape no longer tells the whole hole.
@@ -300,28 +300,32 @@ bool OpenWall::RebuildWall(WallData& wall, const std::set<uint64_t>& openings) {
     }
     const double left = std::max(box.left, L), top = std::min(box.top, T);
     const double right = std::min(box.right, R), bottom = std::max(box.bottom, B);
-    if (Below(L, box.left)) quad({left, top, N}, {left, top, F}, {left, bottom, F}, {left, bottom, N}, 5);
-    if (Below(box.top, T)) quad({left, top, F}, {left, top, N}, {right, top, N}, {right, top, F}, 5);
-    if (Below(box.right, R)) quad({right, top, F}, {right, top, N}, {right, bottom, N}, {right, bottom, F}, 5);
-    if (Below(B, box.bottom)) quad({right, bottom, F}, {right, bottom, N}, {left, bottom, N}, {left, bottom, F}, 5);
+    if (WallRebuildBelow(L, box.left)) quad({left, top, N}, {left, top, F}, {left, bottom, F}, {left, bottom, N}, 5);
+    if (WallRebuildBelow(box.top, T)) quad({left, top, F}, {left, top, N}, {right, top, N}, {right, top, F}, 5);
+    if (WallRebuildBelow(box.right, R))
+      quad({right, top, F}, {right, top, N}, {right, bottom, N}, {right, bottom, F}, 5);
+    if (WallRebuildBelow(B, box.bottom))
+      quad({right, bottom, F}, {right, bottom, N}, {left, bottom, N}, {left, bottom, F}, 5);
   }
 
   double f = L, l = L;
   std::vector<OpeningBox> leftEnd, rightEnd;
   for (const OpeningBox& box : holes) {
     const bool round = box.shape != nullptr && box.shape->kind == kKindScircle2;
-    if (!(round && Equal(box.top, T)) && !Below(box.top, T)) {
+    if (!(round && WallRebuildEqual(box.top, T)) && !WallRebuildBelow(box.top, T)) {
       if (!Above(f, box.left)) quad({nx(f), T, N}, {fx(f), T, F}, {box.left, T, F}, {box.left, T, N}, 0);
       f = box.right;
     }
-    if (!(round && Equal(box.bottom, B)) && !Above(box.bottom, B)) {
+    if (!(round && WallRebuildEqual(box.bottom, B)) && !Above(box.bottom, B)) {
       if (!Above(l, box.left)) quad({fx(l), B, F}, {nx(l), B, N}, {box.left, B, N}, {box.left, B, F}, 0);
       l = box.right;
     }
-    if (!(round && Equal(box.left, L)) && wall.leftOffset == 0.0 && !Above(box.left, L)) leftEnd.push_back(box);
-    if (!(round && Equal(box.right, R)) && wall.rightOffset == 0.0 && !Below(box.right, R)) rightEnd.push_back(box);
+    if (!(round && WallRebuildEqual(box.left, L)) && wall.leftOffset == 0.0 && !Above(box.left, L))
+      leftEnd.push_back(box);
+    if (!(round && WallRebuildEqual(box.right, R)) && wall.rightOffset == 0.0 && !WallRebuildBelow(box.right, R))
+      rightEnd.push_back(box);
   }
-  auto byTop = [](const OpeningBox& a, const OpeningBox& b) { return Below(a.top, b.top); };
+  auto byTop = [](const OpeningBox& a, const OpeningBox& b) { return WallRebuildBelow(a.top, b.top); };
   std::stable_sort(leftEnd.begin(), leftEnd.end(), byTop);
   std::stable_sort(rightEnd.begin(), rightEnd.end(), byTop);
   double m = B;

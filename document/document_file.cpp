@@ -241,7 +241,7 @@ class CurrentDrawing {
 
 constexpr int32_t kClassAuthor = 10;
 constexpr int32_t kClassLoginUser = 11;
-constexpr uint16_t kClassBitmap = 60;
+constexpr uint16_t kFileClassBitmap = 60;
 constexpr char kTempBitmapSuffix[] = ".bmptmp";
 // A highest number above this asks for a renumbering.
 constexpr int32_t kRenumberAdviceLimit = 0x3FFFFFFF;
@@ -265,7 +265,7 @@ std::string SjisText(const char* euc) {
 // A bitmap entity's working copy in the temporary folder, as a program
 // path; empty for any other entity or name.
 std::string TempBitmapName(Index* e, const std::string& tempFolder) {
-  if (e->classNo != kClassBitmap) return {};
+  if (e->classNo != kFileClassBitmap) return {};
   void* data = nullptr;
   if (GetSubrecordData(e, kKindFilename, 1, &data) != kDbOk || !data) return {};
   std::string name = SjisText(static_cast<const char*>(data));

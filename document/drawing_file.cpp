@@ -38,8 +38,8 @@
 
 namespace {
 
-constexpr int32_t kClassBitmap = 60;   // bitmap: an image placed in the drawing
-constexpr size_t kPointerOffset = 19;  // after "CAD database Ver.2 "
+constexpr int32_t kDrawingClassBitmap = 60;  // bitmap: an image placed in the drawing
+constexpr size_t kPointerOffset = 19;        // after "CAD database Ver.2 "
 constexpr size_t kOldPointerOffset = 20;
 constexpr char kPointerTag[] = "DbHeader:Ver=1:";
 constexpr char kPropertyName[] = "BUKKEN:";
@@ -223,7 +223,7 @@ std::string MakeThumbnailPng(Database& drawing) {
 bool IsLive(const Index* e) { return !(e->flags & kFlagsDelBit) && e->stat != 2; }
 
 const char* BitmapName(Index* e) {
-  if (e->classNo != kClassBitmap) return nullptr;
+  if (e->classNo != kDrawingClassBitmap) return nullptr;
   void* data = nullptr;
   if (GetSubrecordData(e, kKindFilename, 1, &data) != 0 || !data) return nullptr;
   return static_cast<const char*>(data);
@@ -236,7 +236,7 @@ std::string EucToSjis(const std::string& s) { return ConvertText(s, TextCode::Eu
 
 constexpr std::string_view kBitmapTempSuffix = ".bmptmp";
 
-bool EndsWith(std::string_view s, std::string_view suffix) {
+bool DrawingFileEndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
@@ -246,7 +246,7 @@ std::string TempCopyName(size_t k) { return FormatString("%03zu.bmptmp", k); }
 // A working copy kept for an image only undo can bring back: a journal
 // stem and "%03d.bmptmp" directly in the temporary folder.
 bool IsBitmapTempCopy(const std::string& path) {
-  return EndsWith(path, kBitmapTempSuffix) && IsTempBitmapPath(path.c_str());
+  return DrawingFileEndsWith(path, kBitmapTempSuffix) && IsTempBitmapPath(path.c_str());
 }
 
 // Copies an image into `target` (written whole) when it lies where the
@@ -442,17 +442,17 @@ void ResolveBitmapPaths(const std::string& drawingPath) {
 // The user working on the drawing (class 11) is saved as its author
 // (class 10) with the save time beside the login time; the entity gets its
 // class back after the write. Null when the drawing has no such entity.
-constexpr int32_t kClassAuthor = 10;
-constexpr int32_t kClassLoginUser = 11;
+constexpr int32_t kDrawingClassAuthor = 10;
+constexpr int32_t kDrawingClassLoginUser = 11;
 
 int32_t NowSeconds() { return static_cast<int32_t>(LocalTimeToSeconds(GetLocalTimeNow())); }
 
 Index* StampAuthor() {
   Index* user = nullptr;
   for (Index* e = CurrentStore().StoreHead; e && !user; e = e->next)
-    if (e->classNo == kClassLoginUser) user = e;
+    if (e->classNo == kDrawingClassLoginUser) user = e;
   if (!user) return nullptr;
-  (void)SetEntityClass(user, kClassAuthor);  // a valid class on a live entity: cannot fail
+  (void)SetEntityClass(user, kDrawingClassAuthor);  // a valid class on a live entity: cannot fail
   int32_t times[2] = {0, 0};
   GetSubrecords(user, kKindTime, {&times[0], &times[1]});
   times[1] = NowSeconds();
@@ -629,7 +629,7 @@ int WriteDrawingFile(Database& drawing, const char* path, bool packed, bool repl
   // The file is written: an ESC now cancels nothing.
   if (status == 0) (void)SBarSetPosProgress(Clamp(total));
   SBarEndProgress();
-  if (author) (void)SetEntityClass(author, kClassLoginUser);  // a valid class on a live entity: cannot fail
+  if (author) (void)SetEntityClass(author, kDrawingClassLoginUser);  // a valid class on a live entity: cannot fail
 
   if (status == 0)
     status = WriteWholeDrawing(path, AppendDrawingAppendix(drawing, std::move(bytes), thumbnail), replaceExisting);

@@ -74,7 +74,7 @@ constexpr int32_t kFirstSystemLayer = 1281;
 constexpr int kBarMax = 1000;
 
 uint64_t NumberOf(const Index* e) { return GetEntityNumber(*e); }
-bool IsLive(const Index* e) { return (e->flags & kFlagsDelBit) == 0; }
+bool IsLiveInVersion(const Index* e) { return (e->flags & kFlagsDelBit) == 0; }
 
 // The entity number 0, mode, modeno and deleted flag kept.
 void ClearEntityNumber(Index* e) {
@@ -165,7 +165,7 @@ void RenumberUnnumbered() {
   for (Index* e = *head; e;) {
     Index* next = e->next;
     if (e->classNo == kClassSystem) {
-      if (NumberOf(e) != 0 && IsLive(e)) IndexMapRemove(e);
+      if (NumberOf(e) != 0 && IsLiveInVersion(e)) IndexMapRemove(e);
       ClearEntityNumber(e);
     } else if (NumberOf(e) == 0) {
       TakeOut(head, e);
@@ -188,7 +188,7 @@ void RenumberUnnumbered() {
 // Step 9: each variant's display-mask byte takes its class's byte.
 void CopyTypeMasks() {
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
-    if (!IsLive(e) || e->classNo != kClassViewFrame) continue;
+    if (!IsLiveInVersion(e) || e->classNo != kClassViewFrame) continue;
     void* data = nullptr;
     if (GetSubrecordData(e, kKindEntitymask, 1, &data) != 0 || !data) continue;
     auto* mask = static_cast<EntityMaskRecord*>(data);
@@ -213,7 +213,7 @@ void RepairAutomaticData(uint32_t version) {
   ChainBuilder branches;
   for (Index* e = *head; e;) {
     Index* next = e->next;
-    if (IsLive(e) && (e->classNo == kClassRoute || e->classNo == kClassBranch)) {
+    if (IsLiveInVersion(e) && (e->classNo == kClassRoute || e->classNo == kClassBranch)) {
       TakeOut(head, e);
       (e->classNo == kClassRoute ? routes : branches).Append(e);
     }
@@ -258,7 +258,7 @@ void RepairAutomaticData(uint32_t version) {
 void ResetArchPartHeadVariants() {
   ChainBuilder copies;
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
-    if (!IsLive(e) || e->classNo != kClassArchPartHead) continue;
+    if (!IsLiveInVersion(e) || e->classNo != kClassArchPartHead) continue;
     Index* copy = CloneEntity(e);
     if (!copy) continue;
     copy->variant = 0;
@@ -346,7 +346,7 @@ class DeepCopiesWhileConverting {
 int SyncSteelSectionFlags(Index* chain) {
   Index* head = chain ? chain : CurrentStore().StoreHead;
   for (Index* e = head; e; e = e->next) {
-    if (!IsLive(e) || e->classNo != kClassSteel) continue;
+    if (!IsLiveInVersion(e) || e->classNo != kClassSteel) continue;
     for (SubrecordNode* node = e->firstSubrecord; node; node = node->next) {
       if (node->kind != kKindSrectangle2 || !node->data) continue;
       auto* body = static_cast<SRectangle2*>(node->data);
@@ -471,7 +471,7 @@ DbStatus CloneEntitiesOfClass(int32_t classNo, Index** out) {
   *out = nullptr;
   ChainBuilder copies;
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
-    if (!IsLive(e) || e->classNo != classNo) continue;
+    if (!IsLiveInVersion(e) || e->classNo != classNo) continue;
     Index* copy = CloneEntity(e);
     if (!copy) {
       FreeEntityChain(copies.head);
@@ -917,7 +917,7 @@ int DocumentFileState::ConvertPlumbingHvac() {
 
   if (a == 0) {
     for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
-      if (!IsLive(e) || e->classNo != kClassPartHead) continue;
+      if (!IsLiveInVersion(e) || e->classNo != kClassPartHead) continue;
       ZflagRecord flags{};
       if (GetSubrecord(e, kKindZflag, 1, &flags) != 0) continue;
       if (flags.dat[zflag_field::kUsage] == 0) continue;

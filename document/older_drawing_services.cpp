@@ -5,7 +5,7 @@
 
 namespace {
 
-OlderDrawingServices* g_installed = nullptr;
+OlderDrawingServices* g_installedServices = nullptr;
 
 // Answers every call with "nothing done" (the defaults of the interface).
 OlderDrawingServices& NoServices() {
@@ -15,9 +15,9 @@ OlderDrawingServices& NoServices() {
 
 }  // namespace
 
-void SetOlderDrawingServices(OlderDrawingServices* services) { g_installed = services; }
+void SetOlderDrawingServices(OlderDrawingServices* services) { g_installedServices = services; }
 
-OlderDrawingServices* GetOlderDrawingServices() { return g_installed ? g_installed : &NoServices(); }
+OlderDrawingServices* GetOlderDrawingServices() { return g_installedServices ? g_installedServices : &NoServices(); }
 
 void OlderDrawingServices::SetLinkIfNoJsize(int64_t id, Index* entity) {
   if (id == 0 || !entity || CountSubrecords(entity, kKindJsize) > 0) return;

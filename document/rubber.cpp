@@ -17,7 +17,7 @@
 namespace {
 
 // Classes of the pseudo-entities.
-constexpr uint16_t kClassLine = 51;
+constexpr uint16_t kRubberClassLine = 51;
 constexpr uint16_t kClassCircle = 52;
 constexpr uint16_t kClassArc = 53;
 constexpr uint16_t kClassEllipse = 54;
@@ -87,7 +87,7 @@ void Store(const Point3d& p, double out[3]) {
 Point3d Plus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point3d Minus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point3d Times(const Point3d& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-double Length(const Point3d& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+double RubberLength(const Point3d& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 Point3d Unit(const Point3d& a) {
   Point3d u;
   (void)NormalizeVector(a, &u);  // (void): a zero vector stays zero, which draws a point
@@ -250,7 +250,7 @@ RectRubber::~RectRubber() { DetachAll(); }
 
 int RectRubber::Draw(ViewCanvas* canvas) {
   if (!canvas) return 0;
-  PseudoEntity entity(0, 0, kRubberLayer, kClassLine);
+  PseudoEntity entity(0, 0, kRubberLayer, kRubberClassLine);
   // A sheet's rectangle carries the sheet as its mode number; any other
   // screen goes into the entity number, so that only canvases of that
   // screen show it.
@@ -379,10 +379,26 @@ struct FigureParams {
   double pxView;  // the same divided by the view scale
 };
 
-constexpr uint16_t kKindClass[20] = {0,          kClassLine,    kClassLine,    kClassSurface,     kClassCircle,
-                                     kClassArc,  kClassSurface, kClassEllipse, kClassEllipticArc, kClassSurface,
-                                     kClassLine, kClassSurface, kClassSurface, kClassLine,        kClassLine,
-                                     kClassLine, kClassLine,    kClassLine,    kClassText,        kClassLine};
+constexpr uint16_t kKindClass[20] = {0,
+                                     kRubberClassLine,
+                                     kRubberClassLine,
+                                     kClassSurface,
+                                     kClassCircle,
+                                     kClassArc,
+                                     kClassSurface,
+                                     kClassEllipse,
+                                     kClassEllipticArc,
+                                     kClassSurface,
+                                     kRubberClassLine,
+                                     kClassSurface,
+                                     kClassSurface,
+                                     kRubberClassLine,
+                                     kRubberClassLine,
+                                     kRubberClassLine,
+                                     kRubberClassLine,
+                                     kRubberClassLine,
+                                     kClassText,
+                                     kRubberClassLine};
 
 // The solid's normal: unit(P3 x P4).
 Point3d SolidNormal(const PrimRubber& r) {
@@ -551,7 +567,7 @@ bool BuildFigure(const PrimRubber& r, int kind, const FigureParams& f, PrimBlock
       // Legs longer than three arrow lengths (k = 6 pixels) get arrows and
       // a small parallelogram in the corner.
       const double limit = 18 * f.pxView;
-      const double leg1 = Length(Minus(f.p0, f.p1)), leg2 = Length(Minus(f.p1, f.p2));
+      const double leg1 = RubberLength(Minus(f.p0, f.p1)), leg2 = RubberLength(Minus(f.p1, f.p2));
       SetLine(&b->lines[0], f.p0, f.p1);
       SetLine(&b->lines[1], f.p1, f.p2);
       if (leg1 > limit) b->lines[0].mea |= Terminators(kTerminatorArrow, 0);
@@ -683,7 +699,7 @@ int PrimRubber::Draw(ViewCanvas* canvas) {
       const double scale = m_points[i + 2].x != 0.0 ? m_points[i + 2].x : 1.0;
       const FigureParams f{m_points[i], m_points[i + 1], m_points[i + 3], static_cast<int>(m_modeNumbers[2 * n]),
                            px,          px / scale};
-      PseudoEntity entity(m_nMode, f.modeNumber, m_nLayer, kClassLine);
+      PseudoEntity entity(m_nMode, f.modeNumber, m_nLayer, kRubberClassLine);
       PrimBlocks blocks{};
       BuildLinearDimension(*this, f, &blocks, &entity);
       if (DrawPseudoEntity(canvas, entity.Entity(), m_nColor, pattern, m_nPenWidth, m_nDrawFlags) != 0) return 1;

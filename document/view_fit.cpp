@@ -421,7 +421,7 @@ void FitToExtents(Index* e, const char* name, ViewFrameValues* v) {
   TransformPoint(mid, v->sheetToModel, &v->target[1]);
 }
 
-std::string Caption(int32_t modelNumber, const char* name, double scale) {
+std::string ViewFitCaption(int32_t modelNumber, const char* name, double scale) {
   const char* shown = name ? name : "";
   const bool up = scale >= 1.0;
   const int size = std::snprintf(nullptr, 0, up ? "[%d] %s scale=%.1lf/1" : "[%d] %s scale=1/%.1lf", modelNumber, shown,
@@ -469,7 +469,7 @@ DbStatus WriteValues(Index* e, const char* name, const ViewFrameValues& v) {
   caption.p[1] = v.rect[2][1];
   caption.p[2] = 0.0;
   caption.col = kViewLineColor;
-  const std::string text = Caption(v.modelNumber[1], name, v.scale[1]);
+  const std::string text = ViewFitCaption(v.modelNumber[1], name, v.scale[1]);
   caption.text = const_cast<char*>(text.c_str());
   const DbStatus captionStatus = SetSubrecords(e, kKindPtext, {&caption});
   DbFree(readText);

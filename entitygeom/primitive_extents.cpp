@@ -40,7 +40,7 @@ void Widen(Box* box, const Point3d& p) {
   box->hi = {std::max(box->hi.x, p.x), std::max(box->hi.y, p.y), std::max(box->hi.z, p.z)};
 }
 
-int Put(const Box& box, Point3d* min, Point3d* max) {
+int PrimitiveExtentsPut(const Box& box, Point3d* min, Point3d* max) {
   *min = box.lo;
   *max = box.hi;
   return 0;
@@ -49,7 +49,7 @@ int Put(const Box& box, Point3d* min, Point3d* max) {
 // centre ± r: the rule of every round section and of the ball.
 int CubeExtents(const double centre[3], double r, Point3d* min, Point3d* max) {
   if (!min || !max) return kExtentsNoBox;
-  return Put(CubeAbout(centre, r), min, max);
+  return PrimitiveExtentsPut(CubeAbout(centre, r), min, max);
 }
 
 Box RectangleBox(const SCircle& rect) {
@@ -78,11 +78,11 @@ struct TwoSectionBody {
 
 int TwoSectionExtents(const TwoSectionBody& body, Point3d* min, Point3d* max) {
   const Box ends = Union(body.end[0], body.end[1]);
-  if (body.writeEndsFirst) Put(ends, min, max);
+  if (body.writeEndsFirst) PrimitiveExtentsPut(ends, min, max);
 
   const bool straight =
       std::all_of(body.types, body.types + body.typeCount, [](int32_t t) { return t == kJointStraight; });
-  if (straight) return Put(ends, min, max);
+  if (straight) return PrimitiveExtentsPut(ends, min, max);
 
   if (DirectionsParallel(body.axis[0], body.axis[1]) != 0) {
     // The axes are not parallel (or one is null, and then the crossing
@@ -94,7 +94,7 @@ int TwoSectionExtents(const TwoSectionBody& body, Point3d* min, Point3d* max) {
     if (body.cube == BendCube::kBendDistance) {
       d = std::max(GetDistance3D(body.centre[0], corner), GetDistance3D(body.centre[1], corner));
     }
-    return Put(Union(ends, CubeAbout(corner, d)), min, max);
+    return PrimitiveExtentsPut(Union(ends, CubeAbout(corner, d)), min, max);
   }
 
   // Parallel or opposite axes: a corner joint cannot be formed.
@@ -104,10 +104,10 @@ int TwoSectionExtents(const TwoSectionBody& body, Point3d* min, Point3d* max) {
     std::fputs("vector error", stderr);
     return VAMO_FAIL(kExtentsCornerJoint);
   }
-  if (!body.midpointCube) return Put(ends, min, max);
+  if (!body.midpointCube) return PrimitiveExtentsPut(ends, min, max);
   Point3d mid;
   MidPoint(body.centre[0], body.centre[1], &mid);
-  return Put(Union(ends, CubeAbout(mid, GetDistance3D(body.centre[0], mid))), min, max);
+  return PrimitiveExtentsPut(Union(ends, CubeAbout(mid, GetDistance3D(body.centre[0], mid))), min, max);
 }
 
 // Fills the centres, axes and end boxes of the sections of a record whose
@@ -209,14 +209,14 @@ int GetPrimitiveExtents(uint32_t kind, const void* data, Point3d* min, Point3d* 
 
 int ExtentsPpoint(const PPoint* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return kExtentsNoBox;
-  return Put({PointFromArray(data->p), PointFromArray(data->p)}, min, max);
+  return PrimitiveExtentsPut({PointFromArray(data->p), PointFromArray(data->p)}, min, max);
 }
 
 int ExtentsPline(const PLine* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return kExtentsNoBox;
   Box box{PointFromArray(data->s), PointFromArray(data->s)};
   Widen(&box, PointFromArray(data->e));
-  return Put(box, min, max);
+  return PrimitiveExtentsPut(box, min, max);
 }
 
 int ExtentsPcircle(const PCircle* data, Point3d* min, Point3d* max) {
@@ -238,7 +238,7 @@ int ExtentsSarc(const SArc* data, Point3d* min, Point3d* max) {
 
 int ExtentsSrectangle(const SCircle* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return kExtentsNoBox;
-  return Put(RectangleBox(*data), min, max);
+  return PrimitiveExtentsPut(RectangleBox(*data), min, max);
 }
 
 int ExtentsSline2(const SLine2* data, Point3d* min, Point3d* max) {
@@ -303,7 +303,7 @@ int ExtentsSball(const SBall* data, Point3d* min, Point3d* max) {
 
 int ExtentsSrectcircle(const SRectCircle* data, Point3d* min, Point3d* max) {
   if (!data || !min || !max) return kExtentsNoBox;
-  return Put(Union(RectangleBox(data->r), CubeAbout(data->c.o, data->c.r[0])), min, max);
+  return PrimitiveExtentsPut(Union(RectangleBox(data->r), CubeAbout(data->c.o, data->c.r[0])), min, max);
 }
 
 int ExtentsSpolyline(const SPolyline* data, Point3d* min, Point3d* max) {
@@ -314,7 +314,7 @@ int ExtentsSpolyline(const SPolyline* data, Point3d* min, Point3d* max) {
   const auto at = [data](int32_t i) { return Point3d{data->p[i].x, data->p[i].y, data->p[i].z}; };
   Box box{at(0), at(0)};
   for (int32_t i = 1; i < data->cnt; ++i) Widen(&box, at(i));
-  return Put(box, min, max);
+  return PrimitiveExtentsPut(box, min, max);
 }
 
 int GetSrectangle8Extents(const SRectangle8* data, Point3d* min, Point3d* max) {
@@ -343,7 +343,7 @@ int ExtentsBrep(const Brep* data, Point3d* min, Point3d* max) {
     if (faces.empty()) return 0;
     Box box{faces.front(), faces.front()};
     for (const Point3d& p : faces) Widen(&box, p);
-    return Put(box, min, max);
+    return PrimitiveExtentsPut(box, min, max);
   } catch (const std::bad_alloc&) {
     return kExtentsNoBox;
   }

@@ -95,7 +95,7 @@ void SMeshFields(SMesh& m, SubrecordFieldVisitor& v) {
 }
 
 template <typename T>
-T& As(void* data) {
+T& AsRecord(void* data) {
   return *static_cast<T*>(data);
 }
 
@@ -147,7 +147,7 @@ class MatrixMove final : public SubrecordFieldVisitor {
   }
 
   void Text(void* block) override {
-    PText& t = As<PText>(block);
+    PText& t = AsRecord<PText>(block);
     // Sizes first: their factors come from the directions before these are
     // mapped.
     const bool screenSizes = t.size_mode == 1 || t.size_mode == 2;
@@ -215,50 +215,50 @@ void VisitSubrecordFields(SubrecordNode* subrecord, int32_t mode, SubrecordField
   void* data = subrecord->data;
   switch (kind) {
     case kKindLoc:
-      if (mode == 1) v.Point(As<Vec3Record>(data).v);
+      if (mode == 1) v.Point(AsRecord<Vec3Record>(data).v);
       break;
     case kKindDloc:
-      if (mode == 0) v.PlanePoint(As<Vec2Record>(data).v);
+      if (mode == 0) v.PlanePoint(AsRecord<Vec2Record>(data).v);
       break;
     case kKindLoc2:
       if (mode == 1) {
-        v.Point(As<Loc2Record>(data).v[0]);
-        v.Point(As<Loc2Record>(data).v[1]);
+        v.Point(AsRecord<Loc2Record>(data).v[0]);
+        v.Point(AsRecord<Loc2Record>(data).v[1]);
       }
       break;
     case kKindDloc2:
       if (mode == 0) {
-        v.PlanePoint(As<DLoc2Record>(data).v[0]);
-        v.PlanePoint(As<DLoc2Record>(data).v[1]);
+        v.PlanePoint(AsRecord<DLoc2Record>(data).v[0]);
+        v.PlanePoint(AsRecord<DLoc2Record>(data).v[1]);
       }
       break;
     case kKindPpoint:
-      v.Point(As<PPoint>(data).p);
+      v.Point(AsRecord<PPoint>(data).p);
       break;
     case kKindMeasurepnt:
-      v.Point(As<MeasurePntRecord>(data).p);
+      v.Point(AsRecord<MeasurePntRecord>(data).p);
       break;
     case kKindPline:
-      v.Point(As<PLine>(data).s);
-      v.Point(As<PLine>(data).e);
+      v.Point(AsRecord<PLine>(data).s);
+      v.Point(AsRecord<PLine>(data).e);
       break;
     case kKindPcircle:
-      CircleFields(As<PCircle>(data), v);
+      CircleFields(AsRecord<PCircle>(data), v);
       break;
     case kKindParc:
     case kKindSpiral:
-      ArcFields(As<PArc>(data), v);
+      ArcFields(AsRecord<PArc>(data), v);
       break;
     case kKindPtext:
-      v.Point(As<PText>(data).p);
+      v.Point(AsRecord<PText>(data).p);
       v.Text(data);
       break;
     case kKindPpipe:
-      CircleFields(As<PPipe>(data).sta, v);
-      CircleFields(As<PPipe>(data).end, v);
+      CircleFields(AsRecord<PPipe>(data).sta, v);
+      CircleFields(AsRecord<PPipe>(data).end, v);
       break;
     case kKindPclip: {
-      PClip& c = As<PClip>(data);
+      PClip& c = AsRecord<PClip>(data);
       v.Point(c.min);
       v.Point(c.max);
       v.Direction(c.x);
@@ -268,20 +268,20 @@ void VisitSubrecordFields(SubrecordNode* subrecord, int32_t mode, SubrecordField
     case kKindScircle:
     case kKindSrectangle:
     case kKindSellipse:
-      SCircleFields(As<SCircle>(data), v);
+      SCircleFields(AsRecord<SCircle>(data), v);
       break;
     case kKindSarc:
     case kKindSelliparc:
-      SArcFields(As<SArc>(data), v);
+      SArcFields(AsRecord<SArc>(data), v);
       break;
     case kKindSfan:
-      SFanFields(As<SFan>(data), v);
+      SFanFields(AsRecord<SFan>(data), v);
       break;
     case kKindSpolygon:
-      SPolygonFields(As<SPolygon>(data), v);
+      SPolygonFields(AsRecord<SPolygon>(data), v);
       break;
     case kKindSline2: {
-      SLine2& b = As<SLine2>(data);
+      SLine2& b = AsRecord<SLine2>(data);
       for (SLine2Section& s : b.s) {
         v.Point(s.o);
         v.Direction(s.x);
@@ -294,64 +294,64 @@ void VisitSubrecordFields(SubrecordNode* subrecord, int32_t mode, SubrecordField
     }
     case kKindScircle2:
     case kKindSellipse2: {
-      SCircle2& b = As<SCircle2>(data);
+      SCircle2& b = AsRecord<SCircle2>(data);
       SCircleFields(b.s[0], v);
       SCircleFields(b.s[1], v);
       v.Length(&b.r);
       break;
     }
     case kKindSarc2: {
-      SArc2& b = As<SArc2>(data);
+      SArc2& b = AsRecord<SArc2>(data);
       SArcFields(b.s[0], v);
       SArcFields(b.s[1], v);
       v.Length(&b.r);
       break;
     }
     case kKindSrectangle2:
-      SRectangle2Fields(As<SRectangle2>(data), v);
+      SRectangle2Fields(AsRecord<SRectangle2>(data), v);
       break;
     case kKindSrectangle8: {
-      SRectangle8& b = As<SRectangle8>(data);
+      SRectangle8& b = AsRecord<SRectangle8>(data);
       SRectangle2Fields(b.base, v);
       for (auto& section : b.v)
         for (auto& corner : section) v.Direction(corner);
       break;
     }
     case kKindSfan2: {
-      SFan2& b = As<SFan2>(data);
+      SFan2& b = AsRecord<SFan2>(data);
       SFanFields(b.s[0], v);
       SFanFields(b.s[1], v);
       v.Length(&b.r);
       break;
     }
     case kKindSpolygon2: {
-      SPolygon2& b = As<SPolygon2>(data);
+      SPolygon2& b = AsRecord<SPolygon2>(data);
       SPolygonFields(b.s[0], v);
       SPolygonFields(b.s[1], v);
       v.Length(&b.r);
       break;
     }
     case kKindSball:
-      v.Point(As<SBall>(data).o);
-      v.Length(&As<SBall>(data).r);
+      v.Point(AsRecord<SBall>(data).o);
+      v.Length(&AsRecord<SBall>(data).r);
       break;
     case kKindSmesh:
-      SMeshFields(As<SMesh>(data), v);
+      SMeshFields(AsRecord<SMesh>(data), v);
       break;
     case kKindSrectcircle:
-      SCircleFields(As<SRectCircle>(data).r, v);
-      SCircleFields(As<SRectCircle>(data).c, v);
+      SCircleFields(AsRecord<SRectCircle>(data).r, v);
+      SCircleFields(AsRecord<SRectCircle>(data).c, v);
       break;
     case kKindSpolyline:
-      SPolylineFields(As<SPolyline>(data), v);
+      SPolylineFields(AsRecord<SPolyline>(data), v);
       break;
     case kKindPellipse: {
-      PEllipse& e = As<PEllipse>(data);
+      PEllipse& e = AsRecord<PEllipse>(data);
       EllipseFields(e.o, e.r, e.x, e.y, v);
       break;
     }
     case kKindPelliparc: {
-      PEllipArc& e = As<PEllipArc>(data);
+      PEllipArc& e = AsRecord<PEllipArc>(data);
       EllipseFields(e.o, e.r, e.x, e.y, v);
       break;
     }

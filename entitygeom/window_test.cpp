@@ -565,11 +565,11 @@ WindowTestFn FindWindowTest(uint32_t kind) {
 }
 
 // Values beyond the end of a hide table have no hide flag: not hidden.
-bool Hidden(const uint8_t* mask, int size, int value) {
+bool WindowHidden(const uint8_t* mask, int size, int value) {
   return mask[0] != 0 && value >= 0 && value < size && (mask[value] & 1) != 0;
 }
 
-const SubrecordNode* FirstOfKind(const Index* entity, uint32_t kind) {
+const SubrecordNode* WindowFirstOfKind(const Index* entity, uint32_t kind) {
   for (const SubrecordNode* n = entity->firstSubrecord; n; n = n->next)
     if (n->kind == kind && n->data) return n;
   return nullptr;
@@ -604,7 +604,7 @@ DbStatus TestEntityInWindow(const Point3d& a, const Point3d& b, int mode, const 
   if (!entity) return kStWindowNoEntity;
   WindowSearch local;
   WindowSearch& s = search ? *search : local;
-  const SubrecordNode* measure = FirstOfKind(entity, kKindMeasuresize);
+  const SubrecordNode* measure = WindowFirstOfKind(entity, kKindMeasuresize);
   s.measure = measure ? static_cast<const MeasureSizeRecord*>(measure->data) : nullptr;
 
   // The entity's display attributes, falling back to its layer's.
@@ -614,10 +614,10 @@ DbStatus TestEntityInWindow(const Point3d& a, const Point3d& b, int mode, const 
   const int layerColor = static_cast<int>(layerWord >> 16);
   const int layerType = static_cast<int>(layerWord & 0xff);
   const int layerWidth = static_cast<int>((layerWord >> 8) & 0xff);
-  const SubrecordNode* colorNode = FirstOfKind(entity, kKindColor);
+  const SubrecordNode* colorNode = WindowFirstOfKind(entity, kKindColor);
   const int32_t colorValue = colorNode ? ValueOf(colorNode) : 0;
   const int entityColor = colorValue != 0 ? colorValue : layerColor;
-  const SubrecordNode* styleNode = FirstOfKind(entity, kKindStyle);
+  const SubrecordNode* styleNode = WindowFirstOfKind(entity, kKindStyle);
   const uint32_t styleWord = styleNode ? static_cast<uint32_t>(ValueOf(styleNode)) : layerWord;
   const int entityType = (styleWord & 0xff) != 0 ? static_cast<int>(styleWord & 0xff) : layerType;
   const int entityWidth = ((styleWord >> 8) & 0xff) != 0 ? static_cast<int>((styleWord >> 8) & 0xff) : layerWidth;
@@ -636,8 +636,9 @@ DbStatus TestEntityInWindow(const Point3d& a, const Point3d& b, int mode, const 
     if (type == 0) type = entityType;
     if (width == 0) width = entityWidth;
     if ((skipMask & flags) != 0) continue;
-    if (Hidden(ColorHideMask, kColorHideMaskSize, color) || Hidden(LineTypeHideMask, kLineTypeHideMaskSize, type) ||
-        Hidden(LineWidthHideMask, kLineWidthHideMaskSize, width))
+    if (WindowHidden(ColorHideMask, kColorHideMaskSize, color) ||
+        WindowHidden(LineTypeHideMask, kLineTypeHideMaskSize, type) ||
+        WindowHidden(LineWidthHideMask, kLineWidthHideMaskSize, width))
       continue;
     bits |= test(a, b, sheetToModel, modelToSheet, n->data, s);
     if (!tested && firstPosition) *firstPosition = position;

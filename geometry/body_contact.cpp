@@ -15,9 +15,9 @@ namespace {
 // arrays; larger ones are walked edge by edge.
 constexpr int kPolygonFrameCopies = 128;
 
-bool NearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
+bool ContactNearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
 
-bool IsNullDirection(const Point3d& v) { return NearZero(v.x) && NearZero(v.y) && NearZero(v.z); }
+bool IsNullDirection(const Point3d& v) { return ContactNearZero(v.x) && ContactNearZero(v.y) && ContactNearZero(v.z); }
 
 Point3d Along(const Point3d& base, const Point3d& x, double a, const Point3d& y, double b) {
   return {base.x + a * x.x + b * y.x, base.y + a * x.y + b * y.y, base.z + a * x.z + b * y.z};

@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr double kTol = kLengthTolerance;
+constexpr double kRectTol = kLengthTolerance;
 
-bool Coincide2D(const Point3d& a, const Point3d& b) { return PointsDiffer2D(a, b) == 0; }
+bool RectCoincide2D(const Point3d& a, const Point3d& b) { return PointsDiffer2D(a, b) == 0; }
 
-bool RadiusUsable(double r) { return CompareWithTolerance(r, 0.0) == 1; }
+bool RectRadiusUsable(double r) { return CompareWithTolerance(r, 0.0) == 1; }
 
 // The circle's bounding square lies within the rectangle, 0.001 of slack on
 // every side.
 bool CircleSquareInRect(const Point3d& r1, const Point3d& r2, const Point3d& centre, double radius) {
   Point3d min, max;
   BoundingBoxOfTwoPoints(r1, r2, &min, &max);
-  return centre.x + radius <= max.x + kTol && centre.x - radius >= min.x - kTol && centre.y + radius <= max.y + kTol &&
-         centre.y - radius >= min.y - kTol;
+  return centre.x + radius <= max.x + kRectTol && centre.x - radius >= min.x - kRectTol &&
+         centre.y + radius <= max.y + kRectTol && centre.y - radius >= min.y - kRectTol;
 }
 
 // An arc angle as the extents test expects it: negative angles one turn on;
@@ -43,7 +43,7 @@ double TurnedBack(const Point3d& pt, double phi) {
 }  // namespace
 
 int CircleBounds2D(const Point3d& centre, double r, Point3d* min, Point3d* max) {
-  if (!RadiusUsable(r)) return -1;
+  if (!RectRadiusUsable(r)) return -1;
   *min = {centre.x - r, centre.y - r, 0.0};
   *max = {centre.x + r, centre.y + r, 0.0};
   return 0;
@@ -80,7 +80,7 @@ int BoxVsRect2D(const Point3d& p, const Point3d& q, const Point3d& r, const Poin
 }
 
 int CircleVsRect2D(const Point3d& r1, const Point3d& r2, const Point3d& centre, double radius) {
-  if (!RadiusUsable(radius)) return VAMO_FAIL(kRectBadInput);
+  if (!RectRadiusUsable(radius)) return VAMO_FAIL(kRectBadInput);
   Point3d c[4];
   RectCornersFromDiagonal(r1, r2, &c[0], &c[1], &c[2], &c[3]);
   if (CircleSquareInRect(r1, r2, centre, radius)) return 0;
@@ -97,10 +97,10 @@ int CircleVsRect2D(const Point3d& r1, const Point3d& r2, const Point3d& centre, 
 }
 
 int ArcVsRect2D(const Point3d& centre, double start, double end, double radius, const Point3d& r1, const Point3d& r2) {
-  if (!RadiusUsable(radius) || Coincide2D(r1, r2)) return VAMO_FAIL(kRectBadInput);
+  if (!RectRadiusUsable(radius) || RectCoincide2D(r1, r2)) return VAMO_FAIL(kRectBadInput);
   const double s = NormalizeAngleRad(start);
   double e = NormalizeAngleRad(end);
-  if (std::fabs(s - e) <= kTol) return CircleVsRect2D(r1, r2, centre, radius);
+  if (std::fabs(s - e) <= kRectTol) return CircleVsRect2D(r1, r2, centre, radius);
   if (s > e) e += k2Pi;
   if (CircleSquareInRect(r1, r2, centre, radius)) return 0;
   Point3d c[4];
@@ -152,13 +152,13 @@ int ClipArcToBand2D(const Point3d& l1, const Point3d& l2, const Point3d& d, cons
   RotateVector2D(Point3d{l2.x - centre.x, l2.y - centre.y, 0.0}, -phi, &t2);
   const double w = t1.y, v = t2.y;
 
-  if (std::fabs(w - v) <= kTol) return 0;
-  if ((w >= r - kTol && v <= -r + kTol) || (v >= r - kTol && w <= -r + kTol)) {
+  if (std::fabs(w - v) <= kRectTol) return 0;
+  if ((w >= r - kRectTol && v <= -r + kRectTol) || (v >= r - kRectTol && w <= -r + kRectTol)) {
     starts[0] = s;
     ends[0] = e;
     return 1;
   }
-  if ((w > r + kTol && v > r + kTol) || (v < -r - kTol && w < -r - kTol)) return 0;
+  if ((w > r + kRectTol && v > r + kRectTol) || (v < -r - kRectTol && w < -r - kRectTol)) return 0;
 
   // Counter-clockwise from the bottom the circle passes Pr, Qr, Ql, Pl; the
   // band holds the arcs Pr -> Qr and Ql -> Pl.
@@ -201,7 +201,7 @@ int ClipArcToBand2D(const Point3d& l1, const Point3d& l2, const Point3d& d, cons
   for (int i = 0; i < 4; ++i) {
     if ((i < 2 && !kp) || (i >= 2 && !kq)) continue;
     const Point3d& c = *candidates[i];
-    if (Coincide2D(c, sp) || Coincide2D(c, ep)) continue;
+    if (RectCoincide2D(c, sp) || RectCoincide2D(c, ep)) continue;
     double theta = NormalizeAngleRad(PointAngle2D(c, origin));
     if (a0 >= theta) theta += k2Pi;
     if (a0 < theta && theta < a1) cross[n++] = theta;

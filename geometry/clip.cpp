@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr double kTol = kLengthTolerance;
+constexpr double kClipTol = kLengthTolerance;
 
-double Coord(const Point3d& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+double ClipCoord(const Point3d& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 // The two outcode bits of one axis: below is tested first, so at most one is
 // set.
 int AxisOutcode(double v, double lo, double hi, int axis) {
-  if (v < lo - kTol) return 1 << (2 * axis);
-  if (v > hi + kTol) return 2 << (2 * axis);
+  if (v < lo - kClipTol) return 1 << (2 * axis);
+  if (v > hi + kClipTol) return 2 << (2 * axis);
   return 0;
 }
 
@@ -26,14 +26,14 @@ int AxisOutcode(double v, double lo, double hi, int axis) {
 int OutcodeAxes(const Point3d& p, const Point3d& min, const Point3d& max, int axes) {
   int code = 0;
   for (int axis = 0; axis < 3; ++axis) {
-    if (axes & (1 << axis)) code |= AxisOutcode(Coord(p, axis), Coord(min, axis), Coord(max, axis), axis);
+    if (axes & (1 << axis)) code |= AxisOutcode(ClipCoord(p, axis), ClipCoord(min, axis), ClipCoord(max, axis), axis);
   }
   return code;
 }
 
-bool Coincide2D(const Point3d& a, const Point3d& b) { return PointsDiffer2D(a, b) == 0; }
+bool ClipCoincide2D(const Point3d& a, const Point3d& b) { return PointsDiffer2D(a, b) == 0; }
 
-bool InRangeWidened(double v, double lo, double hi) { return v >= lo - kTol && v <= hi + kTol; }
+bool InRangeWidened(double v, double lo, double hi) { return v >= lo - kClipTol && v <= hi + kClipTol; }
 
 // Moves one end of the current segment *a *b (the start, or the end when
 // `end` is set) to where the segment crosses the face that the end's outcode
@@ -42,9 +42,9 @@ bool ClipEndOnAxis(int code, int axis, const Point3d& min, const Point3d& max, P
   const int below = 1 << (2 * axis), above = 2 << (2 * axis);
   double value;
   if (code & below) {
-    value = Coord(min, axis);
+    value = ClipCoord(min, axis);
   } else if (code & above) {
-    value = Coord(max, axis);
+    value = ClipCoord(max, axis);
   } else {
     return false;
   }
@@ -64,7 +64,7 @@ int PointBoxOutcode(const Point3d& p, const Point3d& a, const Point3d& b) {
 int PointInBoxAxes(const Point3d& p, const Point3d& min, const Point3d& max, int axes) {
   for (int axis = 0; axis < 3; ++axis) {
     if (!(axes & (1 << axis))) continue;
-    if (!InRangeWidened(Coord(p, axis), Coord(min, axis), Coord(max, axis))) return -1;
+    if (!InRangeWidened(ClipCoord(p, axis), ClipCoord(min, axis), ClipCoord(max, axis))) return -1;
   }
   return 0;
 }
@@ -78,10 +78,10 @@ int PointsAllOutsideBox(const Point3d* points, int count, const Point3d& min, co
   bool any_outside = false;
   for (int axis = 0; axis < 3; ++axis) {
     if (!(axes & (1 << axis))) continue;
-    const double lo = Coord(min, axis) - kTol, hi = Coord(max, axis) + kTol;
+    const double lo = ClipCoord(min, axis) - kClipTol, hi = ClipCoord(max, axis) + kClipTol;
     bool all_below = true, all_above = true;
     for (int i = 0; i < count; ++i) {
-      const double v = Coord(points[i], axis);
+      const double v = ClipCoord(points[i], axis);
       const bool below = v<lo, above = v> hi;
       if (!below) all_below = false;
       if (!above) all_above = false;
@@ -132,7 +132,7 @@ int ClipSegmentToBox3D(const Point3d& a, const Point3d& b, const Point3d& c1, co
   BoundingBoxOfTwoPoints(c1, c2, &min, &max);
   // A box flat in z limits only x and y.
   const int axes =
-      std::fabs(max.z - min.z) <= kTol ? (kClipAxisX | kClipAxisY) : (kClipAxisX | kClipAxisY | kClipAxisZ);
+      std::fabs(max.z - min.z) <= kClipTol ? (kClipAxisX | kClipAxisY) : (kClipAxisX | kClipAxisY | kClipAxisZ);
   const int oa = OutcodeAxes(ca, min, max, axes), ob = OutcodeAxes(cb, min, max, axes);
   int result;
   if (oa == 0 && ob == 0) {
@@ -315,7 +315,7 @@ int SortPoints2D(const Point3d* points, int count, Point3d* out) {
 
   bool by_y = false;
   for (int i = 1; i < count; ++i) {
-    if (std::fabs(work[i].y - work[i - 1].y) > kTol) {
+    if (std::fabs(work[i].y - work[i - 1].y) > kClipTol) {
       by_y = true;
       break;
     }
@@ -343,8 +343,8 @@ int SortPoints2D(const Point3d* points, int count, Point3d* out) {
 int PointInRect2D(const Point3d& pt, const Point3d& p, const Point3d& q) {
   Point3d min, max;
   BoundingBoxOfTwoPoints(p, q, &min, &max);
-  if (pt.y < min.y - kTol || pt.y > max.y + kTol) return -1;
-  if (pt.x < min.x - kTol || pt.x > max.x + kTol) return -1;
+  if (pt.y < min.y - kClipTol || pt.y > max.y + kClipTol) return -1;
+  if (pt.x < min.x - kClipTol || pt.x > max.x + kClipTol) return -1;
   return 0;
 }
 
@@ -355,11 +355,11 @@ int RectCornersFromDiagonal(const Point3d& a, const Point3d& b, Point3d* c1, Poi
   *c2 = {x1, y0, 0.0};
   *c3 = {x1, y1, 0.0};
   *c4 = {x0, y1, 0.0};
-  return (x1 - x0 <= kTol || y1 - y0 <= kTol) ? -1 : 0;
+  return (x1 - x0 <= kClipTol || y1 - y0 <= kClipTol) ? -1 : 0;
 }
 
 int ClassifySegmentInRect2D(const Point3d& p, const Point3d& q, const Point3d& c1, const Point3d& c2) {
-  if (Coincide2D(c1, c2)) return VAMO_FAIL(kRectBadInput);
+  if (ClipCoincide2D(c1, c2)) return VAMO_FAIL(kRectBadInput);
   const bool p_in = PointInRect2D(p, c1, c2) == 0, q_in = PointInRect2D(q, c1, c2) == 0;
   if (p_in && q_in) return 0;
   if (p_in || q_in) return 1;

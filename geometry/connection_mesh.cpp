@@ -14,14 +14,14 @@
 
 namespace {
 
-constexpr int kMaxStations = kMeshRows;
+constexpr int kMeshMaxStations = kMeshRows;
 constexpr int kMaxRingPoints = kMeshStride;
 // With the fan closure a ring carries its station point at both ends; a ring
 // that would not fit is cut to 176 segments (a multiple of 4, as the
 // segment rule gives for a full turn).
 constexpr int kFanRingPoints = 177;
 // The curve joints' first sampling.
-constexpr int kCurveFirstCount = 10;
+constexpr int kMeshCurveFirstCount = 10;
 
 // The arguments of one build, copied so that they may lie in a mesh that
 // the build overwrites.
@@ -42,16 +42,16 @@ struct BodyInput {
 // Stations of the centre path: point, direction of travel, and (for the
 // curve joints) where the rows of the curve start and how many there are.
 struct Stations {
-  Point3d point[kMaxStations];
-  Point3d dir[kMaxStations];
+  Point3d point[kMeshMaxStations];
+  Point3d dir[kMeshMaxStations];
   int count = 0;
   int curve_first = 0;
   int curve_count = 0;
   Point3d curve_start, curve_end;  // ring centres at the ends of the curve
 };
 
-Point3d Sum(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Negated(const Point3d& a) { return {-a.x, -a.y, -a.z}; }
+Point3d MeshSum(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d MeshNegated(const Point3d& a) { return {-a.x, -a.y, -a.z}; }
 
 // Straight path: the two ends.
 void StraightStations(const BodyInput& in, Stations* st) {
@@ -69,7 +69,7 @@ bool CornerStations(const BodyInput& in, Stations* st, double* cosine) {
   Point3d x;
   if (LineLineIntersect3D(in.p1, in.d1, in.p2, in.d2, &x) != 0) return false;
   Point3d mid;
-  if (NormalizeVector(Sum(in.d1, in.d2), &mid) != 0) return false;
+  if (NormalizeVector(MeshSum(in.d1, in.d2), &mid) != 0) return false;
   const double c = DotProduct(in.d1, mid);
   if (c == 0.0) return false;
   st->point[0] = in.p1;
@@ -95,11 +95,11 @@ int BendStations(const BodyInput& in, double radius, const Point3d& k, Stations*
   }
   Point3d axis;
   UnitCrossProduct(x_axis, y_axis, &axis);
-  Point3d arc[kMaxStations];
+  Point3d arc[kMeshMaxStations];
   // A bend turns by at most half a turn, so its arc and the two lead rings
   // fit the rows; should they not, the arc is taken more coarsely.
   const int n = TessellateBentBodyWithin(centre, start, end, used, x_axis, axis, rise, in.chord, in.view,
-                                         in.inverse_view, *in.tessellation, kMaxStations - 2, arc);
+                                         in.inverse_view, *in.tessellation, kMeshMaxStations - 2, arc);
   if (n < 1) return VAMO_FAIL(kKernelFailed);
   const bool lead_in = PointsDiffer3DFixed(arc[0], in.p1) != 0;
   const bool lead_out = PointsDiffer3DFixed(arc[n - 1], in.p2) != 0;
@@ -127,8 +127,8 @@ int BendStations(const BodyInput& in, double radius, const Point3d& k, Stations*
 // 1 built, 0 straight instead, -1 the curve cannot be had.
 int CurveStations(const BodyInput& in, const Point3d& a, const Point3d& b, int first, int reserved, Stations* st) {
   Point3d* out = st->point + first;
-  const int n = CurvePathPoints(a, in.d1, b, in.d2, kCurveFirstCount, in.chord, in.view, in.inverse_view, out,
-                                kMaxStations - first - reserved);
+  const int n = CurvePathPoints(a, in.d1, b, in.d2, kMeshCurveFirstCount, in.chord, in.view, in.inverse_view, out,
+                                kMeshMaxStations - first - reserved);
   if (n == 0) return 0;
   if (n < 2) return VAMO_FAIL(kKernelFailed);
   Point3d* dir = st->dir + first;
@@ -150,8 +150,8 @@ int CurveStations(const BodyInput& in, const Point3d& a, const Point3d& b, int f
 // One ring of m points into a row, starting at `offset`. A station whose
 // radius is not above 0 gets the station point m times (the apex of a
 // cone). False when the ring cannot be placed (a zero direction).
-bool CircleRing(const Point3d& centre, double a, double b, double radius, const Point3d& axis, const Point3d& normal,
-                int m, Point3d* row) {
+bool ConnectionMeshCircleRing(const Point3d& centre, double a, double b, double radius, const Point3d& axis,
+                              const Point3d& normal, int m, Point3d* row) {
   if (!(radius > 0.0)) {
     for (int i = 0; i < m; ++i) row[i] = centre;
     return true;
@@ -258,7 +258,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
   UnitCrossProduct(k, st.dir[0], &l0);
   if (PointsDiffer3DFixed(in.u1, l0) == 0) {
     // The reference axis is the rings' own.
-  } else if (PointsDiffer3DFixed(in.u1, Negated(l0)) == 0) {
+  } else if (PointsDiffer3DFixed(in.u1, MeshNegated(l0)) == 0) {
     a += kPi;
     b += kPi;
   } else {
@@ -274,7 +274,7 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
   }
 
   // 3. Station radii, by station index.
-  double radius[kMaxStations];
+  double radius[kMeshMaxStations];
   const bool same_radius = CompareWithTolerance(in.r1, in.r2) == 0;
   for (int i = 0; i < n; ++i) {
     radius[i] = same_radius ? in.r1 : in.r1 + i * (in.r2 - in.r1) / (n - 1);
@@ -309,29 +309,30 @@ int BuildRings(const BodyInput& raw, bool with_type6, Point3d* mesh, int* rows, 
       const int first = st.curve_first, nc = st.curve_count;
       const Point3d d_first = st.dir[first], d_last = st.dir[first + nc - 1];
       Point3d ring_a[kMaxRingPoints], ring_b[kMaxRingPoints];
-      if (!CircleRing(st.curve_start, a, b, in.r1, axis_at(in.d1), in.d1, m, ring_a) ||
-          !CircleRing(st.curve_end, a, b, in.r2, axis_at(in.d2), in.d2, m, ring_b)) {
+      if (!ConnectionMeshCircleRing(st.curve_start, a, b, in.r1, axis_at(in.d1), in.d1, m, ring_a) ||
+          !ConnectionMeshCircleRing(st.curve_end, a, b, in.r2, axis_at(in.d2), in.d2, m, ring_b)) {
         return VAMO_FAIL(kKernelFailed);
       }
       for (int i = 0; i < m; ++i) {
-        Point3d line[kMaxStations], dirs[kMaxStations];
+        Point3d line[kMeshMaxStations], dirs[kMeshMaxStations];
         if (GeneratorLineCurve(ring_a[i], d_first, st.curve_start, ring_b[i], d_last, st.curve_end, nc, line, dirs) <
             1) {
           return VAMO_FAIL(kKernelFailed);
         }
         for (int j = 0; j < nc; ++j) row(first + j)[i] = line[j];
       }
-      if (lead_in && !CircleRing(in.p1, a, b, in.r1, axis_at(in.d1), in.d1, m, row(0))) {
+      if (lead_in && !ConnectionMeshCircleRing(in.p1, a, b, in.r1, axis_at(in.d1), in.d1, m, row(0))) {
         return VAMO_FAIL(kKernelFailed);
       }
-      if (lead_out && !CircleRing(in.p2, a, b, in.r2, axis_at(in.d2), in.d2, m, row(n - 1))) {
+      if (lead_out && !ConnectionMeshCircleRing(in.p2, a, b, in.r2, axis_at(in.d2), in.d2, m, row(n - 1))) {
         return VAMO_FAIL(kKernelFailed);
       }
     } else {
       for (int s = 0; s < n; ++s) {
-        const bool ok = type == 2 && s == 1
-                            ? MitreRing(st.point[s], a, b, radius[s], cosine, axis_at(st.dir[s]), st.dir[s], m, row(s))
-                            : CircleRing(st.point[s], a, b, radius[s], axis_at(st.dir[s]), st.dir[s], m, row(s));
+        const bool ok =
+            type == 2 && s == 1
+                ? MitreRing(st.point[s], a, b, radius[s], cosine, axis_at(st.dir[s]), st.dir[s], m, row(s))
+                : ConnectionMeshCircleRing(st.point[s], a, b, radius[s], axis_at(st.dir[s]), st.dir[s], m, row(s));
         if (!ok) return VAMO_FAIL(kKernelFailed);
       }
     }

@@ -16,16 +16,16 @@
 namespace {
 
 // First point count of the curve solver for paths and side curves.
-constexpr int kCurveFirstCount = 10;
+constexpr int kPathCurveFirstCount = 10;
 
-Point3d Transformed(const Point3d& p, const Matrix4d& m) {
+Point3d PathTransformed(const Point3d& p, const Matrix4d& m) {
   Point3d q;
   TransformPoint(p, m, &q);
   return q;
 }
 
-Point3d Plus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Minus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d PathPlus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d PathMinus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 bool SegmentsCross2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1) {
   Point3d hit;
@@ -135,7 +135,7 @@ int SideCurve(const Point3d& s1, const Point3d& d1, const Point3d& c1, const Poi
               const Point3d& c2, double chord, const Matrix4d& m, const Matrix4d& m_inv, Point3d* row) {
   Point3d points[kCurveMaxPoints];
   Point3d directions[kCurveMaxPoints];
-  const int n = CurveBetweenEnds(s1, d1, c1, s2, d2, c2, kCurveFirstCount, chord, m, m_inv, points, directions);
+  const int n = CurveBetweenEnds(s1, d1, c1, s2, d2, c2, kPathCurveFirstCount, chord, m, m_inv, points, directions);
   for (int i = 0; i < n && i < kConnectionPathMaxPoints; ++i) row[i] = points[i];
   return n;
 }
@@ -167,7 +167,7 @@ int ConnectionPathPoints(const Point3d& p1, const Point3d& d1, const Point3d& c1
     case kJointCurve: {
       Point3d points[kCurveMaxPoints];
       Point3d directions[kCurveMaxPoints];
-      const int n = CurveBetweenEnds(p1, d1, c1, p2, d2, c2, kCurveFirstCount, chord, m, m_inv, points, directions);
+      const int n = CurveBetweenEnds(p1, d1, c1, p2, d2, c2, kPathCurveFirstCount, chord, m, m_inv, points, directions);
       if (n == 0) break;
       for (int i = 0; i < n && i < kConnectionPathMaxPoints; ++i) out[i] = points[i];
       return n;
@@ -203,7 +203,7 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
   const bool on2 = std::fabs(u2.x) <= kLengthTolerance && std::fabs(u2.y) <= kLengthTolerance;
 
   const double s = MatrixScaleFactor(m);
-  const Point3d v1 = Transformed(p1, m), v2 = Transformed(p2, m);
+  const Point3d v1 = PathTransformed(p1, m), v2 = PathTransformed(p2, m);
 
   if (on1 && on2) {
     // Two circles: nested or concentric circles have no side lines.
@@ -215,10 +215,10 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
     if (!apart) return VAMO_FAIL(kKernelFailed);
     Point3d line1[2], line2[2];
     TangentLinesOfTwoCircles2D(v1, big1, v2, big2, line1, line2);
-    row_a[0] = Transformed(line1[0], m_inv);
-    row_a[1] = Transformed(line1[1], m_inv);
-    row_b[0] = Transformed(line2[0], m_inv);
-    row_b[1] = Transformed(line2[1], m_inv);
+    row_a[0] = PathTransformed(line1[0], m_inv);
+    row_a[1] = PathTransformed(line1[1], m_inv);
+    row_b[0] = PathTransformed(line2[0], m_inv);
+    row_b[1] = PathTransformed(line2[1], m_inv);
     SetCounts(count_a, count_b, 2, 2);
     return 0;
   }
@@ -229,24 +229,24 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
     Point3d qa, qb;
     if (on1) {
       if (!EndCirclePoints(v1, s * r1, Distance2D(v1, v2), theta, a2, b2, &qa, &qb)) return 0;
-      row_a[0] = Transformed(qa, m_inv);
-      row_a[1] = Transformed(a2, m_inv);
-      row_b[0] = Transformed(qb, m_inv);
-      row_b[1] = Transformed(b2, m_inv);
+      row_a[0] = PathTransformed(qa, m_inv);
+      row_a[1] = PathTransformed(a2, m_inv);
+      row_b[0] = PathTransformed(qb, m_inv);
+      row_b[1] = PathTransformed(b2, m_inv);
     } else {
       if (!EndCirclePoints(v2, s * r2, Distance2D(v2, v1), theta, a1, b1, &qa, &qb)) return 0;
-      row_a[0] = Transformed(a1, m_inv);
-      row_a[1] = Transformed(qa, m_inv);
-      row_b[0] = Transformed(b1, m_inv);
-      row_b[1] = Transformed(qb, m_inv);
+      row_a[0] = PathTransformed(a1, m_inv);
+      row_a[1] = PathTransformed(qa, m_inv);
+      row_b[0] = PathTransformed(b1, m_inv);
+      row_b[1] = PathTransformed(qb, m_inv);
     }
     SetCounts(count_a, count_b, 2, 2);
     return 0;
   }
 
   // Neither end is seen end-on: the side points exist at both ends.
-  const Point3d a1w = Transformed(a1, m_inv), b1w = Transformed(b1, m_inv);
-  Point3d a2w = Transformed(a2, m_inv), b2w = Transformed(b2, m_inv);
+  const Point3d a1w = PathTransformed(a1, m_inv), b1w = PathTransformed(b1, m_inv);
+  Point3d a2w = PathTransformed(a2, m_inv), b2w = PathTransformed(b2, m_inv);
   int result = 0;
   switch (joint_type) {
     case 1:
@@ -260,16 +260,16 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
         break;
       }
       const double g = GetDistance3D(x, xa);
-      NormalizeVector(Plus(d1, d2), &w);
+      NormalizeVector(PathPlus(d1, d2), &w);
       Point3d ca, cb;
       if (OffsetPairInView(x, w, g, m, &ca, &cb) != 0) break;
       if (SegmentsCross2D(a1, ca, b1, cb)) SwapPoints(&ca, &cb);
       if (SegmentsCross2D(ca, a2, cb, b2)) SwapPoints(&a2w, &b2w);
       row_a[0] = a1w;
-      row_a[1] = Transformed(ca, m_inv);
+      row_a[1] = PathTransformed(ca, m_inv);
       row_a[2] = a2w;
       row_b[0] = b1w;
-      row_b[1] = Transformed(cb, m_inv);
+      row_b[1] = PathTransformed(cb, m_inv);
       row_b[2] = b2w;
       SetCounts(count_a, count_b, 3, 3);
       break;
@@ -282,8 +282,8 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
           0) {
         break;
       }
-      for (int i = 0; i < na; ++i) row_a[i] = Transformed(row_a[i], m_inv);
-      for (int i = 0; i < nb; ++i) row_b[i] = Transformed(row_b[i], m_inv);
+      for (int i = 0; i < na; ++i) row_a[i] = PathTransformed(row_a[i], m_inv);
+      for (int i = 0; i < nb; ++i) row_b[i] = PathTransformed(row_b[i], m_inv);
       SetCounts(count_a, count_b, na, nb);
       break;
     }
@@ -306,13 +306,13 @@ int ConnectionOutlineCore(const Point3d& p1, const Point3d& d1, double r1, const
       // Straight leads from the ends to the feet's stations, then an
       // eleven-point curve per side between the shifted side points.
       if (SegmentsCross2D(a1, a2, b1, b2)) SwapPoints(&a2, &b2);
-      const Point3d o1 = Minus(t1, v1), o2 = Minus(t2, v2);
-      const Point3d a1s = Transformed(Plus(a1, o1), m_inv), b1s = Transformed(Plus(b1, o1), m_inv);
-      const Point3d a2s = Transformed(Plus(a2, o2), m_inv), b2s = Transformed(Plus(b2, o2), m_inv);
-      const Point3d t1w = Transformed(t1, m_inv), t2w = Transformed(t2, m_inv);
+      const Point3d o1 = PathMinus(t1, v1), o2 = PathMinus(t2, v2);
+      const Point3d a1s = PathTransformed(PathPlus(a1, o1), m_inv), b1s = PathTransformed(PathPlus(b1, o1), m_inv);
+      const Point3d a2s = PathTransformed(PathPlus(a2, o2), m_inv), b2s = PathTransformed(PathPlus(b2, o2), m_inv);
+      const Point3d t1w = PathTransformed(t1, m_inv), t2w = PathTransformed(t2, m_inv);
       const bool lead_in = PointsDiffer3DFixed(t1w, p1) != 0;
       const bool lead_out = PointsDiffer3DFixed(t2w, p2) != 0;
-      const Point3d ends[2][2] = {{a1w, Transformed(a2, m_inv)}, {b1w, Transformed(b2, m_inv)}};
+      const Point3d ends[2][2] = {{a1w, PathTransformed(a2, m_inv)}, {b1w, PathTransformed(b2, m_inv)}};
       const Point3d starts[2] = {a1s, b1s}, stops[2] = {a2s, b2s};
       Point3d* const side_rows[2] = {row_a, row_b};
       int* const counts[2] = {count_a, count_b};

@@ -10,7 +10,7 @@
 namespace {
 
 // centre + u * x + v * y.
-Point3d InFrame(const Point3d& centre, const Point3d& x, const Point3d& y, double u, double v) {
+Point3d ConnectionRingsInFrame(const Point3d& centre, const Point3d& x, const Point3d& y, double u, double v) {
   return Point3d{centre.x + u * x.x + v * y.x, centre.y + u * x.y + v * y.y, centre.z + u * x.z + v * y.z};
 }
 
@@ -44,7 +44,7 @@ int ArcPointsByCount(const Point3d& centre, double start_angle, double end_angle
   const Point3d c = centre;  // out may overlap the caller's centre
   for (int i = 0; i < count; ++i) {
     const double t = start_angle + i * step;
-    out[i] = InFrame(c, x, y, radius * std::cos(t), radius * std::sin(t));
+    out[i] = ConnectionRingsInFrame(c, x, y, radius * std::cos(t), radius * std::sin(t));
   }
   return 0;
 }
@@ -67,7 +67,7 @@ int EllipseArcPointsByCount(const Point3d& centre, const Point3d& reference_axis
   const Point3d c = centre;
   for (int i = 0; i < count; ++i) {
     const double t = s + i * step;
-    out[i] = InFrame(c, x, y, semi_axis_x * std::cos(t), semi_axis_y * std::sin(t));
+    out[i] = ConnectionRingsInFrame(c, x, y, semi_axis_x * std::cos(t), semi_axis_y * std::sin(t));
   }
   return 0;
 }

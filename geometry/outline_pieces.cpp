@@ -77,7 +77,8 @@ int CurveHits(const Point3d& min, const Point3d& max, const Point3d& p0, const P
 
 // A meeting point counts as on the arc when it is one of the arc's ends or
 // its angle lies within the arc.
-bool OnArc(const Point3d& p, const Point3d& centre, double a0, double a1, const Point3d& e0, const Point3d& e1) {
+bool OutlinePiecesOnArc(const Point3d& p, const Point3d& centre, double a0, double a1, const Point3d& e0,
+                        const Point3d& e1) {
   return PointsDiffer2D(p, e0) == 0 || PointsDiffer2D(p, e1) == 0 || AngleInRange(a0, a1, PointAngle2D(p, centre)) == 0;
 }
 
@@ -113,8 +114,8 @@ int ArcLineIntersection(const Point3d& centre, double r, double a0, double a1, c
   if (k < 0) return -1;
   if (std::fabs(std::fabs(a0 - a1) - k2Pi) <= kLengthTolerance) return k;
 
-  const bool on1 = OnArc(*p1, centre, a0, a1, e0, e1);
-  const bool on2 = k == 2 && OnArc(*p2, centre, a0, a1, e0, e1);
+  const bool on1 = OutlinePiecesOnArc(*p1, centre, a0, a1, e0, e1);
+  const bool on2 = k == 2 && OutlinePiecesOnArc(*p2, centre, a0, a1, e0, e1);
   if (k == 2 && on1 && on2) return 2;
   if (on1) return 1;
   if (on2) {

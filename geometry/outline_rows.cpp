@@ -19,15 +19,15 @@
 namespace {
 
 // First point count of the curve solver for the arc edge curves.
-constexpr int kCurveFirstCount = 10;
+constexpr int kRowsCurveFirstCount = 10;
 
-Point3d Transformed(const Point3d& p, const Matrix4d& m) {
+Point3d RowsTransformed(const Point3d& p, const Matrix4d& m) {
   Point3d q;
   TransformPoint(p, m, &q);
   return q;
 }
 
-Point3d Minus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d RowsMinus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // True when the direction d is seen along the view axis of m (its unit image
 // has no extent in the view plane). A null direction counts as seen end-on.
@@ -59,11 +59,11 @@ int SectionArcEndPoints(const Point3d& centre, double radius, Point3d* axis_x, P
   // the centre's position along the frame's third axis.
   Matrix4d to_frame, from_frame;
   AxisFrameMatrices(*axis_x, *second, &to_frame, &from_frame);
-  const Point3d c = Transformed(centre, to_frame);
+  const Point3d c = RowsTransformed(centre, to_frame);
   const Point3d s{c.x + radius * std::cos(start_angle), c.y + radius * std::sin(start_angle), c.z};
   const Point3d e{c.x + radius * std::cos(end_angle), c.y + radius * std::sin(end_angle), c.z};
-  *start_point = Transformed(s, from_frame);
-  *end_point = Transformed(e, from_frame);
+  *start_point = RowsTransformed(s, from_frame);
+  *end_point = RowsTransformed(e, from_frame);
   return 0;
 }
 
@@ -73,8 +73,8 @@ int PointWithinSectionArc(const Point3d& centre, double /*radius*/, const Point3
   UnitCrossProduct(d, u, &y);
   Matrix4d to_frame, from_frame;
   AxisFrameMatrices(u, y, &to_frame, &from_frame);
-  const Point3d c = Transformed(centre, to_frame);
-  const Point3d p = Transformed(point, to_frame);
+  const Point3d c = RowsTransformed(centre, to_frame);
+  const Point3d p = RowsTransformed(point, to_frame);
   // PointAngle2D answers 0 when the two coincide within the tolerance.
   const double theta = PointAngle2D(p, c);
   return AngleInRange(start_angle, end_angle, theta) == 0 ? 0 : -1;
@@ -135,11 +135,11 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
 
   // A row is a sharp corner when its legs' lines meet before the arc begins
   // (the bend is tighter than the body on that side).
-  const Point3d vs1 = Transformed(s1, m), vs2 = Transformed(s2, m);
-  const Point3d ve1 = Transformed(e1, m), ve2 = Transformed(e2, m);
-  const Point3d vs1t = Transformed(s1t, m), vs2t = Transformed(s2t, m);
-  const Point3d ve1t = Transformed(e1t, m), ve2t = Transformed(e2t, m);
-  const Point3d vxs = Transformed(xs, m), vxe = Transformed(xe, m);
+  const Point3d vs1 = RowsTransformed(s1, m), vs2 = RowsTransformed(s2, m);
+  const Point3d ve1 = RowsTransformed(e1, m), ve2 = RowsTransformed(e2, m);
+  const Point3d vs1t = RowsTransformed(s1t, m), vs2t = RowsTransformed(s2t, m);
+  const Point3d ve1t = RowsTransformed(e1t, m), ve2t = RowsTransformed(e2t, m);
+  const Point3d vxs = RowsTransformed(xs, m), vxe = RowsTransformed(xe, m);
   const bool start_corner = PointOnSegment2D(vs1, vs1t, vxs) == 0 || PointOnSegment2D(vs2, vs2t, vxs) == 0;
   const bool end_corner = PointOnSegment2D(ve1, ve1t, vxe) == 0 || PointOnSegment2D(ve2, ve2t, vxe) == 0;
 
@@ -164,7 +164,7 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   UnitCrossProduct(d1, d2, &bend_normal);
   for (int i = 0; i < arc_count; ++i) {
     stations[n] = arc[i];
-    UnitCrossProduct(bend_normal, Minus(arc[i], centre), &dirs[n++]);
+    UnitCrossProduct(bend_normal, RowsMinus(arc[i], centre), &dirs[n++]);
   }
   if (PointsDiffer3DFixed(p2, arc[arc_count - 1]) != 0) {
     stations[n] = p2;
@@ -191,15 +191,15 @@ int BendOutlineRows(const Point3d& p1_in, const Point3d& u1_in, const Point3d& d
   *count_a = k;
   *count_b = k;
   if (start_corner) {
-    row_a[0] = Transformed(vs1, m_inv);
-    row_a[1] = Transformed(vxs, m_inv);
-    row_a[2] = Transformed(vs2, m_inv);
+    row_a[0] = RowsTransformed(vs1, m_inv);
+    row_a[1] = RowsTransformed(vxs, m_inv);
+    row_a[2] = RowsTransformed(vs2, m_inv);
     *count_a = 3;
   }
   if (end_corner) {
-    row_b[0] = Transformed(ve1, m_inv);
-    row_b[1] = Transformed(vxe, m_inv);
-    row_b[2] = Transformed(ve2, m_inv);
+    row_b[0] = RowsTransformed(ve1, m_inv);
+    row_b[1] = RowsTransformed(vxe, m_inv);
+    row_b[2] = RowsTransformed(ve2, m_inv);
     *count_b = 3;
   }
   return 0;
@@ -275,9 +275,9 @@ int ConnectionOutlineInView(const Point3d& p1_in, const Point3d& u1_in, const Po
         case kJointCurve: {
           Point3d directions[kCurveMaxPoints];
           count_a =
-              CurveBetweenEnds(s1, d1, p1, s2, d2, p2, kCurveFirstCount, chord, view, view_inv, row_a, directions);
+              CurveBetweenEnds(s1, d1, p1, s2, d2, p2, kRowsCurveFirstCount, chord, view, view_inv, row_a, directions);
           count_b =
-              CurveBetweenEnds(e1, d1, p1, e2, d2, p2, kCurveFirstCount, chord, view, view_inv, row_b, directions);
+              CurveBetweenEnds(e1, d1, p1, e2, d2, p2, kRowsCurveFirstCount, chord, view, view_inv, row_b, directions);
           break;
         }
         default:

@@ -8,10 +8,12 @@ const double ParallelAngleTolerance = kParallelTolerance;
 
 namespace {
 
-bool NearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
+bool PlaneNearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
 
 // Both within 0.001 of each other in x and in y.
-bool Coincide2D(const Point3d& a, const Point3d& b) { return NearZero(a.x - b.x) && NearZero(a.y - b.y); }
+bool PlaneCoincide2D(const Point3d& a, const Point3d& b) {
+  return PlaneNearZero(a.x - b.x) && PlaneNearZero(a.y - b.y);
+}
 
 // v within [lo, hi] widened by 0.001, whichever of lo and hi is the larger.
 bool InWidenedRange(double v, double lo, double hi) {
@@ -61,7 +63,7 @@ double NormalizeAngleRad(double a) { return NormalizeBy(a, k2Pi); }
 double NormalizeAngleDeg(double a) { return NormalizeBy(a, 360.0); }
 
 double VectorAngle2D(const Point3d& v) {
-  if (NearZero(v.x) && NearZero(v.y)) return 0.0;
+  if (PlaneNearZero(v.x) && PlaneNearZero(v.y)) return 0.0;
   return std::atan2(v.y, v.x);
 }
 
@@ -134,17 +136,17 @@ void ArcEndPoints(const Point3d& centre, double r, double a0, double a1, Point3d
 int IntersectLines2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* foot) {
   const double dx = p1.x - p0.x, dy = p1.y - p0.y;
   const double qx = q.x, qy = q.y;
-  if (NearZero(dx) && NearZero(dy)) {
+  if (PlaneNearZero(dx) && PlaneNearZero(dy)) {
     foot->x = p0.x;
     foot->y = p0.y;
     return 0;
   }
-  if (NearZero(dy)) {
+  if (PlaneNearZero(dy)) {
     foot->y = p0.y;
     foot->x = qx;
     return 1;
   }
-  if (NearZero(dx)) {
+  if (PlaneNearZero(dx)) {
     foot->x = p0.x;
     foot->y = qy;
     return 2;
@@ -167,7 +169,7 @@ double* DistanceToLine2D(const Point3d& p0, const Point3d& p1, const Point3d& q,
 void DistanceToSegment2D(const Point3d& p0, const Point3d& p1, const Point3d& q, Point3d* nearest, double* distance) {
   const Point3d a = p0, b = p1, from = q;
   Point3d n = {0.0, 0.0, 0.0};
-  if (Coincide2D(a, b)) {
+  if (PlaneCoincide2D(a, b)) {
     n = a;
   } else {
     IntersectLines2D(a, b, from, &n);
@@ -189,8 +191,8 @@ void DistanceToSegment2D(const Point3d& p0, const Point3d& p1, const Point3d& q,
 int LinesNotParallel2D(const Point3d& a0, const Point3d& a1, const Point3d& b0, const Point3d& b1, double tol) {
   const double ax = a1.x - a0.x, ay = a1.y - a0.y;
   const double bx = b1.x - b0.x, by = b1.y - b0.y;
-  if (NearZero(ax) && NearZero(ay)) return -1;
-  if (NearZero(bx) && NearZero(by)) return -1;
+  if (PlaneNearZero(ax) && PlaneNearZero(ay)) return -1;
+  if (PlaneNearZero(bx) && PlaneNearZero(by)) return -1;
   double c = (ax * bx + ay * by) / (std::sqrt(ax * ax + ay * ay) * std::sqrt(bx * bx + by * by));
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
@@ -256,9 +258,9 @@ struct ClassifiedLine {
 
 ClassifiedLine ClassifyLine(const Point3d& p0, const Point3d& p1) {
   const double dx = p1.x - p0.x, dy = p1.y - p0.y;
-  if (NearZero(dx) && NearZero(dy)) return {LineKind::kPoint, 0.0, 0.0};
-  if (NearZero(dx)) return {LineKind::kVertical, 0.0, 0.0};
-  if (NearZero(dy)) return {LineKind::kHorizontal, 0.0, 0.0};
+  if (PlaneNearZero(dx) && PlaneNearZero(dy)) return {LineKind::kPoint, 0.0, 0.0};
+  if (PlaneNearZero(dx)) return {LineKind::kVertical, 0.0, 0.0};
+  if (PlaneNearZero(dy)) return {LineKind::kHorizontal, 0.0, 0.0};
   const double k = dy / dx;
   if (std::fabs(k) <= kLengthTolerance) return {LineKind::kHorizontal, 0.0, 0.0};
   return {LineKind::kSloped, k, p0.y - p0.x * k};
@@ -281,7 +283,7 @@ int ParallelLinesByKind(LineKind kind, const ClassifiedLine& la, const Classifie
       apart = la.c - lb.c;
       break;
   }
-  if (!NearZero(apart)) return kLinesParallelApart;
+  if (!PlaneNearZero(apart)) return kLinesParallelApart;
   const bool along_y = kind == LineKind::kVertical;
   const double sa0 = along_y ? a0.y : a0.x, sa1 = along_y ? a1.y : a1.x;
   const double sb0 = along_y ? b0.y : b0.x, sb1 = along_y ? b1.y : b1.x;
@@ -351,14 +353,14 @@ int SegmentIntersection2D(const Point3d& a0, const Point3d& a1, const Point3d& b
 }
 
 int PointOnSegment2D(const Point3d& a, const Point3d& b, const Point3d& q) {
-  if (Coincide2D(q, a) || Coincide2D(q, b)) return 0;
-  if (Coincide2D(a, b)) return -1;
+  if (PlaneCoincide2D(q, a) || PlaneCoincide2D(q, b)) return 0;
+  if (PlaneCoincide2D(a, b)) return -1;
   Point3d foot = {0.0, 0.0, 0.0};
   double distance = 0.0;
   DistanceToLine2D(a, b, q, &foot, &distance);
   if (!(distance < kLengthTolerance)) return -1;
   const double along = Distance2D(a, foot) + Distance2D(b, foot);
-  return NearZero(Distance2D(a, b) - along) ? 0 : -1;
+  return PlaneNearZero(Distance2D(a, b) - along) ? 0 : -1;
 }
 
 int PerpendicularOffset2D(const Point3d& v, double len, Point3d* out) {

@@ -20,7 +20,7 @@ constexpr double kArcStep = 0.13962634017777778;
 // More chords than any sensible spiral needs; keeps the count an int.
 constexpr double kMaxArcChords = 1.0e6;
 
-Point3d Transformed(const Point3d& p, const Matrix4d& m) {
+Point3d ProjectedTransformed(const Point3d& p, const Matrix4d& m) {
   Point3d q;
   TransformPoint(p, m, &q);
   return q;
@@ -32,14 +32,14 @@ Point3d Linear(const Point3d& v, const Matrix4d& m) {
   return q;
 }
 
-bool NearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
+bool ProjectedNearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
 
 // The point centre + x*u + y*v + h*n in the view.
 Point3d CurvePoint(const Point3d& c, const Point3d& u, const Point3d& v, const Point3d& n, double x, double y, double h,
                    const Matrix4d& m) {
   const Point3d p{c.x + x * u.x + y * v.x + h * n.x, c.y + x * u.y + y * v.y + h * n.y,
                   c.z + x * u.z + y * v.z + h * n.z};
-  return Transformed(p, m);
+  return ProjectedTransformed(p, m);
 }
 
 // Running classification of a polygon's chords against a rectangle: a
@@ -79,7 +79,7 @@ double UnitImages(const Matrix4d& m, const Point3d& u, const Point3d& v, Point3d
 // True when the circle's plane is parallel to the view plane, it is a true
 // circle and large enough to be tested exactly.
 bool FaceOn(const Point3d& uv, const Point3d& vv, double s, double a, double b) {
-  return NearZero(uv.z) && NearZero(vv.z) && NearZero(a - b) && s * a > kLengthTolerance;
+  return ProjectedNearZero(uv.z) && ProjectedNearZero(vv.z) && ProjectedNearZero(a - b) && s * a > kLengthTolerance;
 }
 
 // A rectangle whose corners agree within 0.001 in x and y has no area.
@@ -91,12 +91,12 @@ int ClassifyCircleInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m
                            const Point3d& c, double a, double b) {
   // A circle too small to have an outline is its centre.
   if (!(a > kLengthTolerance) || !(b > kLengthTolerance)) {
-    return PointInRect2D(Transformed(c, m), p, q);
+    return PointInRect2D(ProjectedTransformed(c, m), p, q);
   }
 
   Point3d uv, vv;
   const double s = UnitImages(m, u, v, &uv, &vv);
-  if (FaceOn(uv, vv, s, a, b)) return CircleVsRect2D(p, q, Transformed(c, m), s * a);
+  if (FaceOn(uv, vv, s, a, b)) return CircleVsRect2D(p, q, ProjectedTransformed(c, m), s * a);
 
   // A rectangle without area contains nothing; the exact test says so with
   // -2, and the polygon must not read it as "inside".
@@ -119,7 +119,7 @@ int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, c
                         const Point3d& c, double a, double b, double rise, double start, double end) {
   if (!(a > kLengthTolerance) || !(b > kLengthTolerance)) return -1;
   // Equal angles mean the whole circle.
-  if (NearZero(start - end) || start > end) end += k2Pi;
+  if (ProjectedNearZero(start - end) || start > end) end += k2Pi;
 
   Point3d uv, vv;
   const double s = UnitImages(m, u, v, &uv, &vv);
@@ -127,16 +127,16 @@ int ClassifyArcInRect2D(const Point3d& p, const Point3d& q, const Matrix4d& m, c
     // The arc's angles as seen in the view: reversed when the view mirrors
     // the arc's plane, then turned by the direction of u in the view.
     double a0 = start, a1 = end;
-    if (!NearZero(vv.y - uv.x) || !NearZero(uv.y + vv.x)) {
+    if (!ProjectedNearZero(vv.y - uv.x) || !ProjectedNearZero(uv.y + vv.x)) {
       a0 = NormalizeAngleRad(-end);
       a1 = NormalizeAngleRad(-start);
     }
     const double theta = VectorAngle2D(uv);
-    if (!NearZero(theta)) {
+    if (!ProjectedNearZero(theta)) {
       a0 = NormalizeAngleRad(theta + a0);
       a1 = NormalizeAngleRad(theta + a1);
     }
-    return ArcVsRect2D(Transformed(c, m), a0, a1, s * a, p, q);
+    return ArcVsRect2D(ProjectedTransformed(c, m), a0, a1, s * a, p, q);
   }
 
   if (DegenerateRect(p, q)) return VAMO_FAIL(kRectBadInput);
@@ -170,7 +170,7 @@ int ClipArcToBox(const Point3d& c, double r, double start, double end, const Poi
   Point3d normal;
   UnitCrossProduct(u, v, &normal);
   const Point3d axes[3] = {Linear({100.0, 0.0, 0.0}, m2), Linear({0.0, 100.0, 0.0}, m2), Linear({0.0, 0.0, 100.0}, m2)};
-  const Point3d cm = Transformed(c, m1);
+  const Point3d cm = ProjectedTransformed(c, m1);
   const double cm_at[3] = {cm.x, cm.y, cm.z};
   const double a_at[3] = {box_a.x, box_a.y, box_a.z};
   const double b_at[3] = {box_b.x, box_b.y, box_b.z};
@@ -179,7 +179,7 @@ int ClipArcToBox(const Point3d& c, double r, double start, double end, const Poi
   // perpendicular to the axis and lies within the slab; -1 it lies outside.
   int state[3];
   for (int i = 0; i < 3; ++i) {
-    if (i == 2 && NearZero(box_a.z - box_b.z)) {
+    if (i == 2 && ProjectedNearZero(box_a.z - box_b.z)) {
       state[i] = 0;  // a flat box does not limit z
     } else if (VectorsNotParallel(axes[i], normal) != 0) {
       const double lo = a_at[i] < b_at[i] ? a_at[i] : b_at[i];
@@ -198,7 +198,7 @@ int ClipArcToBox(const Point3d& c, double r, double start, double end, const Poi
 
   // The box and the faces' lines, carried into the frame of the arc (u to
   // X, v to Y) about its centre.
-  const Point3d a2 = Transformed(box_a, m2), b2 = Transformed(box_b, m2);
+  const Point3d a2 = ProjectedTransformed(box_a, m2), b2 = ProjectedTransformed(box_b, m2);
   Matrix4d to_frame, from_frame;
   AxisFrameMatrices(u, v, &to_frame, &from_frame);
   const Point3d origin{0.0, 0.0, 0.0};

@@ -38,8 +38,8 @@ struct PointList {
   }
 };
 
-Point3d Plus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Minus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d GeneratorPlus(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d GeneratorMinus(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 Point3d UnitCross(const Point3d& a, const Point3d& b) {
   Point3d c;
@@ -74,7 +74,7 @@ void CutEdge(const Point3d& p, const Point3d& n, const Point3d& s0, const Point3
 // 0.001) go last: a fan's rings start and end at their station, so a cut
 // across a fan body yields its centre twice, and the second copy at the
 // end closes the open chain through the fan's second flat face.
-void AngleOrder(Point3d* pts, int m) {
+void GeneratorAngleOrder(Point3d* pts, int m) {
   if (m < 3) return;
   const Point3d ref = pts[0];
   Point3d mean = {0.0, 0.0, 0.0};
@@ -124,7 +124,7 @@ int LineVsPolygons(const Point3d& a, const Point3d& u, const Point3d& n, const P
                    const int* counts, int polygon_count, bool closed, Point3d* out) {
   const AxisViewFrame frame(n);
   const Point3d fa = frame.Local(a);
-  const Point3d fb = frame.Local(Plus(a, u));
+  const Point3d fb = frame.Local(GeneratorPlus(a, u));
   PointList hits{out, kSectionCrossingPoints, 0};
   for (int k = 0; k < polygon_count; ++k) {
     const Point3d* poly = polygons[k];
@@ -191,8 +191,8 @@ int MeshPlaneSection(const Point3d* mesh, int rings, int per_ring, bool closed_r
 
   if (lm.count == 0) {
     // The plane misses the middle ring: the halves are separate pieces.
-    AngleOrder(la.points, la.count);
-    AngleOrder(lz.points, lz.count);
+    GeneratorAngleOrder(la.points, la.count);
+    GeneratorAngleOrder(lz.points, lz.count);
     if (la.count > 0) {
       write(la, out1, count1);
       if (lz.count == 0) return 1;
@@ -243,7 +243,7 @@ int OrderSection(const PointList& cuts, const Point3d& n, Point3d* out, int capa
   if (m == 0) return 0;
   const AxisViewFrame frame(n);
   for (int i = 0; i < m; ++i) cuts.points[i] = frame.Local(cuts.points[i]);
-  AngleOrder(cuts.points, m);
+  GeneratorAngleOrder(cuts.points, m);
   if (m > capacity) m = capacity;
   for (int i = 0; i < m; ++i) out[i] = frame.World(cuts.points[i]);
   return m;
@@ -267,7 +267,8 @@ Point3d Scircle2Normal(const Point3d& dir1, const Point3d& dir2, const Point3d& 
 
 Point3d Sfan2Normal(const Point3d& end1, const Point3d& dir1, const Point3d& end2, const Point3d& dir2,
                     const Point3d& u) {
-  const Point3d w = DirectionsParallel(dir1, dir2) == 0 ? UnitCross(dir1, Minus(end2, end1)) : UnitCross(dir1, dir2);
+  const Point3d w =
+      DirectionsParallel(dir1, dir2) == 0 ? UnitCross(dir1, GeneratorMinus(end2, end1)) : UnitCross(dir1, dir2);
   return UnitCross(u, w);
 }
 
@@ -275,7 +276,7 @@ Point3d Srectangle2Normal(const Point3d& end1, const Point3d& dir1, const Point3
                           const Point3d& u) {
   Point3d w;
   if (DirectionsParallel(dir1, dir2) == 0) {
-    Point3d d = Unit(Minus(end2, end1));
+    Point3d d = Unit(GeneratorMinus(end2, end1));
     if (DirectionsParallel(d, dir1) == 0) PerpendicularVector(dir1, &d);
     w = UnitCross(dir1, d);
   } else {
@@ -288,7 +289,7 @@ Point3d Spolygon2Normal(const Point3d& end1, const Point3d& dir1, const Point3d&
                         const Point3d& u) {
   Point3d w;
   if (DirectionsParallel(dir1, dir2) == 0) {
-    const Point3d d = Minus(end2, end1);
+    const Point3d d = GeneratorMinus(end2, end1);
     if (DirectionsParallel(d, dir1) == 0) {
       w = {0.0, 0.0, 0.0};
       PerpendicularVector(d, &w);
@@ -307,7 +308,9 @@ Point3d Sline2Normal(const Point3d& dir1, const Point3d& dir2, const Point3d& u)
 }
 
 // The unit direction of the segment; false for a zero-length segment.
-bool SegmentDirection(const Point3d& a, const Point3d& b, Point3d* u) { return NormalizeVector(Minus(b, a), u) == 0; }
+bool SegmentDirection(const Point3d& a, const Point3d& b, Point3d* u) {
+  return NormalizeVector(GeneratorMinus(b, a), u) == 0;
+}
 
 }  // namespace
 
@@ -496,7 +499,7 @@ int LineVsSline2Section(const Point3d& end1, const Point3d& dir1, const Point3d&
       Sline2PlaneSection(a, n, end1, dir1, ref1, width1, end2, dir2, ref2, width2, bend_radii, joint_types, section);
   const AxisViewFrame frame(n);
   const Point3d fa = frame.Local(a);
-  const Point3d fb = frame.Local(Plus(a, u));
+  const Point3d fb = frame.Local(GeneratorPlus(a, u));
   int kept = 0;
   for (int i = 0; i < count; ++i) {
     if (PointOnLine3D(fa, fb, frame.Local(section[i])) == 0) out[kept++] = section[i];

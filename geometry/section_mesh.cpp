@@ -15,7 +15,7 @@
 namespace {
 
 // Stations of a path: a mesh holds one ring per station.
-constexpr int kMaxStations = kMeshRows;
+constexpr int kSectionMaxStations = kMeshRows;
 // Points of one ring before the fan closure adds its two station points.
 constexpr int RingCapacity(int fan) { return fan == 1 ? kMeshStride - 2 : kMeshStride; }
 
@@ -80,12 +80,12 @@ int EllipseArcPointsCapped(const Point3d& centre, const Point3d& reference, cons
   return n + 2;
 }
 
-Point3d Negated(const Point3d& p) { return {-p.x, -p.y, -p.z}; }
+Point3d SectionNegated(const Point3d& p) { return {-p.x, -p.y, -p.z}; }
 
 // Everything a ring needs but its station: the section angles after the
 // alignment, the ring step, the fan flag and the point count every ring
 // must have.
-struct RingShape {
+struct SectionRingShape {
   double a0;
   double a1;
   double step;
@@ -96,7 +96,7 @@ struct RingShape {
 // One ring into row `row` of mesh: the arc about `station` of radius size
 // with angle 0 along reference and the axis `axis`, closed through the
 // station for a fan. False when the arc's count differs from the others.
-bool WriteRing(const RingShape& shape, const Point3d& station, double size, const Point3d& reference,
+bool WriteRing(const SectionRingShape& shape, const Point3d& station, double size, const Point3d& reference,
                const Point3d& axis, Point3d* mesh, int row) {
   Point3d* out = MeshPoint(mesh, row, 0);
   const int offset = shape.fan == 1 ? 1 : 0;
@@ -118,9 +118,9 @@ bool WriteRing(const RingShape& shape, const Point3d& station, double size, cons
 // every generator line is the eleven-point curve from its point of ring A
 // to its point of ring B, written into rows row .. row + 10. The fan points
 // of those rows are the stations of the centre curve.
-bool WriteCurveRings(const RingShape& shape, const Point3d& first, double sa, const Point3d& ra, const Point3d& ta,
-                     const Point3d& last, double sb, const Point3d& rb, const Point3d& tb, const Point3d* centre_curve,
-                     Point3d* mesh, int row) {
+bool WriteCurveRings(const SectionRingShape& shape, const Point3d& first, double sa, const Point3d& ra,
+                     const Point3d& ta, const Point3d& last, double sb, const Point3d& rb, const Point3d& tb,
+                     const Point3d* centre_curve, Point3d* mesh, int row) {
   Point3d ring_a[kMeshStride], ring_b[kMeshStride];
   int count_a = 0, count_b = 0;
   const int cap = RingCapacity(shape.fan);
@@ -167,7 +167,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
   UnitCrossProduct(d0, d1, &normal);
 
   // 1. The centre path: stations c[0..m-1] with path directions t[0..m-1].
-  Point3d c[kMaxStations], t[kMaxStations];
+  Point3d c[kSectionMaxStations], t[kSectionMaxStations];
   int m = 0;
   Point3d corner = {0, 0, 0};              // type 2: the meeting point of the end lines
   bool lead_in = false, lead_out = false;  // type 6: straight pieces before and after
@@ -195,7 +195,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
       }
       // The arc leaves room for the lead-in and lead-out stations.
       const int arc = HelixArcPointsCapped(centre, x_axis, y_axis, start, end, radius, rise, path_step,
-                                           kMaxStations - 2, c + 1, t + 1);
+                                           kSectionMaxStations - 2, c + 1, t + 1);
       if (arc < 1) return VAMO_FAIL(kKernelFailed);
       int first = 1;
       if (PointsDiffer3DFixed(p0, c[1]) != 0) {
@@ -236,7 +236,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
 
   // 2. Angle alignment: the rings measure their angles from
   // R[k] = unit(N x t[k]); the body gives them from v0 about d0.
-  Point3d ref[kMaxStations];
+  Point3d ref[kSectionMaxStations];
   for (int k = 0; k < m; ++k) UnitCrossProduct(normal, t[k], &ref[k]);
   // The arc runs against the travel when its first direction differs from
   // d0; both are compared as unit vectors, since a bend's path directions
@@ -251,7 +251,7 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
   }
   if (PointsDiffer3DFixed(ref[0], v0) == 0) {
     // already aligned
-  } else if (PointsDiffer3DFixed(Negated(ref[0]), v0) == 0) {
+  } else if (PointsDiffer3DFixed(SectionNegated(ref[0]), v0) == 0) {
     a0 += kPi;
     a1 += kPi;
   } else {
@@ -267,12 +267,12 @@ int BuildSectionRingsStepped(const Point3d& p0, const Point3d& d0, const Point3d
   }
 
   // 3. Sizes, linear in the station index.
-  double size[kMaxStations];
+  double size[kSectionMaxStations];
   const bool sizes_differ = CompareWithTolerance(r0, r1) != 0;
   for (int k = 0; k < m; ++k) size[k] = sizes_differ ? r0 + k * (r1 - r0) / (m - 1) : r0;
 
   // 4. Ring point count, the same for every ring.
-  RingShape shape = {a0, a1, ring_step, fan, 0};
+  SectionRingShape shape = {a0, a1, ring_step, fan, 0};
   int inner;
   if (!InnerSteps(Sweep(a0, a1), ring_step, RingCapacity(fan), &inner)) return VAMO_FAIL(kKernelFailed);
   shape.count = inner + 2;

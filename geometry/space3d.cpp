@@ -6,9 +6,9 @@
 
 namespace {
 
-bool NearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
+bool SpaceNearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
 
-double Coord(const Point3d& p, int axis) {
+double SpaceCoord(const Point3d& p, int axis) {
   switch (axis) {
     case 0:
       return p.x;
@@ -40,7 +40,7 @@ struct Projection {
 };
 
 Projection Project(const Point3d& a, const Point3d& b, int u, int v) {
-  return {{Coord(a, u), Coord(a, v), 0.0}, {Coord(b, u), Coord(b, v), 0.0}};
+  return {{SpaceCoord(a, u), SpaceCoord(a, v), 0.0}, {SpaceCoord(b, u), SpaceCoord(b, v), 0.0}};
 }
 
 // The coordinate `k` of the line p0p1 at the point whose coordinates on the
@@ -49,23 +49,23 @@ Projection Project(const Point3d& a, const Point3d& b, int u, int v) {
 // along `second`.
 double ThirdCoordinate(const Point3d& p0, const Point3d& p1, int k, int first, double at_first, int second,
                        double at_second) {
-  const double k0 = Coord(p0, k), k1 = Coord(p1, k);
-  if (NearZero(k1 - k0)) return k0;
-  const double f0 = Coord(p0, first), f1 = Coord(p1, first);
-  if (!NearZero(f1 - f0)) return k0 + (at_first - f0) / (f1 - f0) * (k1 - k0);
-  const double s0 = Coord(p0, second), s1 = Coord(p1, second);
+  const double k0 = SpaceCoord(p0, k), k1 = SpaceCoord(p1, k);
+  if (SpaceNearZero(k1 - k0)) return k0;
+  const double f0 = SpaceCoord(p0, first), f1 = SpaceCoord(p1, first);
+  if (!SpaceNearZero(f1 - f0)) return k0 + (at_first - f0) / (f1 - f0) * (k1 - k0);
+  const double s0 = SpaceCoord(p0, second), s1 = SpaceCoord(p1, second);
   return k0 + (at_second - s0) / (s1 - s0) * (k1 - k0);
 }
 
 // A projection that is a single point (the line runs along the dropped axis).
-bool IsSinglePoint(const Projection& p) { return NearZero(p.p1.x - p.p0.x) && NearZero(p.p1.y - p.p0.y); }
+bool IsSinglePoint(const Projection& p) { return SpaceNearZero(p.p1.x - p.p0.x) && SpaceNearZero(p.p1.y - p.p0.y); }
 
 // The projection reduced to one number: its intercept on the second axis at
 // first = 0 when it runs along the first axis, else its constant first
 // coordinate.
 double Intercept(const Projection& p) {
   const double du = p.p1.x - p.p0.x;
-  if (!NearZero(du)) return p.p0.y - (p.p1.y - p.p0.y) / du * p.p0.x;
+  if (!SpaceNearZero(du)) return p.p0.y - (p.p1.y - p.p0.y) / du * p.p0.x;
   return p.p0.x;
 }
 
@@ -73,7 +73,7 @@ double Intercept(const Projection& p) {
 // cannot meet at all.
 bool ApartInProjection(const Projection& a, const Projection& b) {
   if (IsSinglePoint(a) || IsSinglePoint(b)) return false;
-  return !NearZero(Intercept(a) - Intercept(b));
+  return !SpaceNearZero(Intercept(a) - Intercept(b));
 }
 
 enum class ProjectionResult { kMeet, kMissThirdAxis, kNoPoint };
@@ -92,7 +92,7 @@ ProjectionResult MeetInProjection(const Point3d& a0, const Point3d& a1, const Po
   const double at_second = second == u ? hit.x : hit.y;
   const double ka = ThirdCoordinate(a0, a1, k, first, at_first, second, at_second);
   const double kb = ThirdCoordinate(b0, b1, k, first, at_first, second, at_second);
-  if (!NearZero(ka - kb)) return ProjectionResult::kMissThirdAxis;
+  if (!SpaceNearZero(ka - kb)) return ProjectionResult::kMissThirdAxis;
   SetCoord(out, u, hit.x);
   SetCoord(out, v, hit.y);
   SetCoord(out, k, ka);
@@ -132,7 +132,7 @@ int PointOnSegment3D(const Point3d& a, const Point3d& b, const Point3d& q) {
   const int on_line = PointOnLine3D(a, b, q);
   if (on_line != 0) return on_line;
   for (int axis = 0; axis < 3; ++axis) {
-    const double qa = Coord(q, axis), aa = Coord(a, axis), ba = Coord(b, axis);
+    const double qa = SpaceCoord(q, axis), aa = SpaceCoord(a, axis), ba = SpaceCoord(b, axis);
     if (aa - qa > kLengthTolerance && ba - qa > kLengthTolerance) return -1;
     if (qa - aa > kLengthTolerance && qa - ba > kLengthTolerance) return -1;
   }
@@ -211,8 +211,8 @@ int LineLineIntersectByProjection3D(const Point3d& a0_in, const Point3d& a1_in, 
 }
 
 int VectorsNotParallel(const Point3d& u, const Point3d& v) {
-  if (NearZero(u.x) && NearZero(u.y) && NearZero(u.z)) return -1;
-  if (NearZero(v.x) && NearZero(v.y) && NearZero(v.z)) return -1;
+  if (SpaceNearZero(u.x) && SpaceNearZero(u.y) && SpaceNearZero(u.z)) return -1;
+  if (SpaceNearZero(v.x) && SpaceNearZero(v.y) && SpaceNearZero(v.z)) return -1;
   double c = DotProduct(u, v) / (std::sqrt(DotProduct(u, u)) * std::sqrt(DotProduct(v, v)));
   if (c > 1.0) c = 1.0;
   if (c < -1.0) c = -1.0;
@@ -222,7 +222,7 @@ int VectorsNotParallel(const Point3d& u, const Point3d& v) {
 
 int IntersectSegmentAxisPlane(const Point3d& p0, const Point3d& p1, int axis, double value, Point3d* out) {
   if (axis != 0 && axis != 1) axis = 2;
-  const double c0 = Coord(p0, axis), c1 = Coord(p1, axis);
+  const double c0 = SpaceCoord(p0, axis), c1 = SpaceCoord(p1, axis);
   const int side0 = CompareWithTolerance(c0, value);
   const int side1 = CompareWithTolerance(c1, value);
   if (side0 == side1) return -1;

@@ -76,7 +76,7 @@ bool NearQuarterAngle(double t) {
 
 // The parameter angle of the ellipse point (a cos t, b sin t) that lies in
 // the polar direction theta, in the same quadrant.
-double PolarToParameter(double theta, double a, double b) {
+double EllipsePolarToParameter(double theta, double a, double b) {
   theta = NormalizeAngleRad(theta);
   double t;
   if (b != 0.0) {
@@ -185,8 +185,8 @@ int TessellateEllipseArc(const Point3d& centre, double a, double b, double start
   const PlaneFrame frame = FrameOf(centre, x_dir, normal);
   double s = NormalizeAngleRad(start);
   double e = NormalizeAngleRad(end);
-  if (!NearQuarterAngle(s)) s = PolarToParameter(s, a, b);
-  if (!NearQuarterAngle(e)) e = PolarToParameter(e, a, b);
+  if (!NearQuarterAngle(s)) s = EllipsePolarToParameter(s, a, b);
+  if (!NearQuarterAngle(e)) e = EllipsePolarToParameter(e, a, b);
   return SweepCurve(frame, s, e, n, a, b, out);
 }
 
@@ -281,7 +281,7 @@ int TessellateEllipseArc3D(const Point3d& centre, const Point3d& x_dir, const Po
     if (CompareWithTolerance(t, k2Pi) > 0 || CompareWithTolerance(t, 0.0) < 0) {
       t = NormalizeAngleRad(t);
     }
-    if (!NearQuarterAngle(t)) t = PolarToParameter(t, a, b);
+    if (!NearQuarterAngle(t)) t = EllipsePolarToParameter(t, a, b);
   }
   const double s = angles[0], e = angles[1];
 

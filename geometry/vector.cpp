@@ -46,7 +46,7 @@ void ComposeFrame(const Matrix4d& to_x, const Matrix4d& from_x, const Matrix4d& 
   MatrixMultiply(at, from_x, from_frame);
 }
 
-bool NearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
+bool VectorNearZero(double v) { return std::fabs(v) <= kLengthTolerance; }
 
 }  // namespace
 
@@ -302,7 +302,7 @@ double DotProduct(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y *
 int PerpendicularVector(const Point3d& v, Point3d* out) {
   Point3d u;
   if (NormalizeVector(v, &u) != 0) return -1;
-  if (NearZero(u.x) && NearZero(u.y)) {
+  if (VectorNearZero(u.x) && VectorNearZero(u.y)) {
     *out = {u.x, u.z, u.y};
   } else {
     *out = {-u.y, u.x, u.z};
@@ -342,10 +342,10 @@ int PlaneNormalFromPoints(const Point3d points[3], Point3d* out) {
 int DirectionsParallel(const Point3d& u, const Point3d& v) {
   Point3d a, b;
   if (NormalizeVector(u, &a) != 0 || NormalizeVector(v, &b) != 0) return -1;
-  if (NearZero(u.x) && NearZero(u.y) && NearZero(u.z)) return -1;
-  if (NearZero(v.x) && NearZero(v.y) && NearZero(v.z)) return -1;
-  if (NearZero(a.x - b.x) && NearZero(a.y - b.y) && NearZero(a.z - b.z)) return 0;
-  if (NearZero(-a.x - b.x) && NearZero(-a.y - b.y) && NearZero(-a.z - b.z)) return 0;
+  if (VectorNearZero(u.x) && VectorNearZero(u.y) && VectorNearZero(u.z)) return -1;
+  if (VectorNearZero(v.x) && VectorNearZero(v.y) && VectorNearZero(v.z)) return -1;
+  if (VectorNearZero(a.x - b.x) && VectorNearZero(a.y - b.y) && VectorNearZero(a.z - b.z)) return 0;
+  if (VectorNearZero(-a.x - b.x) && VectorNearZero(-a.y - b.y) && VectorNearZero(-a.z - b.z)) return 0;
   return -1;
 }
 

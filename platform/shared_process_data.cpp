@@ -42,12 +42,12 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
   return true;
 }
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Waits until the descriptor is ready for `events` or the deadline passes.
-bool WaitFor(int fd, short events, Clock::time_point deadline) {
+bool WaitFor(int fd, short events, SteadyClock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     if (left < 0) return false;
     pollfd p{fd, events, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left));
@@ -59,7 +59,7 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 
 // Reads exactly `size` bytes. 1 done, 0 closed before the first byte, -1
 // failed, short or late.
-int ReadExactly(int fd, char* buffer, size_t size, Clock::time_point deadline) {
+int ReadExactly(int fd, char* buffer, size_t size, SteadyClock::time_point deadline) {
   size_t got = 0;
   while (got < size) {
     const ssize_t n = ::recv(fd, buffer + got, size - got, MSG_DONTWAIT);
@@ -75,7 +75,7 @@ int ReadExactly(int fd, char* buffer, size_t size, Clock::time_point deadline) {
   return 1;
 }
 
-bool WriteAll(int fd, const char* data, size_t size, Clock::time_point deadline) {
+bool WriteAll(int fd, const char* data, size_t size, SteadyClock::time_point deadline) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::send(fd, data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -134,11 +134,11 @@ bool WriteLinkMessage(int fd, const LinkMessage& message, int timeoutMs) {
   PutLength(frame.data() + 4, static_cast<uint32_t>(message.text.size()));
   frame += message.target;
   frame += message.text;
-  return WriteAll(fd, frame.data(), frame.size(), Clock::now() + std::chrono::milliseconds(timeoutMs));
+  return WriteAll(fd, frame.data(), frame.size(), SteadyClock::now() + std::chrono::milliseconds(timeoutMs));
 }
 
 LinkRead ReadLinkMessage(int fd, LinkMessage* message, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
   char header[8];
   const int r = ReadExactly(fd, header, sizeof header, deadline);
   if (r == 0) return LinkRead::kClosed;

@@ -97,7 +97,7 @@ const char* FormatName(GpuFormat format) {
   return "?";
 }
 
-uint32_t BytesPerPixel(GpuFormat format) {
+uint32_t RecordingBytesPerPixel(GpuFormat format) {
   switch (format) {
     case GpuFormat::kR8Unorm:
       return 1;
@@ -208,7 +208,8 @@ RecordingBuffer::~RecordingBuffer() {
 
 RecordingTexture2D::RecordingTexture2D(std::shared_ptr<RecordingShared> shared, const GpuTextureDesc& d)
     : desc(d),
-      bytes(static_cast<size_t>(d.width) * d.height * std::max<uint32_t>(1, d.arraySize) * BytesPerPixel(d.format)),
+      bytes(static_cast<size_t>(d.width) * d.height * std::max<uint32_t>(1, d.arraySize) *
+            RecordingBytesPerPixel(d.format)),
       handle(std::make_shared<RecordingTexture2D*>(this)),
       shared_(std::move(shared)) {}
 
@@ -307,7 +308,7 @@ class RecordingContext : public GpuContext {
     if (rtv == nullptr) return;
     RecordingTexture2D* texture = rtv->texture();
     if (texture == nullptr) return;
-    const uint32_t size = BytesPerPixel(texture->desc.format);
+    const uint32_t size = RecordingBytesPerPixel(texture->desc.format);
     if (texture->desc.format == GpuFormat::kR8G8B8A8Unorm) {
       const uint8_t pixel[4] = {UnormByte(rgba[0]), UnormByte(rgba[1]), UnormByte(rgba[2]), UnormByte(rgba[3])};
       for (size_t i = 0; i + size <= texture->bytes.size(); i += size) std::memcpy(&texture->bytes[i], pixel, 4);
@@ -416,7 +417,7 @@ class RecordingContext : public GpuContext {
         std::to_string(width) + " " + std::to_string(height));
     auto* t = As<RecordingTexture2D>(texture);
     if (t == nullptr || data == nullptr) return;
-    const uint32_t size = BytesPerPixel(t->desc.format);
+    const uint32_t size = RecordingBytesPerPixel(t->desc.format);
     if (x + width > t->desc.width || y + height > t->desc.height) return;
     const auto* source = static_cast<const uint8_t*>(data);
     for (uint32_t row = 0; row < height; ++row) {

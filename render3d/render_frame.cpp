@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kFramePi = 3.14159265358979323846;
 // The background and guide vertex: position, 4 bytes of padding, RGBA.
 constexpr int kColorVertexFloats = 8;
 constexpr uint32_t kColorVertexStride = kColorVertexFloats * sizeof(float);
 constexpr int kConeTriangles = 32;
 constexpr int kConeVertices = kConeTriangles * 3;  // 96 vertices, 3072 bytes
-constexpr uint32_t kMeshStride = 24;
+constexpr uint32_t kFrameMeshStride = 24;
 constexpr uint32_t kPositionStride = 12;
 
 constexpr uint32_t kOverlayWhite = MakeRenderColor(255, 255, 255);
@@ -300,7 +300,7 @@ void CRenderWndD3D::DrawMeshRange(GpuContext* context, RenderDrawState& state, c
   if (range.triangleCount < 1 || !group.vertexBuffer || !group.indexBuffer) return;
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, group.layer, group.colour);
-  DrawIndexedBuffers(context, group.vertexBuffer.get(), kMeshStride, group.indexBuffer.get(),
+  DrawIndexedBuffers(context, group.vertexBuffer.get(), kFrameMeshStride, group.indexBuffer.get(),
                      GpuTopology::kTriangleList, 3 * range.triangleCount, 3 * range.triangleStart);
 }
 
@@ -310,8 +310,8 @@ void CRenderWndD3D::DrawEdgeRange(GpuContext* context, RenderDrawState& state, c
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, group.layer, RenderProperty::s_nEdgeLineColor ? kColorEdgeLine : group.colour);
   // The edge pairs follow all the group's triangles in its index buffer.
-  DrawIndexedBuffers(context, group.vertexBuffer.get(), kMeshStride, group.indexBuffer.get(), GpuTopology::kLineList,
-                     2 * range.edgeCount, 3 * group.triangleCount + 2 * range.edgeStart);
+  DrawIndexedBuffers(context, group.vertexBuffer.get(), kFrameMeshStride, group.indexBuffer.get(),
+                     GpuTopology::kLineList, 2 * range.edgeCount, 3 * group.triangleCount + 2 * range.edgeStart);
 }
 
 void CRenderWndD3D::DrawLineRange(GpuContext* context, RenderDrawState& state, const RenderLine3& group,
@@ -328,7 +328,7 @@ void CRenderWndD3D::DrawMeshBuffer(GpuContext* context, RenderDrawState& state, 
   if (buffer.triangleCount < 1 || !buffer.vertexBuffer || !buffer.indexBuffer) return;
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, static_cast<int>(owner.layer), buffer.colour);
-  DrawIndexedBuffers(context, buffer.vertexBuffer.get(), kMeshStride, buffer.indexBuffer.get(),
+  DrawIndexedBuffers(context, buffer.vertexBuffer.get(), kFrameMeshStride, buffer.indexBuffer.get(),
                      GpuTopology::kTriangleList, 3 * buffer.triangleCount, 0);
 }
 
@@ -420,8 +420,8 @@ void CRenderWndD3D::DrawBackground() {
     const Rgba rim = PaletteRgba(rimColour[cone]);
     float* v = m_backgroundVertices.data();
     for (int k = 0; k < kConeTriangles; ++k) {
-      const double t0 = k * kPi / 16;
-      const double t1 = (k + 1) * kPi / 16;
+      const double t0 = k * kFramePi / 16;
+      const double t1 = (k + 1) * kFramePi / 16;
       PutColorVertex(v, px, py, pz + apexOffset[cone], apex);
       PutColorVertex(v + 8, static_cast<float>(px + r * std::cos(t1)), static_cast<float>(py + r * std::sin(t1)), pz,
                      rim);
@@ -478,8 +478,8 @@ void CRenderWndD3D::DrawGuide(int mode) {
     put(vx, vy + f, vz);
     put(vx, vy, vz);
     put(vx + f * std::sin(d), vy + f * std::cos(d), vz);
-    const double wx = 300 * std::sin(d + kPi / 2);
-    const double wy = 300 * std::cos(d + kPi / 2);
+    const double wx = 300 * std::sin(d + kFramePi / 2);
+    const double wy = 300 * std::cos(d + kFramePi / 2);
     for (int k = 1; k <= 25; ++k) {
       const double step = k * 1000.0 * std::cos(e);
       const double cx = vx + step * std::sin(d);

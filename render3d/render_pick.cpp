@@ -14,15 +14,15 @@
 
 namespace {
 
-struct Vec3 {
+struct PickVec3 {
   double x, y, z;
 };
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
+PickVec3 PickSub(const PickVec3& a, const PickVec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+PickVec3 PickCross(const PickVec3& a, const PickVec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 VertexAt(const std::vector<float>& vertices, uint16_t index) {
+double PickDot(const PickVec3& a, const PickVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+PickVec3 VertexAt(const std::vector<float>& vertices, uint16_t index) {
   const float* v = vertices.data() + size_t{6} * index;
   return {v[0], v[1], v[2]};
 }
@@ -31,24 +31,25 @@ constexpr double kPickEpsilon = 1e-20;
 
 // Ray against triangle, both faces: the distance along the direction, or
 // false when the ray misses or the hit lies behind the origin.
-bool RayTriangle(const Vec3& origin, const Vec3& direction, const Vec3& v0, const Vec3& v1, const Vec3& v2, double* t) {
-  const Vec3 e1 = Sub(v1, v0);
-  const Vec3 e2 = Sub(v2, v0);
-  const Vec3 p = Cross(direction, e2);
-  const double det = Dot(e1, p);
+bool RayTriangle(const PickVec3& origin, const PickVec3& direction, const PickVec3& v0, const PickVec3& v1,
+                 const PickVec3& v2, double* t) {
+  const PickVec3 e1 = PickSub(v1, v0);
+  const PickVec3 e2 = PickSub(v2, v0);
+  const PickVec3 p = PickCross(direction, e2);
+  const double det = PickDot(e1, p);
   if (std::fabs(det) < kPickEpsilon) return false;
   const double inv = 1.0 / det;
-  const Vec3 s = Sub(origin, v0);
-  const double u = Dot(s, p) * inv;
+  const PickVec3 s = PickSub(origin, v0);
+  const double u = PickDot(s, p) * inv;
   if (u < 0.0 || u > 1.0) return false;
-  const Vec3 q = Cross(s, e1);
-  const double v = Dot(direction, q) * inv;
+  const PickVec3 q = PickCross(s, e1);
+  const double v = PickDot(direction, q) * inv;
   if (v < 0.0 || u + v > 1.0) return false;
-  *t = Dot(e2, q) * inv;
+  *t = PickDot(e2, q) * inv;
   return *t >= 0.0;
 }
 
-bool Kept(const std::vector<std::array<float, 4>>& planes, const Vec3& p) {
+bool Kept(const std::vector<std::array<float, 4>>& planes, const PickVec3& p) {
   for (const auto& plane : planes) {
     if (!(plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3] > 0.0)) return false;
   }
@@ -61,8 +62,8 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
                          const float direction[3], const std::vector<std::array<float, 4>>& planes, int selectionMode,
                          RenderPickResult* result) {
   if (!model.managers) return false;
-  const Vec3 o{origin[0], origin[1], origin[2]};
-  const Vec3 d{direction[0], direction[1], direction[2]};
+  const PickVec3 o{origin[0], origin[1], origin[2]};
+  const PickVec3 d{direction[0], direction[1], direction[2]};
   bool accepted = false;
   double acceptedT = 0;
   for (const auto& entry : model.managers->meshManagers) {
@@ -76,7 +77,7 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
 
     bool front = false;
     double frontT = 0;
-    Vec3 frontNormal{0, 0, 0};
+    PickVec3 frontNormal{0, 0, 0};
     uint64_t frontEntity = 0;
     bool back = false;
     double backT = 0;
@@ -88,13 +89,13 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
         for (size_t tri = offset; tri < offset + count && tri < triangleLimit; ++tri) {
           const uint16_t* index = group->cpuIndices.data() + 3 * tri;
           if (index[0] >= vertexLimit || index[1] >= vertexLimit || index[2] >= vertexLimit) continue;
-          const Vec3 v0 = VertexAt(group->cpuVertices, index[0]);
-          const Vec3 v1 = VertexAt(group->cpuVertices, index[1]);
-          const Vec3 v2 = VertexAt(group->cpuVertices, index[2]);
+          const PickVec3 v0 = VertexAt(group->cpuVertices, index[0]);
+          const PickVec3 v1 = VertexAt(group->cpuVertices, index[1]);
+          const PickVec3 v2 = VertexAt(group->cpuVertices, index[2]);
           double t = 0;
           if (!RayTriangle(o, d, v0, v1, v2, &t)) continue;
-          const Vec3 n = Cross(Sub(v1, v0), Sub(v2, v1));
-          if (Dot(n, d) <= 0.0) {
+          const PickVec3 n = PickCross(PickSub(v1, v0), PickSub(v2, v1));
+          if (PickDot(n, d) <= 0.0) {
             if (!front || t < frontT) {
               front = true;
               frontT = t;
@@ -110,7 +111,7 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
       offset += count;
     }
     if (!front) continue;
-    const Vec3 hit{o.x + frontT * d.x, o.y + frontT * d.y, o.z + frontT * d.z};
+    const PickVec3 hit{o.x + frontT * d.x, o.y + frontT * d.y, o.z + frontT * d.z};
     // A hit cut away by a clip plane hides this whole manager's answer.
     if (!Kept(planes, hit)) continue;
     if (accepted && frontT > acceptedT) continue;
@@ -124,7 +125,7 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
     result->far[0] = static_cast<float>(o.x + farT * d.x);
     result->far[1] = static_cast<float>(o.y + farT * d.y);
     result->far[2] = static_cast<float>(o.z + farT * d.z);
-    const double length = std::sqrt(Dot(frontNormal, frontNormal));
+    const double length = std::sqrt(PickDot(frontNormal, frontNormal));
     const double scale = length > 0.0 ? 1.0 / length : 0.0;
     result->normal[0] = static_cast<float>(frontNormal.x * scale);
     result->normal[1] = static_cast<float>(frontNormal.y * scale);

@@ -44,7 +44,7 @@ const char* ProgramText(const char* body, int variant) {
   return texts[variant == 0 ? 0 : 1].c_str();
 }
 
-constexpr double kHalfPi = 1.57079632679489661923;
+constexpr double kShaderHalfPi = 1.57079632679489661923;
 
 // The compile errors are developer texts: one caption and text in either
 // language.
@@ -210,7 +210,7 @@ void CRenderWndD3D::SetViewMatrices() {
   m_viewMatrix = RenderToFloats(
       RenderMultiply(RenderMultiply(RenderTranslation(-view.GetPointX(), -view.GetPointY(), -view.GetPointZ()),
                                     RenderRotationZ(view.GetDirection())),
-                     RenderRotationX(view.GetElevation() + kHalfPi)));
+                     RenderRotationX(view.GetElevation() + kShaderHalfPi)));
 
   const float fov = RenderViewProperty::s_fFovY * 0.017453292f;
   const float yScale = 1.0f / std::tan(fov * 0.5f);
@@ -242,7 +242,7 @@ std::array<float, 16> CRenderWndD3D::BillboardMatrix(const float anchor[3]) cons
     elevation = m_property->View().GetElevation();
   }
   return RenderToFloats(
-      RenderMultiply(RenderMultiply(RenderRotationX(-(elevation + kHalfPi)), RenderRotationZ(-direction)),
+      RenderMultiply(RenderMultiply(RenderRotationX(-(elevation + kShaderHalfPi)), RenderRotationZ(-direction)),
                      RenderTranslation(anchor[0], anchor[1], anchor[2])));
 }
 

@@ -25,22 +25,22 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kHalfPi = kPi / 2;
+constexpr float kViewPi = 3.14159265358979f;
+constexpr float kViewHalfPi = kViewPi / 2;
 
 // Pointer offsets in pixels at which a timed drive reaches its base rate.
 constexpr float kRatePixels = 100.0f;
 // Turning rate of a timed drive at kRatePixels: 45 degrees a second.
-constexpr float kTurnRate = kPi / 4;
+constexpr float kTurnRate = kViewPi / 4;
 // Moving rate of a timed drive at kRatePixels: the target distance a second.
 constexpr float kMoveRate = 1.0f;
 // Keys: turning 45 degrees a second, moving half the target distance a
 // second.
-constexpr float kKeyTurnRate = kPi / 4;
+constexpr float kKeyTurnRate = kViewPi / 4;
 constexpr float kKeyMoveRate = 0.5f;
 // Immediate drags: a quarter of a degree per pixel; the pan moves the
 // target plane by one pixel of a 600-pixel-high view per pixel.
-constexpr float kPixelTurn = kPi / 720;
+constexpr float kPixelTurn = kViewPi / 720;
 constexpr float kPixelViewHeight = 600.0f;
 // A wheel notch moves a fifth of the target distance.
 constexpr float kWheelStep = 0.2f;
@@ -60,12 +60,12 @@ Frame CameraFrame(float direction, float elevation) {
 }
 
 float WrapAngle(float a) {
-  while (a > kPi) a -= 2 * kPi;
-  while (a <= -kPi) a += 2 * kPi;
+  while (a > kViewPi) a -= 2 * kViewPi;
+  while (a <= -kViewPi) a += 2 * kViewPi;
   return a;
 }
 
-float ClampElevation(float e) { return std::clamp(e, -kHalfPi, kHalfPi); }
+float ClampElevation(float e) { return std::clamp(e, -kViewHalfPi, kViewHalfPi); }
 
 float Speed(int ctrl) { return ctrl ? 2.0f : 1.0f; }
 
@@ -118,7 +118,7 @@ void LimitHeight(RenderViewProperty& c) {
 
 // One pixel of an immediate pan at the target distance.
 float PixelPan(const RenderViewProperty& c) {
-  const float halfFov = RenderViewProperty::s_fFovY * kPi / 360.0f;
+  const float halfFov = RenderViewProperty::s_fFovY * kViewPi / 360.0f;
   return 2.0f * c.targetDistance * std::tan(halfFov) / kPixelViewHeight;
 }
 
@@ -140,7 +140,7 @@ void RenderViewProperty::GetPosition(float eyeOut[3], float viewVector[3]) const
 void RenderViewProperty::GetClickedVector(float nx, float ny, float aspect, float origin[3],
                                           float rayDirection[3]) const {
   const Frame fr = CameraFrame(direction, elevation);
-  const float t = std::tan(s_fFovY * kPi / 360.0f);
+  const float t = std::tan(s_fFovY * kViewPi / 360.0f);
   const float a = aspect > 0 ? aspect : 1.0f;
   float v[3];
   for (int i = 0; i < 3; ++i) v[i] = fr.f[i] + nx * t * a * fr.r[i] + ny * t * fr.u[i];
@@ -333,7 +333,7 @@ void RenderViewProperty::InitView(const float minimum[3], const float maximum[3]
   const float radius = std::max(std::sqrt(radius2), kMinTargetDistance);
   // The narrower of the two fields of view decides: a window taller than it
   // is wide sees less across than up and down.
-  const float halfFovY = s_fFovY * kPi / 360.0f;
+  const float halfFovY = s_fFovY * kViewPi / 360.0f;
   const float halfFovX = std::atan(std::tan(halfFovY) * (aspect > 0 ? aspect : 1.0f));
   const float distance = radius / std::sin(std::min(halfFovY, halfFovX));
   elevation = ClampElevation(elevationRadians);
@@ -347,7 +347,7 @@ void RenderViewProperty::InitView(const float minimum[3], const float maximum[3]
 // enough to see all of it.
 void RenderViewProperty::InitNaviView(const float minimum[3], const float maximum[3], float aspect) {
   direction = 0.0f;
-  InitView(minimum, maximum, -kHalfPi, aspect);
+  InitView(minimum, maximum, -kViewHalfPi, aspect);
   naviViewInitialised = 1;
 }
 

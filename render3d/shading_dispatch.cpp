@@ -38,7 +38,7 @@ bool Hidden(uint8_t atr) { return (atr & 1) != 0; }
 
 // The record of a subrecord node, or null when the node is too short for it.
 template <typename Record>
-const Record* RecordOf(const SubrecordNode* node) {
+const Record* ShadingDispatchRecordOf(const SubrecordNode* node) {
   if (!node->data || node->length < 0 || static_cast<size_t>(node->length) < sizeof(Record)) return nullptr;
   return static_cast<const Record*>(node->data);
 }
@@ -48,7 +48,7 @@ const Record* RecordOf(const SubrecordNode* node) {
 const MeasureSizeRecord* MeasureSizeOf(const ShadingModel& model, const Index* entity) {
   for (const SubrecordNode* node = entity->firstSubrecord; node; node = node->next) {
     if (node->kind != static_cast<uint32_t>(kKindMeasuresize)) continue;
-    if (const auto* own = RecordOf<MeasureSizeRecord>(node)) return own;
+    if (const auto* own = ShadingDispatchRecordOf<MeasureSizeRecord>(node)) return own;
     break;
   }
   return &model.defaultMeasureSize;
@@ -99,16 +99,18 @@ int ConvertSubrecord(Database& db, RenderEntity* target, const SubrecordNode* no
   const bool linesShown = (mask & kDataMaskLines) == 0;
   switch (static_cast<int32_t>(node->kind)) {
     case kKindPline:
-      if (const auto* r = RecordOf<PLine>(node); r && linesShown) return ConvertPline(db, target, r, measureSize);
+      if (const auto* r = ShadingDispatchRecordOf<PLine>(node); r && linesShown)
+        return ConvertPline(db, target, r, measureSize);
       return 0;
     case kKindPcircle:
-      if (const auto* r = RecordOf<PCircle>(node); r && linesShown) return ConvertPcircle(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<PCircle>(node); r && linesShown) return ConvertPcircle(db, target, r);
       return 0;
     case kKindParc:
-      if (const auto* r = RecordOf<PArc>(node); r && linesShown) return ConvertParc(db, target, r, measureSize);
+      if (const auto* r = ShadingDispatchRecordOf<PArc>(node); r && linesShown)
+        return ConvertParc(db, target, r, measureSize);
       return 0;
     case kKindPtext: {
-      const auto* r = RecordOf<PText>(node);
+      const auto* r = ShadingDispatchRecordOf<PText>(node);
       if (!r) return 0;
       // Orientations 0 (facing the viewer) and 1 (flat) are the 2D texts, 2
       // (in the plane of its two vectors) the 3D ones; any other is not shown.
@@ -118,52 +120,54 @@ int ConvertSubrecord(Database& db, RenderEntity* target, const SubrecordNode* no
       return shown ? ConvertPtext(db, target, r, measureSize) : 0;
     }
     case kKindPellipse:
-      if (const auto* r = RecordOf<PEllipse>(node); r && linesShown) return ConvertPellipse(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<PEllipse>(node); r && linesShown)
+        return ConvertPellipse(db, target, r);
       return 0;
     case kKindPelliparc:
-      if (const auto* r = RecordOf<PEllipArc>(node); r && linesShown) return ConvertPelliparc(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<PEllipArc>(node); r && linesShown)
+        return ConvertPelliparc(db, target, r);
       return 0;
     case kKindScircle:
-      if (const auto* r = RecordOf<SCircle>(node)) return ConvertScircle(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SCircle>(node)) return ConvertScircle(db, target, r);
       return 0;
     case kKindSarc:
-      if (const auto* r = RecordOf<SArc>(node)) return ConvertSarc(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SArc>(node)) return ConvertSarc(db, target, r);
       return 0;
     case kKindSrectangle:
-      if (const auto* r = RecordOf<SRectangle>(node)) return ConvertSrectangle(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SRectangle>(node)) return ConvertSrectangle(db, target, r);
       return 0;
     case kKindSfan:
-      if (const auto* r = RecordOf<SFan>(node)) return ConvertSfan(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SFan>(node)) return ConvertSfan(db, target, r);
       return 0;
     case kKindSpolygon:
-      if (const auto* r = RecordOf<SPolygon>(node)) return ConvertSpolygon(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SPolygon>(node)) return ConvertSpolygon(db, target, r);
       return 0;
     case kKindSline2:
-      if (const auto* r = RecordOf<SLine2>(node)) return ConvertSline2(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SLine2>(node)) return ConvertSline2(db, target, r);
       return 0;
     case kKindScircle2:
-      if (const auto* r = RecordOf<SCircle2>(node)) return ConvertScircle2(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SCircle2>(node)) return ConvertScircle2(db, target, r);
       return 0;
     case kKindSarc2:
-      if (const auto* r = RecordOf<SArc2>(node)) return ConvertSarc2(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SArc2>(node)) return ConvertSarc2(db, target, r);
       return 0;
     case kKindSrectangle2:
-      if (const auto* r = RecordOf<SRectangle2>(node)) return ConvertSrectangle2(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SRectangle2>(node)) return ConvertSrectangle2(db, target, r);
       return 0;
     case kKindSfan2:
-      if (const auto* r = RecordOf<SFan2>(node)) return ConvertSfan2(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SFan2>(node)) return ConvertSfan2(db, target, r);
       return 0;
     case kKindSpolygon2:
-      if (const auto* r = RecordOf<SPolygon2>(node)) return ConvertSpolygon2(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SPolygon2>(node)) return ConvertSpolygon2(db, target, r);
       return 0;
     case kKindSball:
-      if (const auto* r = RecordOf<SBall>(node)) return ConvertSball(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SBall>(node)) return ConvertSball(db, target, r);
       return 0;
     case kKindSrectcircle:
-      if (const auto* r = RecordOf<SRectCircle>(node)) return ConvertSrectcircle(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SRectCircle>(node)) return ConvertSrectcircle(db, target, r);
       return 0;
     case kKindSpolyline: {
-      const auto* r = RecordOf<SPolyline>(node);
+      const auto* r = ShadingDispatchRecordOf<SPolyline>(node);
       if (!r) return 0;
       // Bit 4 of the render word draws the polyline as a line, which the
       // line mask hides; filled polylines are surfaces.
@@ -171,10 +175,10 @@ int ConvertSubrecord(Database& db, RenderEntity* target, const SubrecordNode* no
       return ConvertSpolyline(db, target, r);
     }
     case kKindSrectangle8:
-      if (const auto* r = RecordOf<SRectangle8>(node)) return ConvertSrectangle8(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<SRectangle8>(node)) return ConvertSrectangle8(db, target, r);
       return 0;
     case kKindBrep:
-      if (const auto* r = RecordOf<Brep>(node)) return ConvertBrep(db, target, r);
+      if (const auto* r = ShadingDispatchRecordOf<Brep>(node)) return ConvertBrep(db, target, r);
       return 0;
     default:
       return 0;

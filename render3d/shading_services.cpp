@@ -25,10 +25,10 @@
 namespace {
 
 constexpr int32_t kClassSetrender = 97;
-constexpr int kMaxShadedLayer = 1549;
+constexpr int kServicesMaxShadedLayer = 1549;
 
-int EntityMode(const Index& e) { return static_cast<int>(e.flags >> 30); }
-bool IsHidden(const Index& e) { return (e.flags & kFlagsDelBit) != 0; }
+int ServicesEntityMode(const Index& e) { return static_cast<int>(e.flags >> 30); }
+bool ServicesIsHidden(const Index& e) { return (e.flags & kFlagsDelBit) != 0; }
 
 std::vector<std::unique_ptr<RenderEntity>>& ListOf(ShadingModel& model, ShadingList list) {
   switch (list) {
@@ -192,17 +192,17 @@ int RebuildShadingRange(Database& db, Index* entity, int flag) {
       last = entity->next;
     }
     for (Index* e = first; e != last && status >= 0; e = e->next) {
-      if (EntityMode(*e) != 1) continue;
+      if (ServicesEntityMode(*e) != 1) continue;
       model.entityOverride = GetShadingEntityInfo(state, e);
       switch (e->stat) {
         case 0:
-          if (!IsHidden(*e)) Fold(status, BuildEntityShading(db, e));
+          if (!ServicesIsHidden(*e)) Fold(status, BuildEntityShading(db, e));
           break;
         case 1:
-          if (!IsHidden(*e)) Fold(status, AddEntityShading(db, e));
+          if (!ServicesIsHidden(*e)) Fold(status, AddEntityShading(db, e));
           break;
         case 2:
-          if (IsHidden(*e)) Fold(status, RemoveEntityShading(db, ShadingEntityKey(e)));
+          if (ServicesIsHidden(*e)) Fold(status, RemoveEntityShading(db, ShadingEntityKey(e)));
           break;
         default:
           break;
@@ -224,13 +224,13 @@ int RebuildShadingEntities(Database& db, const std::vector<Index*>& removed, con
     ShadingBuildState::Init(state, model.dataMask);
     for (Index* e : removed) {
       if (status < 0) break;
-      if (e && EntityMode(*e) == 1) Fold(status, RemoveEntityShading(db, ShadingEntityKey(e)));
+      if (e && ServicesEntityMode(*e) == 1) Fold(status, RemoveEntityShading(db, ShadingEntityKey(e)));
     }
     for (Index* e : changed) {
       if (status < 0) break;
-      if (!e || EntityMode(*e) != 1) continue;
+      if (!e || ServicesEntityMode(*e) != 1) continue;
       model.entityOverride = GetShadingEntityInfo(state, e);
-      if (!IsHidden(*e)) Fold(status, AddEntityShading(db, e));
+      if (!ServicesIsHidden(*e)) Fold(status, AddEntityShading(db, e));
     }
     RefreshShadingViews(db);
     model.entityOverride = 0;
@@ -373,7 +373,7 @@ void BuildMoveArrow(Database& db, const Point3d& point, const Point3d& direction
 // ---- Flags, counts, area --------------------------------------------------------------
 
 void SetLayerShadingFlag(Database& db, int layer, uint8_t value) {
-  if (layer >= 1 && layer <= kMaxShadedLayer) db.Shading().layerFlags[layer] = value;
+  if (layer >= 1 && layer <= kServicesMaxShadedLayer) db.Shading().layerFlags[layer] = value;
 }
 
 void CountShadingByLayer(Database& db, int32_t counts[kShadingLayerFlagCount]) {
@@ -382,7 +382,7 @@ void CountShadingByLayer(Database& db, int32_t counts[kShadingLayerFlagCount]) {
   if (!model) return;
   for (const auto& entry : model->entities) {
     const uint32_t layer = entry.second->layer;
-    if (layer >= 1 && layer <= static_cast<uint32_t>(kMaxShadedLayer)) ++counts[layer];
+    if (layer >= 1 && layer <= static_cast<uint32_t>(kServicesMaxShadedLayer)) ++counts[layer];
   }
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kDegenerateSize = 0.001;
+constexpr double kSurfaceDegenerateSize = 0.001;
 
 // Render word bits (`sur`).
 constexpr uint32_t kPolylineLineMode = 0x10u;  // bit 4 of a `spolyline`: drawn as a line
@@ -42,7 +42,7 @@ constexpr int kMaxPolygonCorners = kMaxCurvePoints;
 constexpr uint16_t kPolylineNoEdge = 33;
 constexpr int16_t kPolylinePlainVertex = 1;
 
-bool Hidden(uint8_t atr) { return (atr & 1) != 0; }
+bool SurfaceHidden(uint8_t atr) { return (atr & 1) != 0; }
 bool NothingToDraw(uint32_t sur) { return (sur & (kNoEdges | kNoFaces)) == (kNoEdges | kNoFaces); }
 
 // Vertices, triangles and edges of one mesh in the makers' form. The
@@ -98,7 +98,7 @@ void FanOverRing(FanMesh* mesh, int n, int c, bool closed, uint32_t sur) {
 int ConvertScircle(Database& db, RenderEntity* entity, const SCircle* record) {
   if (!entity || !record) return 0;
   const SolidHeader& head = record->head;
-  if (Hidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kDegenerateSize)) return 0;
+  if (SurfaceHidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kSurfaceDegenerateSize)) return 0;
   Point3d ring[kMaxCurvePoints];
   const int e = TessellateCircle(PointFromArray(record->o), record->r[0], PointFromArray(record->z),
                                  ShadingTessellationOf(db), ring);
@@ -115,7 +115,7 @@ int ConvertScircle(Database& db, RenderEntity* entity, const SCircle* record) {
 int ConvertSarc(Database& db, RenderEntity* entity, const SArc* record) {
   if (!entity || !record) return 0;
   // The arc has no faces: bit 30 of its word is its only switch.
-  if (Hidden(record->atr) || (record->sur & kNoEdges) || !(record->r[0] > kDegenerateSize)) return 0;
+  if (SurfaceHidden(record->atr) || (record->sur & kNoEdges) || !(record->r[0] > kSurfaceDegenerateSize)) return 0;
   Point3d arc[kMaxCurvePoints];
   const int e = TessellateArc(PointFromArray(record->o), record->r[0], record->s * kRadiansPerDegree,
                               record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z),
@@ -131,8 +131,8 @@ int ConvertSarc(Database& db, RenderEntity* entity, const SArc* record) {
 int ConvertSrectangle(Database& db, RenderEntity* entity, const SRectangle* record) {
   if (!entity || !record) return 0;
   const SolidHeader& head = record->head;
-  if (Hidden(head.atr) || NothingToDraw(head.sur)) return 0;
-  if (!(record->r[0] > kDegenerateSize) || !(record->r[1] > kDegenerateSize)) return 0;
+  if (SurfaceHidden(head.atr) || NothingToDraw(head.sur)) return 0;
+  if (!(record->r[0] > kSurfaceDegenerateSize) || !(record->r[1] > kSurfaceDegenerateSize)) return 0;
   Point3d corners[4];
   RectCornersInFrame(PointFromArray(record->o), PointFromArray(record->x), PointFromArray(record->z), record->r[0],
                      record->r[1], corners);
@@ -152,7 +152,7 @@ int ConvertSrectangle(Database& db, RenderEntity* entity, const SRectangle* reco
 int ConvertSfan(Database& db, RenderEntity* entity, const SFan* record) {
   if (!entity || !record) return 0;
   const SolidHeader& head = record->head;
-  if (Hidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kDegenerateSize)) return 0;
+  if (SurfaceHidden(head.atr) || NothingToDraw(head.sur) || !(record->r[0] > kSurfaceDegenerateSize)) return 0;
   Point3d arc[kMaxCurvePoints];
   const int e = TessellateArc(PointFromArray(record->o), record->r[0], record->s * kRadiansPerDegree,
                               record->e * kRadiansPerDegree, PointFromArray(record->x), PointFromArray(record->z),
@@ -174,7 +174,7 @@ int ConvertSfan(Database& db, RenderEntity* entity, const SFan* record) {
 int ConvertSpolygon(Database& db, RenderEntity* entity, const SPolygon* record) {
   if (!entity || !record) return 0;
   const SolidHeader& head = record->head;
-  if (Hidden(head.atr) || NothingToDraw(head.sur) || !(record->r > kDegenerateSize)) return 0;
+  if (SurfaceHidden(head.atr) || NothingToDraw(head.sur) || !(record->r > kSurfaceDegenerateSize)) return 0;
   const int n = record->n;
   if (n < kMinPolygonCorners || n > kMaxPolygonCorners) return 0;
   Point3d corners[kMaxPolygonCorners];
@@ -194,7 +194,7 @@ int ConvertSball(Database& db, RenderEntity* entity, const SBall* record) {
   if (!entity || !record) return 0;
   const SolidHeader& head = record->head;
   // A sphere has no edge lines: only the no-faces bit counts.
-  if (Hidden(head.atr) || (head.sur & kNoFaces) || !(record->r > kDegenerateSize)) return 0;
+  if (SurfaceHidden(head.atr) || (head.sur & kNoFaces) || !(record->r > kSurfaceDegenerateSize)) return 0;
   ShadingModel& model = ModelOf(db);
   const double r = record->r;
   for (double c : record->o) {
@@ -276,7 +276,7 @@ int ConvertSball(Database& db, RenderEntity* entity, const SBall* record) {
 int ConvertSpolyline(Database& db, RenderEntity* entity, const SPolyline* record) {
   if (!entity || !record) return 0;
   const SolidHeader& head = record->head;
-  if (Hidden(head.atr) || NothingToDraw(head.sur)) return 0;
+  if (SurfaceHidden(head.atr) || NothingToDraw(head.sur)) return 0;
   const int count = record->cnt;
   if (count < 1 || count > kSPolylineMaxPoints || !record->p) return 0;
   const bool closed = record->flg != 0;
@@ -319,7 +319,7 @@ int ConvertSpolyline(Database& db, RenderEntity* entity, const SPolyline* record
 }
 
 int ConvertBrep(Database& db, RenderEntity* entity, const Brep* record) {
-  if (!entity || !record || Hidden(record->atr)) return 0;
+  if (!entity || !record || SurfaceHidden(record->atr)) return 0;
   ShadingModel& model = ModelOf(db);
   const Database::PartRecords* shape = nullptr;
   try {

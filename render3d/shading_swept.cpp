@@ -44,9 +44,9 @@ using namespace pointops;
 namespace {
 
 // Render word bits of the solid primitives.
-constexpr uint32_t kNoEdges = 1u << 30;
-constexpr uint32_t kNoFaces = 1u << 31;
-constexpr uint32_t kBothOff = kNoEdges | kNoFaces;
+constexpr uint32_t kSweptNoEdges = 1u << 30;
+constexpr uint32_t kSweptNoFaces = 1u << 31;
+constexpr uint32_t kBothOff = kSweptNoEdges | kSweptNoFaces;
 // Hidden bit of a primitive's (and of an embedded section's) flag byte.
 constexpr uint8_t kHidden = 0x01;
 
@@ -64,7 +64,7 @@ constexpr int kMaxPolygonVertices = 181;
 // Most points of a path the strip builder takes (a corner may add one).
 constexpr int kPathPoints = kConnectionPathMaxPoints + 1;
 
-bool Hidden(uint8_t atr) { return (atr & kHidden) != 0; }
+bool SweptHidden(uint8_t atr) { return (atr & kHidden) != 0; }
 
 // The colour of a section's cap: the section's render colour, else its
 // own colour, else the body's (sections usually leave theirs at 0).
@@ -365,7 +365,7 @@ int LoftMesh(ShadingModel& model, RenderEntity* entity, const LoftPath& a, const
 // ---- End caps -------------------------------------------------------------------
 
 // Whether a section makes its cap: shown, and not both faces and edges off.
-bool CapShown(uint8_t atr, uint32_t word) { return !Hidden(atr) && (word & kBothOff) != kBothOff; }
+bool CapShown(uint8_t atr, uint32_t word) { return !SweptHidden(atr) && (word & kBothOff) != kBothOff; }
 
 // A fan over a closed ring of points about the section centre, one
 // triangle and one edge per ring point. The first section's cap is wound
@@ -381,14 +381,14 @@ int RingCap(ShadingModel& model, RenderEntity* entity, const std::vector<Point3d
   std::vector<int> edges;
   for (int j = 0; j < n; ++j) {
     const int k = (j + 1) % n;
-    if (!(word & kNoFaces)) {
+    if (!(word & kSweptNoFaces)) {
       if (first) {
         triangles.insert(triangles.end(), {k, n, j});
       } else {
         triangles.insert(triangles.end(), {j, n, k});
       }
     }
-    if (!(word & kNoEdges)) edges.insert(edges.end(), {j, k});
+    if (!(word & kSweptNoEdges)) edges.insert(edges.end(), {j, k});
   }
   return AddMesh(model, entity, points, triangles, edges, colour, false);
 }
@@ -447,13 +447,13 @@ int Sline2(ShadingModel& model, RenderEntity* entity, const SLine2& rec) {
   }
   const uint32_t word = rec.head.sur;
   int flags = 0;
-  if (!Hidden(rec.head.atr)) {
-    if (!(word & kNoFaces)) flags |= kTriangles;
-    if (!(word & kNoEdges)) flags |= kFirstLine | kSecondLine | kCrease | kCreaseTest;
+  if (!SweptHidden(rec.head.atr)) {
+    if (!(word & kSweptNoFaces)) flags |= kTriangles;
+    if (!(word & kSweptNoEdges)) flags |= kFirstLine | kSecondLine | kCrease | kCreaseTest;
   }
   // The section lines stay even when the strip is hidden.
-  if (!Hidden(s1.atr) && !(s1.sur & kNoEdges)) flags |= kFirstEnds;
-  if (!Hidden(s2.atr) && !(s2.sur & kNoEdges)) flags |= kLastEnds;
+  if (!SweptHidden(s1.atr) && !(s1.sur & kSweptNoEdges)) flags |= kFirstEnds;
+  if (!SweptHidden(s2.atr) && !(s2.sur & kSweptNoEdges)) flags |= kLastEnds;
   return LoftMesh(model, entity, path[0], path[1], SurfaceColour(word, rec.head.col), flags, true);
 }
 
@@ -478,11 +478,11 @@ int Scircle2(ShadingModel& model, RenderEntity* entity, const SCircle2& rec) {
   if (LastRepeatsFirst(grid)) grid = GridRange(grid, 0, grid.g - 1);
   if (grid.g <= 2) return 0;
   Outcome outcome;
-  if (!Hidden(rec.head.atr)) {
+  if (!SweptHidden(rec.head.atr)) {
     const uint32_t word = rec.head.sur;
     int flags = 0;
-    if (!(word & kNoFaces)) flags |= kTriangles;
-    if (!(word & kNoEdges) && grid.corner) flags |= kCrease;
+    if (!(word & kSweptNoFaces)) flags |= kTriangles;
+    if (!(word & kSweptNoEdges) && grid.corner) flags |= kCrease;
     outcome.Add(GridMesh(model, entity, grid, SurfaceColour(word, rec.head.col), flags, true, false));
     if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
@@ -536,16 +536,16 @@ int Sarc2(ShadingModel& model, RenderEntity* entity, const SArc2& rec) {
   if (grid.m <= 1 || grid.g <= 1) return 0;
   const uint32_t word = rec.head.sur;
   int flags = 0;
-  if (!Hidden(rec.head.atr)) {
-    if (!(word & kNoFaces)) flags |= kTriangles;
-    if (!(word & kNoEdges)) {
+  if (!SweptHidden(rec.head.atr)) {
+    if (!(word & kSweptNoFaces)) flags |= kTriangles;
+    if (!(word & kSweptNoEdges)) {
       flags |= kFirstLine | kSecondLine;
       if (grid.corner) flags |= kCrease;
     }
   }
   // The two section arcs stay even when the surface is hidden.
-  if (!Hidden(s1.atr) && !(s1.sur & kNoEdges)) flags |= kFirstEnds;
-  if (!Hidden(s2.atr) && !(s2.sur & kNoEdges)) flags |= kLastEnds;
+  if (!SweptHidden(s1.atr) && !(s1.sur & kSweptNoEdges)) flags |= kFirstEnds;
+  if (!SweptHidden(s2.atr) && !(s2.sur & kSweptNoEdges)) flags |= kLastEnds;
   return GridMesh(model, entity, grid, SurfaceColour(word, rec.head.col), flags, false, true);
 }
 
@@ -571,17 +571,17 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
     return PathBetween(corners[0][i], dirs[0][i], s1.o, corners[1][i], dirs[1][i], s2.o, rec.l[i], rec.r[i]);
   };
   Outcome outcome;
-  if (!Hidden(rec.atr)) {
+  if (!SweptHidden(rec.atr)) {
     for (int side = 0; side < 4; ++side) {
       const int next = (side + 1) % 4;
       const uint32_t word = rec.sur[side];
       const uint32_t nextWord = rec.sur[next];
-      if ((word & kBothOff) == kBothOff && (nextWord & kNoEdges)) continue;
+      if ((word & kBothOff) == kBothOff && (nextWord & kSweptNoEdges)) continue;
       int flags = 0;
-      if (!(word & kNoFaces)) flags |= kTriangles;
-      if (!(word & kNoEdges)) flags |= kCrease | kCreaseTest;
+      if (!(word & kSweptNoFaces)) flags |= kTriangles;
+      if (!(word & kSweptNoEdges)) flags |= kCrease | kCreaseTest;
       // The corner line between this side and the next.
-      if (!(word & kNoEdges) && !(nextWord & kNoEdges)) flags |= kSecondLine;
+      if (!(word & kSweptNoEdges) && !(nextWord & kSweptNoEdges)) flags |= kSecondLine;
       outcome.Add(
           LoftMesh(model, entity, cornerPath(side), cornerPath(next), SurfaceColour(word, rec.col), flags, false));
       if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
@@ -591,7 +591,7 @@ int Box(ShadingModel& model, RenderEntity* entity, const SRectangle2& rec, const
   for (int k = 0; k < 2; ++k) {
     const SRectangle& s = *sections[k];
     if (!CapShown(s.head.atr, s.head.sur)) continue;
-    outcome.Add(RectangleCap(model, entity, corners[k], !(s.head.sur & kNoFaces), !(s.head.sur & kNoEdges),
+    outcome.Add(RectangleCap(model, entity, corners[k], !(s.head.sur & kSweptNoFaces), !(s.head.sur & kSweptNoEdges),
                              CapColour(s.head.sur, s.head.col, rec.col), k == 0));
     if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
@@ -616,24 +616,24 @@ int Sfan2(ShadingModel& model, RenderEntity* entity, const SFan2& rec) {
   const uint32_t w3 = rec.sur[2];
   const bool creased = grid.corner;
   Outcome outcome;
-  if (!Hidden(rec.atr)) {
+  if (!SweptHidden(rec.atr)) {
     // A flat side's line along a generator is left out only when both
     // faces that meet there have no edge lines.
     const auto flatFlags = [&](uint32_t word, uint32_t firstNeighbour, uint32_t secondNeighbour) {
       int flags = 0;
-      if (!(word & kNoFaces)) flags |= kTriangles;
-      if (!((word & kNoEdges) && (firstNeighbour & kNoEdges))) flags |= kFirstLine;
-      if (!((word & kNoEdges) && (secondNeighbour & kNoEdges))) flags |= kSecondLine;
-      if (creased && !(word & kNoEdges)) flags |= kCrease;
+      if (!(word & kSweptNoFaces)) flags |= kTriangles;
+      if (!((word & kSweptNoEdges) && (firstNeighbour & kSweptNoEdges))) flags |= kFirstLine;
+      if (!((word & kSweptNoEdges) && (secondNeighbour & kSweptNoEdges))) flags |= kSecondLine;
+      if (creased && !(word & kSweptNoEdges)) flags |= kCrease;
       return flags;
     };
     outcome.Add(GridMesh(model, entity, GridOfGenerators(grid, 0, 1), SurfaceColour(w1, rec.col), flatFlags(w1, w3, w2),
                          false, false));
     if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
-    if (!(w2 & kNoFaces) || !(w3 & kNoEdges)) {
+    if (!(w2 & kSweptNoFaces) || !(w3 & kSweptNoEdges)) {
       int flags = 0;
-      if (!(w2 & kNoFaces)) flags |= kTriangles;
-      if (creased && !(w2 & kNoEdges)) flags |= kCrease;
+      if (!(w2 & kSweptNoFaces)) flags |= kTriangles;
+      if (creased && !(w2 & kSweptNoEdges)) flags |= kCrease;
       outcome.Add(GridMesh(model, entity, GridRange(grid, 1, k - 1), SurfaceColour(w2, rec.col), flags, false, false));
       if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
     }
@@ -651,16 +651,16 @@ int Sfan2(ShadingModel& model, RenderEntity* entity, const SFan2& rec) {
     std::vector<int> triangles;
     std::vector<int> edges;
     for (int u = 1; u + 1 < k; ++u) {
-      if (!(word & kNoFaces)) {
+      if (!(word & kSweptNoFaces)) {
         if (c == 0) {
           triangles.insert(triangles.end(), {u + 1, 0, u});
         } else {
           triangles.insert(triangles.end(), {u, 0, u + 1});
         }
       }
-      if (!(word & kNoEdges)) edges.insert(edges.end(), {u, u + 1});
+      if (!(word & kSweptNoEdges)) edges.insert(edges.end(), {u, u + 1});
     }
-    if (!(word & kNoEdges)) edges.insert(edges.end(), {0, 1, 0, k - 1});
+    if (!(word & kSweptNoEdges)) edges.insert(edges.end(), {0, 1, 0, k - 1});
     outcome.Add(AddMesh(model, entity, points, triangles, edges, CapColour(word, s.head.col, rec.col), false));
     if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);
   }
@@ -682,11 +682,11 @@ int Spolygon2(ShadingModel& model, RenderEntity* entity, const SPolygon2& rec) {
     return 0;
   }
   Outcome outcome;
-  if (!Hidden(rec.head.atr)) {
+  if (!SweptHidden(rec.head.atr)) {
     const uint32_t word = rec.head.sur;
     int flags = 0;
-    if (!(word & kNoFaces)) flags |= kTriangles;
-    if (!(word & kNoEdges)) flags |= kSecondLine | kCrease;
+    if (!(word & kSweptNoFaces)) flags |= kTriangles;
+    if (!(word & kSweptNoEdges)) flags |= kSecondLine | kCrease;
     if (flags != 0) {
       const uint32_t colour = SurfaceColour(word, rec.head.col);
       for (int j = 0; j < n; ++j) {
@@ -743,7 +743,7 @@ int Srectcircle(ShadingModel& model, RenderEntity* entity, const SRectCircle& re
   if (n < 4) return 0;
   Outcome outcome;
   const uint32_t word = rec.head.sur;
-  if (!Hidden(rec.head.atr) && (word & kBothOff) != kBothOff) {
+  if (!SweptHidden(rec.head.atr) && (word & kBothOff) != kBothOff) {
     // Vertices: the corners 0-3, then the ring.
     std::vector<Point3d> points(corners, corners + 4);
     points.insert(points.end(), ring.begin(), ring.end());
@@ -761,11 +761,11 @@ int Srectcircle(ShadingModel& model, RenderEntity* entity, const SRectCircle& re
       const int cornerA = q;
       const int cornerB = (q + 1) % 4;
       const int d = ringVertex(start[q]);
-      if (!(word & kNoFaces)) {
+      if (!(word & kSweptNoFaces)) {
         triangle(cornerA, d, cornerB);
         for (int k = start[q]; k < start[q + 1]; ++k) triangle(ringVertex(k + 1), cornerB, ringVertex(k));
       }
-      if (!(word & kNoEdges)) edges.insert(edges.end(), {cornerA, d, d, cornerB});
+      if (!(word & kSweptNoEdges)) edges.insert(edges.end(), {cornerA, d, d, cornerB});
     }
     outcome.Add(AddMesh(model, entity, points, triangles, edges, SurfaceColour(word, rec.head.col), false));
     if (outcome.Failed()) return VAMO_FAIL(kShadingNoMemory);

@@ -398,7 +398,7 @@ bool Fits(int32_t code, Dest type) {
   }
 }
 
-DbStatus Report(DbStatus status, const char* line) {
+DbStatus ReportValueFailure(DbStatus status, const char* line) {
   std::fprintf(stderr, "%s:stat=%x line=%d buf=[%s]\n", "Db0698", static_cast<unsigned>(status),
                static_cast<int>(GetDbLineCount()), line ? line : "");
   return status;
@@ -466,14 +466,14 @@ DbStatus ReadOlderValue(const DbFile* file, char* line, int32_t code, const Dest
     case kDbCodeParameter:
       return kDbOk;  // the line is consumed, the value stays as it is
     case kDbCodeI: {
-      if (line[0] != 'I') return Report(kStReadDbValueWrongTag, line);
+      if (line[0] != 'I') return ReportValueFailure(kStReadDbValueWrongTag, line);
       int32_t value = 0;
       if (const DbStatus s = ParseDbIntegerExact(AfterOlderWord(line), &value); s != kDbOk) return Refuse(s, line);
       StoreInteger(d, static_cast<uint64_t>(static_cast<int64_t>(value)));
       return kDbOk;
     }
     case kDbCodeR: {
-      if (line[0] != 'R') return Report(kStReadDbValueWrongTag, line);
+      if (line[0] != 'R') return ReportValueFailure(kStReadDbValueWrongTag, line);
       // "REAL 1.5" or "R1.5"; the word without a number ("RE", "REAL") has
       // always read as 0. Older files were not clamped at the small end.
       const char* number = AfterOlderWord(line);
@@ -490,7 +490,7 @@ DbStatus ReadOlderValue(const DbFile* file, char* line, int32_t code, const Dest
       else if (line[0] == 'T')
         StoreText(d, line + 1);
       else
-        return Report(kStReadDbValueWrongTag, line);
+        return ReportValueFailure(kStReadDbValueWrongTag, line);
       return kDbOk;
     case kDbCodeX: {
       int32_t value = 0;
@@ -503,7 +503,7 @@ DbStatus ReadOlderValue(const DbFile* file, char* line, int32_t code, const Dest
       } else if (ScanWordHex(line, "HEX", &scanned))
         value = static_cast<int32_t>(scanned);
       else
-        return Report(kStReadDbValueWrongTag, line);
+        return ReportValueFailure(kStReadDbValueWrongTag, line);
       StoreInteger(d, static_cast<uint32_t>(value));
       return kDbOk;
     }
@@ -515,7 +515,7 @@ DbStatus ReadOlderValue(const DbFile* file, char* line, int32_t code, const Dest
       } else if (ScanWordHex(line, "INDEX", &scanned))
         id = EntityIdFromShort(scanned);
       else
-        return Report(kStReadDbValueWrongTag, line);
+        return ReportValueFailure(kStReadDbValueWrongTag, line);
       RemapEntityId(file, 0, &id);
       StoreInteger(d, id);
       return kDbOk;
@@ -543,7 +543,7 @@ bool TakeRealLineInPlace(DbFile* file, char* line, double* value) {
 
 DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d) {
   if (!file || !line || !d.p || !Fits(code, d.type) || (d.type == Dest::Text && d.size == 0))
-    return Report(kStReadDbValueBadDestination, line);
+    return ReportValueFailure(kStReadDbValueBadDestination, line);
   // Most lines of a drawing are reals.
   if (code == kDbCodeR && file->version == 2 && EndMarker(line, file) == 0 &&
       TakeRealLineInPlace(file, line, static_cast<double*>(d.p)))
@@ -556,19 +556,19 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       // The placeholder line is consumed whatever it holds.
       double value = 0.0;
       const int32_t status = ReadCommaValue(1, &value);
-      if (status != 0) return Report(status, line);
+      if (status != 0) return ReportValueFailure(status, line);
       *static_cast<double*>(d.p) = value;
       return kDbOk;
     }
     case kDbCodeI: {
-      if (line[0] != 'I') return Report(kStReadDbValueWrongTag, line);
+      if (line[0] != 'I') return ReportValueFailure(kStReadDbValueWrongTag, line);
       int32_t value = 0;
       if (const DbStatus s = ParseDbIntegerExact(rest, &value); s != kDbOk) return Refuse(s, line);
       StoreInteger(d, static_cast<uint64_t>(static_cast<int64_t>(value)));
       return kDbOk;
     }
     case kDbCodeR: {
-      if (line[0] != 'R') return Report(kStReadDbValueWrongTag, line);
+      if (line[0] != 'R') return ReportValueFailure(kStReadDbValueWrongTag, line);
       // The placeholder of a template part file read outside parameter
       // mode has always read as 0.
       double value = 0.0;
@@ -579,11 +579,11 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       return kDbOk;
     }
     case kDbCodeT:
-      if (line[0] != 'T') return Report(kStReadDbValueWrongTag, line);
+      if (line[0] != 'T') return ReportValueFailure(kStReadDbValueWrongTag, line);
       StoreText(d, rest);
       return kDbOk;
     case kDbCodeX: {
-      if (line[0] != 'X' && line[0] != 'N') return Report(kStReadDbValueWrongTag, line);
+      if (line[0] != 'X' && line[0] != 'N') return ReportValueFailure(kStReadDbValueWrongTag, line);
       // "X%x" holds 32 bits; an id line keeps its low 32 bits, as always.
       uint64_t value = 0;
       if (const DbStatus s = ParseDbHexExact(rest, line[0] == 'X' ? 8 : 16, &value); s != kDbOk) return Refuse(s, line);
@@ -591,7 +591,7 @@ DbStatus ReadValue(DbFile* file, char* line, int32_t code, const Destination& d)
       return kDbOk;
     }
     default: {  // kDbCodeN
-      if (line[0] != 'N') return Report(kStReadDbValueWrongTag, line);
+      if (line[0] != 'N') return ReportValueFailure(kStReadDbValueWrongTag, line);
       EntityId id = 0;
       if (const DbStatus s = ParseDbIdExact(rest, &id); s != kDbOk) return Refuse(s, line);
       RemapEntityId(file, 0, &id);
@@ -628,5 +628,5 @@ DbStatus FailDbValueLine(DbStatus status, const char* line) {
   else if (status == kStReadDbValueOutOfRange)
     reason = "does not fit its field";
   NoteDbReadFailure(reason, line ? line : "");
-  return Report(status, line);
+  return ReportValueFailure(status, line);
 }

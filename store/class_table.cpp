@@ -324,15 +324,15 @@ struct Term {
   int64_t value;  // 0 when the term names nothing
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Reads a start or an end at p (a number, or a name up to ',', '-' or the
 // end of the text) and leaves p behind it.
 Term ReadTerm(const char*& p) {
-  if (IsDigit(p[0]) && !IsLetter(p[1])) {
+  if (IsDecimalDigit(p[0]) && !IsLetter(p[1])) {
     int64_t v = 0;
-    for (; IsDigit(*p); ++p) {
+    for (; IsDecimalDigit(*p); ++p) {
       if (v <= kMaxListNumber) v = v * 10 + (*p - '0');
     }
     return {Sort::Number, v > kMaxListNumber ? kMaxListNumber : v};

@@ -20,9 +20,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsDumpBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-int HexDigit(char c) {
+int DumpHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -74,11 +74,11 @@ struct BoundedText {
 bool ParseMaskBytes(const char* data, uint8_t* mask, size_t count) {
   const char* p = data;
   for (size_t i = 0; i < count; ++i) {
-    while (IsBlank(*p)) ++p;
-    int value = HexDigit(*p);
+    while (IsDumpBlank(*p)) ++p;
+    int value = DumpHexDigit(*p);
     if (value < 0) return false;
     ++p;
-    if (const int low = HexDigit(*p); low >= 0) {
+    if (const int low = DumpHexDigit(*p); low >= 0) {
       value = value * 16 + low;
       ++p;
     }
@@ -359,9 +359,9 @@ const char* TakeDumpWord(const char* text, char* word, size_t size) {
   if (!text || !word || size == 0) return nullptr;
   word[0] = '\0';
   const char* p = text;
-  while (IsBlank(*p)) ++p;
+  while (IsDumpBlank(*p)) ++p;
   const char* start = p;
-  while (*p && !IsBlank(*p)) ++p;
+  while (*p && !IsDumpBlank(*p)) ++p;
   const size_t length = static_cast<size_t>(p - start);
   if (length == 0) return nullptr;
   if (length < size) {

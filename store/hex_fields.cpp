@@ -3,7 +3,7 @@
 namespace {
 
 // 0..15 for a hexadecimal digit, -1 for any other character.
-int HexDigit(char c) {
+int FieldHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -14,7 +14,7 @@ uint64_t AccumulateHex(const char* text) {
   uint64_t value = 0;
   if (text == nullptr) return 0;
   for (const char* p = text; *p != '\0'; ++p) {
-    int d = HexDigit(*p);
+    int d = FieldHexDigit(*p);
     if (d >= 0) value = value * 16 + static_cast<uint64_t>(d);
   }
   return value;

@@ -7,7 +7,7 @@
 
 namespace {
 
-DbStatus ReadByVersion(DbFile* file, int32_t version, Index** chain) {
+DbStatus LoadDbEntitiesAsReadByVersion(DbFile* file, int32_t version, Index** chain) {
   if (version == kDbFileVersion) {
     const DbStatus status = ReadDbSection(file, chain);
     // Part library files are written entity by entity and have no closing
@@ -29,7 +29,7 @@ DbStatus LoadDbEntitiesAs(DbFile* file, int32_t mode, int32_t modeno, Index** ch
   RemapEntityId(file, -1, 0);
   RemapEntityId(file, 2, mode);
   RemapEntityId(file, 3, modeno);
-  const DbStatus status = ReadByVersion(file, version, chain);
+  const DbStatus status = LoadDbEntitiesAsReadByVersion(file, version, chain);
   // The forcing must not reach a later reader that does not reset it.
   RemapEntityId(file, -1, 0);
   ShowProgressDots(-1);

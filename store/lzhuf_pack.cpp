@@ -34,12 +34,12 @@ using namespace lzhuf_detail;
 
 namespace {
 
-constexpr int N = kRingSize;
+constexpr int kRingN = kRingSize;
 constexpr int F = kLookAhead;
-constexpr int kMask = N - 1;
-constexpr int kNil = N;      // no node
-constexpr int kRoots = 256;  // one tree per first byte
-constexpr int kFirstRoot = N + 1;
+constexpr int kMask = kRingN - 1;
+constexpr int kNil = kRingN;  // no node
+constexpr int kRoots = 256;   // one tree per first byte
+constexpr int kFirstRoot = kRingN + 1;
 
 struct Match {
   int length;    // 0 when no match is longer than kThreshold
@@ -96,22 +96,22 @@ struct BitWriter {
 struct PackerCore {
   // The ring, with the first F-1 bytes mirrored behind it for comparisons
   // and a few spare zero bytes so that comparisons may load whole words.
-  uint8_t ring[N + F - 1 + 8] = {};
+  uint8_t ring[kRingN + F - 1 + 8] = {};
 
-  // Match-finder trees: the nodes are ring indices 0..N-1, kNil stands for
+  // Match-finder trees: the nodes are ring indices 0..kRingN-1, kNil stands for
   // no node and the roots follow it. A root has only a right subtree. A
   // node's two children sit side by side (left, right), so that one load
   // fetches both.
-  int16_t kids[2 * (N + 1 + kRoots)] = {};
-  int16_t dad[N + 1 + kRoots] = {};
+  int16_t kids[2 * (kRingN + 1 + kRoots)] = {};
+  int16_t dad[kRingN + 1 + kRoots] = {};
   // Bytes each node's string shares with its parent's (1 below a root: all
   // the strings of a tree share their first byte).
-  uint8_t shared[N + 1] = {};
+  uint8_t shared[kRingN + 1] = {};
   // The nodes of each tree in sorted order: the next and the previous one
   // (kNil at the ends), and the bytes a node shares with the next one.
-  int16_t nextNode[N + 1] = {};
-  int16_t prevNode[N + 1] = {};
-  uint8_t nextShared[N + 1] = {};
+  int16_t nextNode[kRingN + 1] = {};
+  int16_t prevNode[kRingN + 1] = {};
+  uint8_t nextShared[kRingN + 1] = {};
 
   HuffmanTree tree = {};
 
@@ -136,7 +136,7 @@ struct PackerCore {
 
   int16_t& Left(int node) { return kids[2 * node]; }
   int16_t& Right(int node) { return kids[2 * node + 1]; }
-  static bool IsRoot(int node) { return node > N; }
+  static bool IsRoot(int node) { return node > kRingN; }
 
   int CommonLength(int a, int b, int from) const;
   int JoinedLength(int x, int y, int a, int c) const;
@@ -227,7 +227,7 @@ inline Comparison PackerCore::Compare(int r, int z, int from) const {
 
 void PackerCore::StartMatchFinder() {
   for (int i = kFirstRoot; i < kFirstRoot + kRoots; ++i) Left(i) = Right(i) = kNil;
-  for (int i = 0; i < N; ++i) dad[i] = kNil;
+  for (int i = 0; i < kRingN; ++i) dad[i] = kNil;
   lastPlaced = -1;
   lastFull = -1;
 }
@@ -295,7 +295,7 @@ Match PackerCore::Search(int r) {
   std::memcpy(&children, &kids[2 * p], 4);
   unsigned right = 1;  // the side of p the key lies on
   int known = 1;       // bytes the key shares with p
-  int best = 0;        // (length << 12) | (N - distance - 1) of the match
+  int best = 0;        // (length << 12) | (kRingN - distance - 1) of the match
   int low = kNil;      // the last node passed that is smaller than the key
   int lowLength = 0;
   int high = kNil;
@@ -454,7 +454,7 @@ Match PackerCore::PlacedMatch(int r) {
   if (longest <= kThreshold) return {0, 0};
   bool lowDone = pred == kNil || predLength < longest;
   bool highDone = succ == kNil || succLength < longest;
-  int nearest = N;
+  int nearest = kRingN;
   int x = r;
   int lx = F;             // bytes the key shares with x
   bool keyRight = false;  // the key lies right of x
@@ -645,7 +645,7 @@ int PackerCore::Pack(const char* text, bool ending, LzhufState* state, FILE* cod
     const uint8_t c = in[pos++];
     DeleteNode(oldest);
     ring[oldest] = c;
-    if (oldest < F - 1) ring[oldest + N] = c;
+    if (oldest < F - 1) ring[oldest + kRingN] = c;
     oldest = (oldest + 1) & kMask;
     current = (current + 1) & kMask;
     if (--needed > 0) {

@@ -127,26 +127,26 @@ bool RoundedDigits(double magnitude, uint64_t* digits, int* exponent) {
 }
 
 // 10^0 .. 10^19.
-constexpr uint64_t kPowersOfTen[] = {1,
-                                     10,
-                                     100,
-                                     1000,
-                                     10000,
-                                     100000,
-                                     1000000,
-                                     10000000,
-                                     100000000,
-                                     1000000000,
-                                     10000000000,
-                                     100000000000,
-                                     1000000000000,
-                                     10000000000000,
-                                     100000000000000,
-                                     1000000000000000,
-                                     10000000000000000,
-                                     100000000000000000,
-                                     1000000000000000000,
-                                     10000000000000000000u};
+constexpr uint64_t kRealPowersOfTen[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000,
+                                         10000000000000000000u};
 
 // 10^-4 .. 10^15 as reals (x + 5 for 10^(x+1)).
 constexpr double kPowersOfTenAsReals[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
@@ -169,7 +169,7 @@ bool ExactDigits(double magnitude, uint64_t* digits, int* exponent) {
   int x = ((52 - shift) * 78913) >> 18;
   x += magnitude >= kPowersOfTenAsReals[x + 5];
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto product = static_cast<unsigned __int128>(m) * kPowersOfTen[kDigits - 1 - x];
+    const auto product = static_cast<unsigned __int128>(m) * kRealPowersOfTen[kDigits - 1 - x];
     const auto truncated = static_cast<uint64_t>(product >> shift);
     if (truncated >= kHigh) {
       ++x;

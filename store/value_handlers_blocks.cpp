@@ -9,7 +9,7 @@
 namespace {
 
 template <typename Record>
-DbStatus Append(void* entity, int32_t kind, const Record& record) {
+DbStatus AppendBlock(void* entity, int32_t kind, const Record& record) {
   return AddSubrecords(static_cast<Index*>(entity), kind, {&record});
 }
 
@@ -97,7 +97,7 @@ DbStatus IntPairHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
   IntPairRecord pair{};
   for (int32_t& v : pair.v)
     if (const DbStatus s = ReadDbValue(file, line, kDbCodeI, &v); s != 0) return s;
-  return Append(data, kind, pair);
+  return AppendBlock(data, kind, pair);
 }
 
 // `tempcolor` carries a colour index (I), `tempstyle` a style word (X).
@@ -120,7 +120,7 @@ DbStatus TempAttributeHandler(int32_t kind, int32_t op, DbFile* file, void* data
   if (const DbStatus s = ReadDbValue(file, line, kDbCodeI, &record.typ); s != 0) return s;
   if (const DbStatus s = ReadDbValue(file, line, code, &second); s != 0) return s;
   record.col = static_cast<int32_t>(second);
-  return Append(data, kind, record);
+  return AppendBlock(data, kind, record);
 }
 
 DbStatus NumberNameHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
@@ -135,7 +135,7 @@ DbStatus NumberNameHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
   NumberName record{};
   if (const DbStatus s = ReadDbValue(file, line, kDbCodeI, &record.id); s != 0) return s;
   if (const DbStatus s = ReadDbValue(file, line, kDbCodeT, record.text, sizeof record.text); s != 0) return s;
-  return Append(data, kind, record);
+  return AppendBlock(data, kind, record);
 }
 
 // One X line per byte; a byte is the low 8 bits of its value.
@@ -173,7 +173,7 @@ DbStatus LayerAttrHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
     uint32_t value = 0;
     if (ReadDbValue(file, line, kDbCodeX, &value) == 0) word = value;
   }
-  return Append(data, kind, record);
+  return AppendBlock(data, kind, record);
 }
 
 // The lines come in another order than the fields lie; dimension records
@@ -202,7 +202,7 @@ DbStatus MeasureSizeHandler(int32_t kind, int32_t op, DbFile* file, void* data) 
       return s;
     for (double* v : after)
       if (const DbStatus s = ReadDbValue(file, line, kDbCodeR, v); s != 0) return s;
-    return Append(data, kind, record);
+    return AppendBlock(data, kind, record);
   }
   if (op != kSubrecordWrite) return 0;
   const auto& r = *static_cast<const MeasureSizeRecord*>(data);
@@ -235,7 +235,7 @@ DbStatus MeasurePntHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
   if (const DbStatus s = ReadDbValue(file, line, kDbCodeN, &ino); s != 0) return s;
   record.ino = ino;
   if (const DbStatus s = ReadReals(file, line, record.p, 3); s != 0) return s;
-  return Append(data, kind, record);
+  return AppendBlock(data, kind, record);
 }
 
 DbStatus MeasureLinkHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
@@ -259,7 +259,7 @@ DbStatus MeasureLinkHandler(int32_t kind, int32_t op, DbFile* file, void* data) 
   if (const DbStatus s = ReadDbValue(file, line, kDbCodeX, &flag); s != 0) return s;
   record.ino = ino;
   record.flag = static_cast<int32_t>(flag);
-  return Append(data, kind, record);
+  return AppendBlock(data, kind, record);
 }
 
 DbStatus MeasureApHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
@@ -289,7 +289,7 @@ DbStatus MeasureApHandler(int32_t kind, int32_t op, DbFile* file, void* data) {
   if (s == 0) s = ReadDbValue(file, line, kDbCodeR, &r.offsetathumi);
   if (s == 0) s = ReadReals(file, line, r.vectathumi, 3);
   if (s != 0) return s;
-  return Append(data, kind, r);
+  return AppendBlock(data, kind, r);
 }
 
 void InstallValueRecordHandlers() {

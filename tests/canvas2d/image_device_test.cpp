@@ -301,7 +301,7 @@ TEST(ImageDeviceTest, TheViewportOriginOffsetsEveryCall) {
 }
 
 // Qt's own aliased fill of a polygon with the odd-even rule.
-PixelSet QtFill(const std::vector<DevicePoint>& points, int w, int h) {
+PixelSet ImageDeviceQtFill(const std::vector<DevicePoint>& points, int w, int h) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
@@ -347,7 +347,7 @@ TEST(ImageDeviceTest, PolygonRegionsFillLikeQtsAliasedPolygonFill) {
     ASSERT_NE(region, nullptr);
     s.dc.FillRegion(*region, DeviceBrush{kRed, false});
     const PixelSet ours = s.Not(kWhite);
-    const PixelSet qt = QtFill(polygon, 64, 64);
+    const PixelSet qt = ImageDeviceQtFill(polygon, 64, 64);
     PixelSet differ;
     std::set_symmetric_difference(ours.begin(), ours.end(), qt.begin(), qt.end(), std::inserter(differ, differ.end()));
     // Qt's fixed-point edges decide a centre that lies exactly on an edge

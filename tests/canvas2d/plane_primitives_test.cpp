@@ -25,7 +25,7 @@ struct Segment {
 };
 
 // Device lines of a log, from MoveTo and LineTo pairs.
-std::vector<Segment> Segments(const std::vector<std::string>& log) {
+std::vector<Segment> PlanePrimitivesSegments(const std::vector<std::string>& log) {
   std::vector<Segment> out;
   int x = 0, y = 0, cx = 0, cy = 0;
   for (const std::string& line : log) {
@@ -41,7 +41,7 @@ std::vector<Segment> Segments(const std::vector<std::string>& log) {
   return out;
 }
 
-int CountPrefix(const std::vector<std::string>& log, const std::string& prefix) {
+int PlanePrimitivesCountPrefix(const std::vector<std::string>& log, const std::string& prefix) {
   int n = 0;
   for (const std::string& line : log) n += line.rfind(prefix, 0) == 0;
   return n;
@@ -105,7 +105,7 @@ TEST_F(PlanePrimitivesTest, PointsAreMarkedThroughTheViewUnlessHidden) {
   point.typ = 1;
   SetArray(point.p, Point3d{10, 20, 0});
   canvas_.DrawPpoint(point);
-  const std::vector<Segment> marked = Segments(rec_.Log());
+  const std::vector<Segment> marked = PlanePrimitivesSegments(rec_.Log());
   ASSERT_FALSE(marked.empty());
   // Mark 1 is a cross about the point's pixel.
   EXPECT_EQ(marked[0].y0, 220);
@@ -129,8 +129,8 @@ TEST_F(PlanePrimitivesTest, LineEndMarksOfTypeSixAreFilledCircles) {
     line.mea = static_cast<uint32_t>(c.startMark) << kMeaStartShift | static_cast<uint32_t>(c.endMark) << kMeaEndShift;
     rec_.ClearLog();
     canvas_.DrawPline(line);
-    EXPECT_EQ(CountPrefix(rec_.Log(), "Ellipse"), c.circles) << c.startMark << " " << c.endMark;
-    EXPECT_EQ(CountPrefix(rec_.Log(), "FillRegion"), c.fills) << c.startMark << " " << c.endMark;
+    EXPECT_EQ(PlanePrimitivesCountPrefix(rec_.Log(), "Ellipse"), c.circles) << c.startMark << " " << c.endMark;
+    EXPECT_EQ(PlanePrimitivesCountPrefix(rec_.Log(), "FillRegion"), c.fills) << c.startMark << " " << c.endMark;
     if (c.startMark == 6) {
       // The dot of radius 3 about the start.
       bool found = false;
@@ -158,8 +158,9 @@ TEST_F(PlanePrimitivesTest, ArcsSeenEdgeOnHaveNoEndMarks) {
     arc.mea = 6u << kMeaStartShift;
     rec_.ClearLog();
     canvas_.DrawParc(arc);
-    EXPECT_GT(CountPrefix(rec_.Log(), "LineTo") + CountPrefix(rec_.Log(), "Arc"), 0) << c.name;
-    EXPECT_EQ(CountPrefix(rec_.Log(), "FillRegion"), c.fills) << c.name;
+    EXPECT_GT(PlanePrimitivesCountPrefix(rec_.Log(), "LineTo") + PlanePrimitivesCountPrefix(rec_.Log(), "Arc"), 0)
+        << c.name;
+    EXPECT_EQ(PlanePrimitivesCountPrefix(rec_.Log(), "FillRegion"), c.fills) << c.name;
   }
 }
 
@@ -174,7 +175,7 @@ TEST_F(PlanePrimitivesTest, EllipsesAreDrawnAsPolylinesWithScaledRadii) {
   SetArray(ellipse.y, Point3d{0, 1, 0});
   canvas_.DrawPellipse(ellipse);
   int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
-  for (const Segment& s : Segments(rec_.Log())) {
+  for (const Segment& s : PlanePrimitivesSegments(rec_.Log())) {
     minX = std::min({minX, s.x0, s.x1});
     maxX = std::max({maxX, s.x0, s.x1});
     minY = std::min({minY, s.y0, s.y1});
@@ -213,7 +214,7 @@ TEST_F(PlanePrimitivesTest, AFlatClipBoxAlongDrawingYShowsLinesAcrossTheWholeWin
   canvas_.DrawPclip(clip);
   EXPECT_EQ(canvas_.m_pCurrentClip, &nothing);
   int across = 0;
-  for (const Segment& s : Segments(rec_.Log())) {
+  for (const Segment& s : PlanePrimitivesSegments(rec_.Log())) {
     if (s.x0 == s.x1 && std::abs(s.y1 - s.y0) == 2000) {
       EXPECT_TRUE(s.x0 == 10 || s.x0 == 40) << s.x0;
       ++across;
@@ -234,7 +235,7 @@ TEST_F(PlanePrimitivesTest, ADeepClipBoxShowsItsTwelveEdges) {
   SetArray(clip.y, Point3d{0, 1, 0});
   canvas_.DrawPclip(clip);
   // Seen from above, the four upright edges fall on single pixels.
-  EXPECT_EQ(Segments(rec_.Log()).size(), 8u);
+  EXPECT_EQ(PlanePrimitivesSegments(rec_.Log()).size(), 8u);
 }
 
 TEST_F(PlanePrimitivesTest, AxisArrowsAreFiftyPixelsLongAtAnyZoom) {
@@ -244,7 +245,7 @@ TEST_F(PlanePrimitivesTest, AxisArrowsAreFiftyPixelsLongAtAnyZoom) {
     const Point3d x{1, 0, 0}, y{0, 1, 0}, up{0, 0, 1};
     rec_.ClearLog();
     canvas_.DrawAxisArrows(Point3d{20, 20, 0}, &x, &y, &up);
-    const std::vector<Segment> lines = Segments(rec_.Log());
+    const std::vector<Segment> lines = PlanePrimitivesSegments(rec_.Log());
     // The z direction has no length in the drawing: two arrows of three
     // lines.
     ASSERT_EQ(lines.size(), 6u) << scale;
@@ -265,12 +266,12 @@ TEST_F(PlanePrimitivesTest, AxisArrowsAreFiftyPixelsLongAtAnyZoom) {
   canvas_.m_dScaleX = canvas_.m_dScaleY = 1;
   rec_.ClearLog();
   canvas_.DrawPcircle(circle);
-  EXPECT_EQ(CountPrefix(rec_.Log(), "LineTo"), 0);
+  EXPECT_EQ(PlanePrimitivesCountPrefix(rec_.Log(), "LineTo"), 0);
   SetDrawAxisArrows(1);
   rec_.ClearLog();
   canvas_.DrawPcircle(circle);
-  EXPECT_EQ(CountPrefix(rec_.Log(), "LineTo"), 6);
-  EXPECT_EQ(CountPrefix(rec_.Log(), "Ellipse"), 1);
+  EXPECT_EQ(PlanePrimitivesCountPrefix(rec_.Log(), "LineTo"), 6);
+  EXPECT_EQ(PlanePrimitivesCountPrefix(rec_.Log(), "Ellipse"), 1);
 }
 
 }  // namespace plane_primitives_tests

@@ -285,7 +285,7 @@ class SweepTest : public PrimitiveDispatchTest {
   Index* entity_ = nullptr;
 };
 
-PLine Line(double x1, double y1, double x2, double y2) {
+PLine PrimitiveDispatchLine(double x1, double y1, double x2, double y2) {
   PLine line{};
   line.col = 1;
   line.s[0] = x1;
@@ -299,7 +299,7 @@ TEST_F(SweepTest, EachPlaneKindReachesItsDrawingAndOtherKindsArePassedOver) {
   PPoint point{};
   point.col = 1;
   point.p[0] = point.p[1] = 20;
-  const PLine line = Line(10, 10, 40, 10);
+  const PLine line = PrimitiveDispatchLine(10, 10, 40, 10);
   PCircle circle{};
   circle.col = 1;
   circle.o[0] = circle.o[1] = 50;
@@ -385,8 +385,8 @@ TEST_F(SweepTest, EachPlaneKindReachesItsDrawingAndOtherKindsArePassedOver) {
 }
 
 TEST_F(SweepTest, TheLineSweepDrawsThePrimitivesInListOrder) {
-  const PLine first = Line(10, 10, 40, 10);
-  const PLine second = Line(10, 30, 40, 30);
+  const PLine first = PrimitiveDispatchLine(10, 10, 40, 10);
+  const PLine second = PrimitiveDispatchLine(10, 30, 40, 30);
   Add(kKindPline, &first);
   const int32_t value = 5;
   Add(kKindUint, &value);  // not a primitive
@@ -406,7 +406,7 @@ TEST_F(SweepTest, TheLineSweepDrawsThePrimitivesInListOrder) {
 }
 
 TEST_F(SweepTest, ARecordCutShortIsNotDrawn) {
-  PLine line = Line(10, 10, 40, 10);
+  PLine line = PrimitiveDispatchLine(10, 10, 40, 10);
   SubrecordNode node{static_cast<uint32_t>(kKindPline), static_cast<int32_t>(sizeof(PLine)), &line, nullptr};
   canvas_.DrawEntityList(&node);
   EXPECT_FALSE(Drawn().empty());
@@ -432,9 +432,9 @@ TEST_F(SweepTest, APrimitiveWhoseViewShowsASubstituteDrawsOnlyTheSubstitute) {
   Index* child = AllocEntity();
   ASSERT_NE(child, nullptr);
   ASSERT_EQ(AddSubrecords(child, kKindEntname, {"plan"}), kDbOk);
-  const PLine substituteLine = Line(10, 50, 40, 50);
+  const PLine substituteLine = PrimitiveDispatchLine(10, 50, 40, 50);
   ASSERT_EQ(AddSubrecords(child, kKindPline, {&substituteLine}), kDbOk);
-  PLine line = Line(10, 10, 40, 10);
+  PLine line = PrimitiveDispatchLine(10, 10, 40, 10);
   line.children = child;
   Add(kKindPline, &line, ChildCopy::kShare);  // the subrecord takes the chain over
 
@@ -520,7 +520,8 @@ TEST_F(SweepTest, AnEmbeddedItemsFrameFollowsThePictureSizeFromItsTopLeftCorner)
     const uint32_t compact = CompactOleId(EntityIdOf(*entity_));
     Add(kKindUint, &compact);
     if (c.scale >= 0) Add(kKindUint, &c.scale);
-    const PLine edges[4] = {Line(0, 100, 50, 100), Line(50, 100, 50, 60), Line(50, 60, 0, 60), Line(0, 60, 0, 100)};
+    const PLine edges[4] = {PrimitiveDispatchLine(0, 100, 50, 100), PrimitiveDispatchLine(50, 100, 50, 60),
+                            PrimitiveDispatchLine(50, 60, 0, 60), PrimitiveDispatchLine(0, 60, 0, 100)};
     for (int i = 0; i < c.edges; ++i) Add(kKindPline, &edges[i]);
     if (c.item != 0) {
       auto* item = new SizedItem(8000, 3000, c.item == 1);
@@ -558,8 +559,9 @@ TEST_F(SweepTest, AFrameOfThePicturesSizeToAThousandthStaysAsItIs) {
   Add(kKindUint, &compact);
   // 33.3303 wide and 30.0004 high: 33.33 and 30 to a thousandth, the
   // picture's 33.33 x 30 mm.
-  const PLine edges[4] = {Line(0, 100, 33.3303, 100), Line(33.3303, 100, 33.3303, 69.9996),
-                          Line(33.3303, 69.9996, 0, 69.9996), Line(0, 69.9996, 0, 100)};
+  const PLine edges[4] = {
+      PrimitiveDispatchLine(0, 100, 33.3303, 100), PrimitiveDispatchLine(33.3303, 100, 33.3303, 69.9996),
+      PrimitiveDispatchLine(33.3303, 69.9996, 0, 69.9996), PrimitiveDispatchLine(0, 69.9996, 0, 100)};
   for (const PLine& edge : edges) Add(kKindPline, &edge);
   auto* item = new SizedItem(3333, 3000, true);
   item->m_nEntityId = EntityIdOf(*entity_);
@@ -791,7 +793,7 @@ TEST_F(FaceRulesTest, ASolidShownAsItsViewsSubstituteIsStillFilled) {
   Index* child = AllocEntity();
   ASSERT_NE(child, nullptr);
   ASSERT_EQ(AddSubrecords(child, kKindEntname, {"plan"}), kDbOk);
-  const PLine substituteLine = Line(10, 50, 40, 50);
+  const PLine substituteLine = PrimitiveDispatchLine(10, 50, 40, 50);
   ASSERT_EQ(AddSubrecords(child, kKindPline, {&substituteLine}), kDbOk);
   SCircle disc = Disc(Face(1, 0, 1), HatchWord(1, 0, 10));
   disc.head.children = child;

@@ -48,7 +48,7 @@ void Faces(SolidHeader& head) {
   head.hat = kHatchEvery5;
 }
 
-SCircle Disc(const Point3d& o, double radius, const Point3d& z = {0, 0, -1}) {
+SCircle SolidFacesDisc(const Point3d& o, double radius, const Point3d& z = {0, 0, -1}) {
   SCircle c{};
   Faces(c.head);
   Plan(c, o, z);
@@ -162,9 +162,9 @@ struct PolylineData {
 };
 
 TEST_F(SolidFacesTest, PlaneFacesFillAndHatchAsOnePolygonEach) {
-  const SCircle disc = Disc({100, 100, 0}, 20);
-  const SCircle edgeOn = Disc({100, 100, 0}, 20, {0, 1, 0});
-  const SCircle tiny = Disc({100, 100, 0}, 0.001);
+  const SCircle disc = SolidFacesDisc({100, 100, 0}, 20);
+  const SCircle edgeOn = SolidFacesDisc({100, 100, 0}, 20, {0, 1, 0});
+  const SCircle tiny = SolidFacesDisc({100, 100, 0}, 0.001);
   const SCircle rect = Rect({100, 100, 0}, 40, 20);
   const SFan fan = Fan({100, 100, 0}, 30, 0, 90);
   SPolygon hexagon{};
@@ -231,7 +231,7 @@ TEST_F(SolidFacesTest, FilledFacesCoverTheirAnalyticArea) {
   EXPECT_EQ(PaintedPixels([&](PLCanvas& c) { c.FillSrectangle(rect); }), 800);
   // A disc of radius 50: its tessellation's polygon lies within the
   // circle and loses at most a few per cent of pi r^2.
-  const SCircle disc = Disc({100, 100, 0}, 50);
+  const SCircle disc = SolidFacesDisc({100, 100, 0}, 50);
   const double area = 3.141592653589793 * 50 * 50;
   const int disc_pixels = PaintedPixels([&](PLCanvas& c) { c.FillScircle(disc); });
   EXPECT_LT(disc_pixels, area * 1.01);

@@ -24,7 +24,7 @@ namespace solid_outlines_tests {
 
 constexpr uint32_t kOff = 0x40000000u;
 
-void Set(double out[3], const Point3d& p) {
+void SolidOutlinesSet(double out[3], const Point3d& p) {
   out[0] = p.x;
   out[1] = p.y;
   out[2] = p.z;
@@ -33,36 +33,37 @@ void Set(double out[3], const Point3d& p) {
 // A section in the drawing plane about o, its axis along -z (so that the
 // negated axis the outline places it with points to +z).
 template <typename Record>
-void Plan(Record& r, const Point3d& o, const Point3d& x = {1, 0, 0}, const Point3d& z = {0, 0, -1}) {
-  Set(r.o, o);
-  Set(r.x, x);
-  Set(r.z, z);
+void SolidOutlinesPlan(Record& r, const Point3d& o, const Point3d& x = {1, 0, 0}, const Point3d& z = {0, 0, -1}) {
+  SolidOutlinesSet(r.o, o);
+  SolidOutlinesSet(r.x, x);
+  SolidOutlinesSet(r.z, z);
 }
 
-SCircle Disc(const Point3d& o, double radius) {
+SCircle SolidOutlinesDisc(const Point3d& o, double radius) {
   SCircle c{};
-  Plan(c, o);
+  SolidOutlinesPlan(c, o);
   c.r[0] = radius;
   return c;
 }
-SCircle Rect(const Point3d& o, double w, double h, const Point3d& z = {0, 0, -1}, const Point3d& x = {1, 0, 0}) {
+SCircle SolidOutlinesRect(const Point3d& o, double w, double h, const Point3d& z = {0, 0, -1},
+                          const Point3d& x = {1, 0, 0}) {
   SCircle c{};
-  Plan(c, o, x, z);
+  SolidOutlinesPlan(c, o, x, z);
   c.r[0] = w;
   c.r[1] = h;
   return c;
 }
 SArc Arc(const Point3d& o, double radius, double s, double e) {
   SArc a{};
-  Plan(a, o);
+  SolidOutlinesPlan(a, o);
   a.r[0] = radius;
   a.s = s;
   a.e = e;
   return a;
 }
-SFan Fan(const Point3d& o, double radius, double s, double e) {
+SFan SolidOutlinesFan(const Point3d& o, double radius, double s, double e) {
   SFan f{};
-  Plan(f, o);
+  SolidOutlinesPlan(f, o);
   f.r[0] = radius;
   f.s = s;
   f.e = e;
@@ -73,7 +74,7 @@ struct Pixel {
   int x, y;
 };
 // The device polylines of a log: each MoveTo opens one.
-std::vector<std::vector<Pixel>> Runs(const std::vector<std::string>& log) {
+std::vector<std::vector<Pixel>> SolidOutlinesRuns(const std::vector<std::string>& log) {
   std::vector<std::vector<Pixel>> runs;
   for (const std::string& line : log) {
     int x = 0, y = 0;
@@ -85,7 +86,7 @@ std::vector<std::vector<Pixel>> Runs(const std::vector<std::string>& log) {
   }
   return runs;
 }
-int Count(const std::vector<std::string>& log, const std::string& prefix) {
+int SolidOutlinesCount(const std::vector<std::string>& log, const std::string& prefix) {
   int n = 0;
   for (const std::string& line : log) n += line.rfind(prefix + " ", 0) == 0;
   return n;
@@ -129,18 +130,18 @@ class SolidOutlinesTest : public ::testing::Test {
 // ---- The simple kinds.
 
 TEST_F(SolidOutlinesTest, EachSimpleKindDrawsItsOwnFigure) {
-  const SCircle disc = Disc({100, 100, 0}, 20);
-  SCircle edgeOn = Disc({100, 100, 0}, 20);
-  Set(edgeOn.z, {0, 1, 0});
+  const SCircle disc = SolidOutlinesDisc({100, 100, 0}, 20);
+  SCircle edgeOn = SolidOutlinesDisc({100, 100, 0}, 20);
+  SolidOutlinesSet(edgeOn.z, {0, 1, 0});
   const SArc arc = Arc({100, 100, 0}, 20, 0, 90);
-  const SFan fan = Fan({100, 100, 0}, 20, 0, 90);
-  const SCircle rect = Rect({100, 100, 0}, 40, 20);
+  const SFan fan = SolidOutlinesFan({100, 100, 0}, 20, 0, 90);
+  const SCircle rect = SolidOutlinesRect({100, 100, 0}, 40, 20);
   SPolygon hexagon{};
-  Plan(hexagon, {100, 100, 0});
+  SolidOutlinesPlan(hexagon, {100, 100, 0});
   hexagon.r = 20;
   hexagon.n = 6;
   SBall ball{};
-  Set(ball.o, {100, 100, 0});
+  SolidOutlinesSet(ball.o, {100, 100, 0});
   ball.r = 20;
   struct Case {
     const char* name;
@@ -158,14 +159,14 @@ TEST_F(SolidOutlinesTest, EachSimpleKindDrawsItsOwnFigure) {
   };
   for (const Case& k : cases) {
     const std::vector<std::string> log = DeviceLog(k.draw);
-    EXPECT_EQ(Count(log, "Ellipse"), k.ellipses) << k.name;
-    EXPECT_EQ(Count(log, "Arc"), k.arcs) << k.name;
-    EXPECT_EQ(static_cast<int>(Runs(log).size()), k.runs) << k.name;
-    EXPECT_EQ(Count(log, "LineTo"), k.lines) << k.name;
+    EXPECT_EQ(SolidOutlinesCount(log, "Ellipse"), k.ellipses) << k.name;
+    EXPECT_EQ(SolidOutlinesCount(log, "Arc"), k.arcs) << k.name;
+    EXPECT_EQ(static_cast<int>(SolidOutlinesRuns(log).size()), k.runs) << k.name;
+    EXPECT_EQ(SolidOutlinesCount(log, "LineTo"), k.lines) << k.name;
   }
   // The fan's radii run from the arc's ends, (120, 100) and (100, 80) with
   // y down, to the centre.
-  const auto radii = Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSfan(fan); }));
+  const auto radii = SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSfan(fan); }));
   ASSERT_EQ(radii.size(), 2u);
   EXPECT_EQ(radii[0][0].x, 120);
   EXPECT_EQ(radii[0][0].y, 100);
@@ -176,14 +177,14 @@ TEST_F(SolidOutlinesTest, EachSimpleKindDrawsItsOwnFigure) {
 }
 
 TEST_F(SolidOutlinesTest, TinyHiddenOrSuppressedSimpleKindsDrawNothing) {
-  SCircle tiny = Disc({100, 100, 0}, 0.0005);
-  SCircle hidden = Disc({100, 100, 0}, 20);
+  SCircle tiny = SolidOutlinesDisc({100, 100, 0}, 0.0005);
+  SCircle hidden = SolidOutlinesDisc({100, 100, 0}, 20);
   hidden.head.atr = 1;
-  SCircle off = Disc({100, 100, 0}, 20);
+  SCircle off = SolidOutlinesDisc({100, 100, 0}, 20);
   off.head.sur = kOff;
   SArc arcOff = Arc({100, 100, 0}, 20, 0, 90);
   arcOff.sur = kOff;
-  const SCircle flat = Rect({100, 100, 0}, 40, 0.001);
+  const SCircle flat = SolidOutlinesRect({100, 100, 0}, 40, 0.001);
   SBall ballOff{};
   ballOff.r = 5;
   ballOff.head.sur = kOff;
@@ -199,10 +200,10 @@ TEST_F(SolidOutlinesTest, AnEdgeOnRectangleIsOneLineUnlessAClipItemIsCurrent) {
   // Standing upright: its plane's normal is the drawing's y axis, its
   // width direction tilted, so that its four corners fall on four pixels.
   const double s = std::sqrt(0.5);
-  const SCircle upright = Rect({100, 100, 0}, 40, 20, {0, 1, 0}, {s, 0, s});
+  const SCircle upright = SolidOutlinesRect({100, 100, 0}, 40, 20, {0, 1, 0}, {s, 0, s});
   const auto plain = DeviceLog([&](PLCanvas& c) { c.OutlineSrectangle(upright); });
-  ASSERT_EQ(Runs(plain).size(), 1u);
-  EXPECT_EQ(Count(plain, "LineTo"), 1);
+  ASSERT_EQ(SolidOutlinesRuns(plain).size(), 1u);
+  EXPECT_EQ(SolidOutlinesCount(plain, "LineTo"), 1);
 
   ClipFrameRecord clip{};
   MatrixIdentity(&clip.sheetToFrame);
@@ -213,17 +214,17 @@ TEST_F(SolidOutlinesTest, AnEdgeOnRectangleIsOneLineUnlessAClipItemIsCurrent) {
     c.m_pCurrentClip = &clip;
     c.OutlineSrectangle(upright);
   });
-  EXPECT_EQ(Count(clipped, "LineTo"), 4);
+  EXPECT_EQ(SolidOutlinesCount(clipped, "LineTo"), 4);
 }
 
 TEST_F(SolidOutlinesTest, ANegativeBallRadiusIsDeviceMillimetresAtAnyZoom) {
   SBall ball{};
-  Set(ball.o, {50, 50, 0});
+  SolidOutlinesSet(ball.o, {50, 50, 0});
   ball.r = -2;
   // 96 pixels an inch: 2 mm are 7.56 pixels of radius whatever the scale.
   for (double scale : {1.0, 2.0, 0.5}) {
     const auto log = DeviceLog([&](PLCanvas& c) { c.OutlineSball(ball); }, scale);
-    ASSERT_EQ(Count(log, "Ellipse"), 1) << scale;
+    ASSERT_EQ(SolidOutlinesCount(log, "Ellipse"), 1) << scale;
     int l = 0, t = 0, r = 0, b = 0;
     for (const std::string& line : log) {
       (void)std::sscanf(line.c_str(), "Ellipse %d %d %d %d", &l, &t, &r, &b);  // other calls read nothing
@@ -236,8 +237,8 @@ TEST_F(SolidOutlinesTest, ANegativeBallRadiusIsDeviceMillimetresAtAnyZoom) {
 
 SRectangle2 Box(double length) {
   SRectangle2 body{};
-  body.s[0] = Rect({100, 100, 0}, 40, 20, {1, 0, 0});
-  body.s[1] = Rect({100 + length, 100, 0}, 40, 20, {1, 0, 0});
+  body.s[0] = SolidOutlinesRect({100, 100, 0}, 40, 20, {1, 0, 0});
+  body.s[1] = SolidOutlinesRect({100 + length, 100, 0}, 40, 20, {1, 0, 0});
   // Only the body: the end rectangles are hidden.
   body.s[0].head.atr = 1;
   body.s[1].head.atr = 1;
@@ -263,7 +264,7 @@ TEST_F(SolidOutlinesTest, ARectangleBodyLosesTheCornerEdgesOfItsSuppressedFaces)
     SRectangle2 body = Box(200);
     for (int i = 0; i < 4; ++i) body.sur[i] = k.sur[i];
     const auto log = DeviceLog([&](PLCanvas& c) { c.OutlineSrectangle2(body); });
-    EXPECT_EQ(Count(log, "LineTo"), k.edges) << k.name;
+    EXPECT_EQ(SolidOutlinesCount(log, "LineTo"), k.edges) << k.name;
   }
 }
 
@@ -273,19 +274,19 @@ TEST_F(SolidOutlinesTest, CompoundKindsOutlineTheirEndsWithTheirOwnFlags) {
   for (uint32_t& w : body.sur) w = kOff;
   const auto log = DeviceLog([&](PLCanvas& c) { c.OutlineSrectangle2(body); });
   // The end seen edge-on from above is one line.
-  EXPECT_EQ(Count(log, "LineTo"), 1);
+  EXPECT_EQ(SolidOutlinesCount(log, "LineTo"), 1);
 
   SCircle2 tube{};
-  tube.s[0] = Disc({100, 100, 0}, 10);
-  tube.s[1] = Disc({300, 100, 0}, 10);
-  Set(tube.s[0].z, {1, 0, 0});
-  Set(tube.s[1].z, {1, 0, 0});
+  tube.s[0] = SolidOutlinesDisc({100, 100, 0}, 10);
+  tube.s[1] = SolidOutlinesDisc({300, 100, 0}, 10);
+  SolidOutlinesSet(tube.s[0].z, {1, 0, 0});
+  SolidOutlinesSet(tube.s[1].z, {1, 0, 0});
   tube.l = 1;
   const auto both = DeviceLog([&](PLCanvas& c) { c.OutlineScircle2(tube); });
   // Two end circles seen edge-on (one line each) and the two silhouettes.
-  EXPECT_EQ(Runs(both).size(), 4u);
+  EXPECT_EQ(SolidOutlinesRuns(both).size(), 4u);
   tube.head.sur = kOff;
-  EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineScircle2(tube); })).size(), 2u);
+  EXPECT_EQ(SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineScircle2(tube); })).size(), 2u);
 }
 
 TEST_F(SolidOutlinesTest, EachSweptKindDrawsItsSideEdges) {
@@ -293,36 +294,36 @@ TEST_F(SolidOutlinesTest, EachSweptKindDrawsItsSideEdges) {
   // (seen edge-on from above) and hidden, so that only the body draws.
   SLine2 strip{};
   for (int k = 0; k < 2; ++k) {
-    Plan(strip.s[k], {100.0 + 200 * k, 100, 0}, {0, 1, 0}, {1, 0, 0});
+    SolidOutlinesPlan(strip.s[k], {100.0 + 200 * k, 100, 0}, {0, 1, 0}, {1, 0, 0});
     strip.s[k].w = 40;
     strip.s[k].atr = 1;
     strip.l[k] = 1;
   }
   SPolygon2 prism{};
   for (int k = 0; k < 2; ++k) {
-    Plan(prism.s[k], {100.0 + 200 * k, 100, 0}, {0, 1, 0}, {1, 0, 0});
+    SolidOutlinesPlan(prism.s[k], {100.0 + 200 * k, 100, 0}, {0, 1, 0}, {1, 0, 0});
     prism.s[k].r = 30;
     prism.s[k].n = 6;
     prism.s[k].head.atr = 1;
   }
   prism.l = 1;
   SRectCircle transition{};
-  transition.r = Rect({100, 100, 0}, 40, 20, {1, 0, 0}, {0, 1, 0});
-  transition.c = Disc({300, 100, 0}, 15);
-  Set(transition.c.x, {0, 1, 0});
-  Set(transition.c.z, {1, 0, 0});
+  transition.r = SolidOutlinesRect({100, 100, 0}, 40, 20, {1, 0, 0}, {0, 1, 0});
+  transition.c = SolidOutlinesDisc({300, 100, 0}, 15);
+  SolidOutlinesSet(transition.c.x, {0, 1, 0});
+  SolidOutlinesSet(transition.c.z, {1, 0, 0});
   transition.r.head.atr = 1;
   transition.c.head.atr = 1;
   SRectangle8 box8{};
   box8.base = Box(200);
   for (int k = 0; k < 2; ++k) {
-    for (int i = 0; i < 4; ++i) Set(box8.v[k][i], {1, 0, 0});
+    for (int i = 0; i < 4; ++i) SolidOutlinesSet(box8.v[k][i], {1, 0, 0});
   }
   SArc2 gutter{};
   for (int k = 0; k < 2; ++k) {
     gutter.s[k] = Arc({100.0 + 200 * k, 100, 0}, 20, 0, 180);
-    Set(gutter.s[k].x, {0, 1, 0});
-    Set(gutter.s[k].z, {1, 0, 0});
+    SolidOutlinesSet(gutter.s[k].x, {0, 1, 0});
+    SolidOutlinesSet(gutter.s[k].z, {1, 0, 0});
     gutter.s[k].atr = 1;
   }
   gutter.l = 1;
@@ -338,27 +339,27 @@ TEST_F(SolidOutlinesTest, EachSweptKindDrawsItsSideEdges) {
       {"srectangle8: four corner edges", [&](PLCanvas& c) { c.OutlineSrectangle8(box8); }, 4},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(Runs(DeviceLog(k.draw)).size(), k.runs) << k.name;
+    EXPECT_EQ(SolidOutlinesRuns(DeviceLog(k.draw)).size(), k.runs) << k.name;
   }
   // The arc body: its silhouettes and arc edges, at least two rows.
-  EXPECT_GE(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSarc2(gutter); })).size(), 2u);
+  EXPECT_GE(SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSarc2(gutter); })).size(), 2u);
   // The strip's ends show as lines of their own, unless suppressed.
   strip.s[0].atr = 0;
-  EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSline2(strip); })).size(), 3u);
+  EXPECT_EQ(SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSline2(strip); })).size(), 3u);
   strip.head.sur = kOff;
-  EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSline2(strip); })).size(), 1u);
+  EXPECT_EQ(SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSline2(strip); })).size(), 1u);
 }
 
 TEST_F(SolidOutlinesTest, AFanBodyLosesTheRowBetweenTwoSuppressedFaces) {
   SFan2 body{};
   for (int k = 0; k < 2; ++k) {
-    body.s[k] = Fan({100.0 + 200 * k, 100, 0}, 20, 0, 90);
-    Set(body.s[k].x, {0, 1, 0});
-    Set(body.s[k].z, {1, 0, 0});
+    body.s[k] = SolidOutlinesFan({100.0 + 200 * k, 100, 0}, 20, 0, 90);
+    SolidOutlinesSet(body.s[k].x, {0, 1, 0});
+    SolidOutlinesSet(body.s[k].z, {1, 0, 0});
     body.s[k].head.atr = 1;
   }
   body.l = 1;
-  const size_t all = Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSfan2(body); })).size();
+  const size_t all = SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSfan2(body); })).size();
   ASSERT_GE(all, 3u);
   struct Case {
     const char* name;
@@ -372,7 +373,7 @@ TEST_F(SolidOutlinesTest, AFanBodyLosesTheRowBetweenTwoSuppressedFaces) {
   };
   for (const Case& k : cases) {
     for (int i = 0; i < 3; ++i) body.sur[i] = k.sur[i];
-    EXPECT_EQ(Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSfan2(body); })).size(), all - k.lost) << k.name;
+    EXPECT_EQ(SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSfan2(body); })).size(), all - k.lost) << k.name;
   }
 }
 
@@ -400,7 +401,7 @@ TEST_F(SolidOutlinesTest, StraightSpolylineRunsFollowTheVertexPens) {
   constexpr uint16_t kA = 0x0101;
   constexpr uint16_t kB = 0x0201;
   PolylineData open({V(1, 10, 10, kA), V(1, 50, 10, kA), V(1, 50, 50, kB), V(1, 90, 50, kB)}, false);
-  const auto runs = Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSpolyline(open.record); }));
+  const auto runs = SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSpolyline(open.record); }));
   // Segments 0-1 and 1-2 with pen A, 2-3 with pen B.
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].size(), 3u);
@@ -411,7 +412,7 @@ TEST_F(SolidOutlinesTest, StraightSpolylineRunsFollowTheVertexPens) {
   // Closed, it starts with the closing segment; a vertex of pattern 0x21
   // leaves out the segment from it.
   PolylineData closed({V(1, 10, 10), V(1, 50, 10), V(1, 50, 50, 0x0021), V(1, 10, 50)}, true);
-  const auto ring = Runs(DeviceLog([&](PLCanvas& c) { c.OutlineSpolyline(closed.record); }));
+  const auto ring = SolidOutlinesRuns(DeviceLog([&](PLCanvas& c) { c.OutlineSpolyline(closed.record); }));
   ASSERT_EQ(ring.size(), 1u);
   EXPECT_EQ(ring[0].front().x, 10);
   EXPECT_EQ(ring[0].front().y, 50);
@@ -448,15 +449,15 @@ TEST_F(SolidOutlinesTest, ArcVerticesAreDrawnAsArcsThroughThem) {
   for (const Case& k : cases) {
     PolylineData data(k.points, false);
     const auto log = DeviceLog([&](PLCanvas& c) { c.OutlineSpolyline(data.record); });
-    EXPECT_EQ(Count(log, "Arc"), k.arcs) << k.name;
-    EXPECT_EQ(Count(log, "LineTo"), k.lines) << k.name;
+    EXPECT_EQ(SolidOutlinesCount(log, "Arc"), k.arcs) << k.name;
+    EXPECT_EQ(SolidOutlinesCount(log, "LineTo"), k.lines) << k.name;
   }
 
   // The arc of 1, 2, 1 runs from the first point to the third: its
   // radials point at them.
   PolylineData three({on(1, 0), on(2, 60), on(1, 120)}, false);
   const auto log = DeviceLog([&](PLCanvas& c) { c.OutlineSpolyline(three.record); });
-  ASSERT_EQ(Count(log, "Arc"), 1);
+  ASSERT_EQ(SolidOutlinesCount(log, "Arc"), 1);
   int l, t, r, b, x1, y1, x2, y2;
   ASSERT_EQ(std::sscanf(log.back().c_str(), "Arc %d %d %d %d %d %d %d %d", &l, &t, &r, &b, &x1, &y1, &x2, &y2), 8);
   const double centreX = (l + r) / 2.0, centreY = (t + b) / 2.0;
@@ -486,8 +487,8 @@ TEST_F(SolidOutlinesTest, AClosedArcSpolylineEndsOnItsStartVertex) {
   };
   PolylineData ring({on(2, 90), on(2, 180), on(1, 0), on(2, 270)}, true);
   const auto log = DeviceLog([&](PLCanvas& c) { c.OutlineSpolyline(ring.record); });
-  EXPECT_EQ(Count(log, "LineTo"), 0);
-  EXPECT_GE(Count(log, "Arc") + Count(log, "Ellipse"), 1);
+  EXPECT_EQ(SolidOutlinesCount(log, "LineTo"), 0);
+  EXPECT_GE(SolidOutlinesCount(log, "Arc") + SolidOutlinesCount(log, "Ellipse"), 1);
   // All of type 6: no fit point; nothing hangs and nothing is read
   // beyond the vertices.
   PolylineData loose({V(6, 0, 0), V(6, 10, 0), V(6, 10, 10)}, true);

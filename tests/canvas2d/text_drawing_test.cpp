@@ -37,7 +37,7 @@ namespace text_drawing_tests {
 const Point3d kX{1, 0, 0};
 const Point3d kY{0, 1, 0};
 
-int CountPrefix(const std::vector<std::string>& log, const std::string& prefix) {
+int TextDrawingCountPrefix(const std::vector<std::string>& log, const std::string& prefix) {
   int n = 0;
   for (const std::string& line : log) n += line.rfind(prefix, 0) == 0;
   return n;
@@ -188,10 +188,10 @@ TEST_F(TextDrawingTest, TextsUnderThreePixelsAreDrawnAsCrosses) {
     t.text = c.text;
     const std::vector<std::string> log = Draw(t, c.scale);
     if (c.lines >= 0) {
-      EXPECT_EQ(CountPrefix(log, "MoveTo"), c.lines) << c.name;
-      EXPECT_EQ(CountPrefix(log, "CreateFont"), 0) << c.name;
+      EXPECT_EQ(TextDrawingCountPrefix(log, "MoveTo"), c.lines) << c.name;
+      EXPECT_EQ(TextDrawingCountPrefix(log, "CreateFont"), 0) << c.name;
     } else {
-      EXPECT_GT(CountPrefix(log, "MoveTo"), 4) << c.name;
+      EXPECT_GT(TextDrawingCountPrefix(log, "MoveTo"), 4) << c.name;
     }
   }
   // The cross spans 10 % to 90 % of the cell's diagonal.
@@ -241,13 +241,13 @@ TEST_F(TextDrawingTest, TheFaceDecidesBetweenTheVectorFontAndTrueType) {
     t.y = c.y;
     const std::vector<std::string> log = Draw(t, 4, c.defaultFace);
     if (c.created.empty()) {
-      EXPECT_EQ(CountPrefix(log, "CreateFont"), 0) << c.name;
-      EXPECT_GT(CountPrefix(log, "LineTo"), 0) << c.name;
+      EXPECT_EQ(TextDrawingCountPrefix(log, "CreateFont"), 0) << c.name;
+      EXPECT_GT(TextDrawingCountPrefix(log, "LineTo"), 0) << c.name;
     } else {
       EXPECT_TRUE(HasLine(log, c.created)) << c.name;
 
-      EXPECT_EQ(CountPrefix(log, c.call), 1) << c.name;
-      EXPECT_EQ(CountPrefix(log, "MoveTo"), 0) << c.name;
+      EXPECT_EQ(TextDrawingCountPrefix(log, c.call), 1) << c.name;
+      EXPECT_EQ(TextDrawingCountPrefix(log, "MoveTo"), 0) << c.name;
     }
   }
 }
@@ -262,11 +262,11 @@ TEST_F(TextDrawingTest, BlankVectorGlyphsAreDrawnWithTheJapaneseFace) {
   EXPECT_TRUE(HasLine(log, " IPAGothic"));
   EXPECT_TRUE(HasLine(log, "TextOut"));
   EXPECT_TRUE(HasLine(log, "気"));
-  EXPECT_GT(CountPrefix(log, "LineTo"), 0);  // 水 in strokes
+  EXPECT_GT(TextDrawingCountPrefix(log, "LineTo"), 0);  // 水 in strokes
   // Vertical text turns it as the vector font turns its glyphs: through
   // its outline.
   t.vertical = 1;
-  EXPECT_EQ(CountPrefix(Draw(t), "GlyphOutline"), 1);
+  EXPECT_EQ(TextDrawingCountPrefix(Draw(t), "GlyphOutline"), 1);
 }
 
 TEST_F(TextDrawingTest, DeviceTextStandsOnThePenAsQtsMetricsPlaceIt) {
@@ -510,7 +510,7 @@ TEST_F(TextDrawingTest, TextPrimitivesDrawTheirFrames) {
     text.h = 10;
     text.dec.flags = c.frameKind << 29;
     canvas.DrawPtext(text);
-    const int lines = CountPrefix(rec.Log(), "MoveTo");
+    const int lines = TextDrawingCountPrefix(rec.Log(), "MoveTo");
     if (c.frameKind == 0) plainLines = lines;
     EXPECT_EQ(lines, plainLines + c.extraLines) << c.frameKind;
     EXPECT_EQ(HasLine(rec.Log(), circle), c.circle) << c.frameKind;

@@ -37,7 +37,7 @@ struct Segment {
   unsigned colour;
 };
 
-std::vector<Segment> Segments(const std::vector<std::string>& log) {
+std::vector<Segment> ViewDrawingSegments(const std::vector<std::string>& log) {
   std::vector<Segment> out;
   int x = 0, y = 0, cx = 0, cy = 0;
   unsigned colour = 0;
@@ -204,7 +204,7 @@ TEST_F(ViewDrawingTest, DrawViewRunsTheFillPassOnlyForFillCategoriesAndIgnoresUn
     for (const auto& d : canvas.drawn) passes.push_back(d.flags);
     EXPECT_EQ(passes, c.passes);
     // The grid comes with the view, and only with it.
-    EXPECT_EQ(Segments(rec.Log()).empty(), c.passes.empty());
+    EXPECT_EQ(ViewDrawingSegments(rec.Log()).empty(), c.passes.empty());
   }
 }
 
@@ -239,7 +239,7 @@ TEST_F(ViewDrawingTest, GridLinesFollowThePitchesThePlaneAndTheOrigin) {
     rec.ClearLog();
     canvas.DrawGrid(&view);
     std::vector<int> verticals, horizontals;
-    for (Segment s : Segments(rec.Log())) {
+    for (Segment s : ViewDrawingSegments(rec.Log())) {
       if (s.x0 > s.x1 || (s.x0 == s.x1 && s.y0 > s.y1)) {
         std::swap(s.x0, s.x1);
         std::swap(s.y0, s.y1);
@@ -269,7 +269,7 @@ TEST_F(ViewDrawingTest, SkewedGridLinesLieOnTheLatticeAndCoverTheWindow) {
   SetGrid(view, {3 / h / 2, -3 / h / 2, 0}, {20, 20, 0});  // maps to (3, 0)
   canvas.DrawGrid(&view);
   int rising = 0, falling = 0;
-  for (const Segment& s : Segments(rec.Log())) {
+  for (const Segment& s : ViewDrawingSegments(rec.Log())) {
     const int dx = s.x1 - s.x0, dy = s.y1 - s.y0;
     ASSERT_LE(std::abs(std::abs(dx) - std::abs(dy)), 2) << "not at 45 degrees";
     // The offset of the line from the origin, in pitches.
@@ -319,7 +319,7 @@ TEST_F(ViewDrawingTest, FrameBoxShowsTheFirstClipItem) {
     canvas.DrawViewFrame(&view);
     EXPECT_EQ(canvas.m_pCurrentView, &view);
     int alongX = 0, alongY = 0, normals = 0, across = 0, marks = 0;
-    for (const Segment& s : Segments(rec.Log())) {
+    for (const Segment& s : ViewDrawingSegments(rec.Log())) {
       const bool point = s.x0 == s.x1 && s.y0 == s.y1;
       switch (s.colour) {
         case 0x000286:

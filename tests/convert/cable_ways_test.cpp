@@ -74,7 +74,7 @@ FPointArray Elbow() {
   return {kStart, kStart + FPoint(1000, 0, 0), kStart + FPoint(0, 1000, 0), kStart + FPoint(0, 0, 100)};
 }
 
-std::string NameOf(const Index* e) {
+std::string CableWaysNameOf(const Index* e) {
   char* text = nullptr;
   if (GetSubrecord(e, kKindName, 1, &text) != 0) return "<none>";
   std::string out = EucToUtf8(text);
@@ -82,7 +82,7 @@ std::string NameOf(const Index* e) {
   return out;
 }
 
-int32_t ModeNumber(const Index* e) {
+int32_t CableWaysModeNumber(const Index* e) {
   int32_t mode = 0, modeNo = 0;
   EXPECT_EQ(GetEntityMode(e, &mode, &modeNo), 0);
   return modeNo;
@@ -127,7 +127,7 @@ TEST_F(CableWayConversionTest, StraightCableDuctIsOneLabelledBodyAtItsPlace) {
   ASSERT_EQ(result.size(), 2u);
   EXPECT_EQ(result[0]->classNo, kClassPartHead);
   EXPECT_EQ(result[0]->variant, 87);
-  EXPECT_EQ(NameOf(result[0]), GetSoftwareType() == 5 ? "Cable Duct" : "Cable Duct（KIRO・Vamo）");
+  EXPECT_EQ(CableWaysNameOf(result[0]), GetSoftwareType() == 5 ? "Cable Duct" : "Cable Duct（KIRO・Vamo）");
   EXPECT_EQ(result[1]->classNo, kClassSurface);
   EXPECT_EQ(result[1]->variant, kVariantElectricFigure);
   SRectangle2 box{};
@@ -147,7 +147,7 @@ TEST_F(CableWayConversionTest, LabelOfAFittingSaysFitting) {
   EXPECT_EQ(Convert(figure.get()), 1);
   const std::vector<Index*> result = Result();
   ASSERT_GE(result.size(), 3u);  // head, rails, rungs
-  EXPECT_EQ(NameOf(result[0]), "Cable TrayFitting");
+  EXPECT_EQ(CableWaysNameOf(result[0]), "Cable TrayFitting");
   for (size_t i = 1; i < result.size(); ++i) EXPECT_EQ(result[i]->variant, kVariantElectricFigure);
 }
 
@@ -161,7 +161,7 @@ TEST_F(CableWayConversionTest, StraightTrayOfTheExampleHasRailsAndRungs) {
   EXPECT_TRUE(converter_->Context().m_logList.empty());
   const std::vector<Index*> result = Result();
   ASSERT_EQ(result.size(), 1u + 2u + 44u);
-  EXPECT_EQ(NameOf(result[0]).rfind("Cable Tray", 0), 0u);
+  EXPECT_EQ(CableWaysNameOf(result[0]).rfind("Cable Tray", 0), 0u);
   ExpectFinished(points, 43);
 }
 
@@ -200,7 +200,7 @@ TEST_F(CableWayConversionTest, RefusedCableWaysStayAsDrawnLoggedAndCounted) {
     const std::vector<Index*> result = Result();
     ASSERT_EQ(result.size(), 1u) << c.logTail;
     EXPECT_EQ(result[0]->classNo, 51);  // the line as drawn
-    EXPECT_EQ(ModeNumber(result[0]), 11);
+    EXPECT_EQ(CableWaysModeNumber(result[0]), 11);
     ExpectFinished(c.points.size() >= 4 ? c.points : StraightRun(), element);
   }
 }

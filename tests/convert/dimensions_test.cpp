@@ -98,7 +98,7 @@ Index* Chain(std::initializer_list<Index*> entities) {
   return head;
 }
 
-std::vector<Index*> Entities(Index* chain) {
+std::vector<Index*> DimensionsEntities(Index* chain) {
   std::vector<Index*> all;
   for (Index* e = chain; e != nullptr; e = e->next) all.push_back(e);
   return all;
@@ -264,7 +264,7 @@ TEST_F(DimensionTest, ValueFormKeepsTheLastTwoExtensionLinesAndDropsTheTexts) {
   const int stored = StoreLength();
 
   ASSERT_EQ(MakeValueDimension(&chain_, defaults_, 1.0, 0.01), kDbOk);
-  for (Index* e : Entities(chain_)) EXPECT_EQ(e->classNo, kClassMeasure) << "no text is left";
+  for (Index* e : DimensionsEntities(chain_)) EXPECT_EQ(e->classNo, kClassMeasure) << "no text is left";
   EXPECT_EQ(ObjectXs(chain_), (std::vector<double>{1000.0, 0.0})) << "the two drawn first";
   const std::vector<Index*> main = OfVariant(chain_, kVariantDimensionLine);
   ASSERT_EQ(main.size(), 1u);
@@ -294,7 +294,7 @@ TEST_F(DimensionTest, TextsAloneMakeNoDimensionInEitherForm) {
     const DbStatus status =
         valueForm ? MakeValueDimension(&chain_, defaults_, 1.0, 0.01) : MakeTextDimension(&chain_, defaults_, 1.0);
     ASSERT_EQ(status, kDbOk);
-    const std::vector<Index*> left = Entities(chain_);
+    const std::vector<Index*> left = DimensionsEntities(chain_);
     ASSERT_EQ(left.size(), 2u);
     for (Index* e : left) {
       EXPECT_EQ(e->classNo, kClassText);
@@ -308,7 +308,7 @@ TEST_F(DimensionTest, TextFormPutsTheTextFlatOnTheMainLineAndKeepsEveryExtension
   ASSERT_EQ(MakeTextDimension(&chain_, defaults_, 1.0), kDbOk);
   const std::vector<Index*> main = OfVariant(chain_, kVariantDimensionLine);
   ASSERT_EQ(main.size(), 1u);
-  for (Index* e : Entities(chain_)) EXPECT_NE(e->classNo, kClassText);
+  for (Index* e : DimensionsEntities(chain_)) EXPECT_NE(e->classNo, kClassText);
   EXPECT_EQ(OfVariant(chain_, kVariantExtensionLine).size(), 3u);
   EXPECT_EQ(LineOf(main[0]).mea & kValueMarkBit, 0u);
 
@@ -377,9 +377,9 @@ TEST_F(DimensionTest, ASharedExtensionLineLeavesTheLaterChainOnly) {
     }
     const int stored = StoreLength();
     EXPECT_EQ(RemoveSharedExtensionLine(previous, &current), c.removed);
-    EXPECT_EQ(Entities(current).size(), c.removed ? 1u : 2u);
+    EXPECT_EQ(DimensionsEntities(current).size(), c.removed ? 1u : 2u);
     EXPECT_EQ(current, c.removed ? own : shared);
-    EXPECT_EQ(Entities(previous).size(), 1u);
+    EXPECT_EQ(DimensionsEntities(previous).size(), 1u);
     EXPECT_EQ(StoreLength(), stored);
     FreeEntityChain(previous);
     FreeEntityChain(current);
@@ -388,7 +388,8 @@ TEST_F(DimensionTest, ASharedExtensionLineLeavesTheLaterChainOnly) {
 
 // ---- Figures through the category entry.
 
-std::unique_ptr<OTEntityProperty> Figure(const std::string& head, const std::vector<std::string>& primitives) {
+std::unique_ptr<OTEntityProperty> DimensionsFigure(const std::string& head,
+                                                   const std::vector<std::string>& primitives) {
   std::unique_ptr<OTEntityProperty> figure = otCreateEntityProperty(head);
   EXPECT_NE(figure, nullptr) << head;
   if (figure == nullptr) return nullptr;
@@ -412,8 +413,9 @@ std::vector<std::string> HorizontalPrimitives(double x0, double x1, double inset
 }
 
 std::unique_ptr<OTEntityProperty> Dimension(int kind, const std::string& flags, uint64_t element = 500) {
-  return Figure("kind=" + std::to_string(kind) + "\ncategory=1\nelement=" + std::to_string(element) + "\n" + flags,
-                HorizontalPrimitives(0, 1000));
+  return DimensionsFigure(
+      "kind=" + std::to_string(kind) + "\ncategory=1\nelement=" + std::to_string(element) + "\n" + flags,
+      HorizontalPrimitives(0, 1000));
 }
 
 TEST_F(DimensionTest, TheFigureClassAndItsFlagsPickTheFormAndTheValueFactor) {
@@ -452,7 +454,8 @@ TEST_F(DimensionTest, TheFigureClassAndItsFlagsPickTheFormAndTheValueFactor) {
     const std::vector<Index*> main = OfVariant(converter_.Context().m_resultChain, kVariantDimensionLine);
     ASSERT_EQ(main.size(), 1u);
     EXPECT_EQ(OfVariant(converter_.Context().m_resultChain, kVariantExtensionLine).size(), 2u);
-    EXPECT_EQ(Entities(converter_.Context().m_resultChain).size(), 3u) << "the value text is gone in both forms";
+    EXPECT_EQ(DimensionsEntities(converter_.Context().m_resultChain).size(), 3u)
+        << "the value text is gone in both forms";
     const PLine line = LineOf(main[0]);
     if (c.valueForm) {
       EXPECT_NE(line.mea & kValueMarkBit, 0u);
@@ -472,7 +475,7 @@ TEST_F(DimensionTest, ClassKeptAsDrawnStaysTwoDimensional) {
   EXPECT_EQ(converter_.ConvertDimensionCategory(figure.get(), nullptr), 1);
   EXPECT_EQ(converter_.Context().m_keptAs2D, 1);
   std::vector<int> classes;
-  for (Index* e : Entities(converter_.Context().m_resultChain)) classes.push_back(e->classNo);
+  for (Index* e : DimensionsEntities(converter_.Context().m_resultChain)) classes.push_back(e->classNo);
   EXPECT_EQ(classes, (std::vector<int>{56, 51, 51, 51}));
 }
 
@@ -486,7 +489,7 @@ TEST_F(DimensionTest, TheFiledChainIsNumberedLinkedToItsElementAndLiftedToTheShe
     converter_.Context().m_sheetLevel = level;
     auto figure = Dimension(4116, "", 4242);
     ASSERT_EQ(converter_.ConvertDimensionCategory(figure.get(), nullptr), 1);
-    const std::vector<Index*> all = Entities(converter_.Context().m_resultChain);
+    const std::vector<Index*> all = DimensionsEntities(converter_.Context().m_resultChain);
     ASSERT_EQ(all.size(), 3u);
     for (Index* e : all) {
       EXPECT_NE(GetEntityNumber(*e), 0u);
@@ -503,17 +506,17 @@ TEST_F(DimensionTest, TheFiledChainIsNumberedLinkedToItsElementAndLiftedToTheShe
 }
 
 TEST_F(DimensionTest, ChainedDimensionsAreFittedAndKeepASharedExtensionLineOnce) {
-  auto group = Figure("kind=4112\ncategory=1\nelement=900\n", {});
+  auto group = DimensionsFigure("kind=4112\ncategory=1\nelement=900\n", {});
   ASSERT_NE(group, nullptr);
   // Two chained dimensions 0..1000 and 1000..2500 whose main lines stop
   // short of their extension lines, then one whose two extension lines
   // start at one point.
   const auto part = [](const std::vector<std::string>& primitives, const char* flags = "") {
-    return Figure(std::string("kind=4098\ncategory=1\nlevel=1\n") + flags, primitives);
+    return DimensionsFigure(std::string("kind=4098\ncategory=1\nlevel=1\n") + flags, primitives);
   };
   group->AddChildEntity(part(HorizontalPrimitives(0, 1000, 50)));
   group->AddChildEntity(part(HorizontalPrimitives(1000, 2500, 50), "dimensionFlag=1\n"));
-  group->AddChildEntity(Figure("kind=4099\nlevel=1\n", HorizontalPrimitives(5000, 6000)));  // not a part
+  group->AddChildEntity(DimensionsFigure("kind=4099\nlevel=1\n", HorizontalPrimitives(5000, 6000)));  // not a part
   std::vector<std::string> collapsed = HorizontalPrimitives(3000, 3000.05);
   collapsed[0] = "kind=2\nlayer=3\nstart=2900,100\nend=3100,100\n";
   group->AddChildEntity(part(collapsed));
@@ -534,7 +537,7 @@ TEST_F(DimensionTest, ChainedDimensionsAreFittedAndKeepASharedExtensionLineOnce)
 
   // x = 1000 is drawn by both of the first two parts and kept by the first.
   EXPECT_EQ(ObjectXs(result), (std::vector<double>{3000.05, 3000.0, 2500.0, 1000.0, 0.0}));
-  for (Index* e : Entities(result)) EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 900u);
+  for (Index* e : DimensionsEntities(result)) EXPECT_EQ(db_.FindEntityLink(EntityIdOf(*e)), 900u);
   EXPECT_EQ(CountSubrecords(mains[1], kKindPtext), 1) << "the flagged part takes the text form";
   EXPECT_EQ(CountSubrecords(mains[2], kKindPtext), 0);
 }

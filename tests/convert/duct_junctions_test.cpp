@@ -96,7 +96,7 @@ class DuctJunctionsTest : public converttest::ConverterFixture {
   Index* removals_ = nullptr;
 };
 
-void ExpectPoint(const Point3d& p, double x, double y, double z) {
+void DuctJunctionsExpectPoint(const Point3d& p, double x, double y, double z) {
   EXPECT_NEAR(p.x, x, 1e-6);
   EXPECT_NEAR(p.y, y, 1e-6);
   EXPECT_NEAR(p.z, z, 1e-6);
@@ -127,15 +127,15 @@ TEST_F(DuctJunctionsTest, ThreeRoutesMeetAtTheFarthestIntersection) {
   Join(n, b1, false, true);
   Join(n, b2, false, false);
   EXPECT_EQ(ResolveDuctJunction(n, &routes_, 2), 0);
-  ExpectPoint(End(m, 2, true), 5, 0, 0);
-  ExpectPoint(End(b1, 2, true), 5, 0, 0);
+  DuctJunctionsExpectPoint(End(m, 2, true), 5, 0, 0);
+  DuctJunctionsExpectPoint(End(b1, 2, true), 5, 0, 0);
   // The parallel branch goes to the foot of the perpendicular from J.
-  ExpectPoint(End(b2, 2, false), 5, 3, 0);
+  DuctJunctionsExpectPoint(End(b2, 2, false), 5, 3, 0);
   // Centre lines follow the working lines; the node moves onto its route.
-  ExpectPoint(End(m, 1, true), 5, 0, 0);
+  DuctJunctionsExpectPoint(End(m, 1, true), 5, 0, 0);
   PPoint p{};
   ASSERT_EQ(GetSubrecord(n, kKindPpoint, 1, &p), 0);
-  ExpectPoint(PointFromArray(p.p), 5, 0, 0);
+  DuctJunctionsExpectPoint(PointFromArray(p.p), 5, 0, 0);
 }
 
 TEST_F(DuctJunctionsTest, DegenerateMainLineChangesNothing) {
@@ -145,7 +145,7 @@ TEST_F(DuctJunctionsTest, DegenerateMainLineChangesNothing) {
   Join(n, m, true, true);
   Join(n, b, false, true);
   EXPECT_EQ(ResolveDuctJunction(n, &routes_, 2), 0);
-  ExpectPoint(End(b, 2, true), 5, 5, 0);
+  DuctJunctionsExpectPoint(End(b, 2, true), 5, 5, 0);
 }
 
 TEST_F(DuctJunctionsTest, RecentreRouteLinesKeepsSideLineLengths) {
@@ -159,10 +159,10 @@ TEST_F(DuctJunctionsTest, RecentreRouteLinesKeepsSideLineLengths) {
   PointToArray({40, 50, 0}, s.e);
   ASSERT_EQ(AddSubrecords(r, kKindPline, {&s}), 0);
   ASSERT_EQ(RecentreRouteLines(r), 0);
-  ExpectPoint(End(r, 1, true), 10, 0, 0);
-  ExpectPoint(End(r, 1, false), 110, 0, 0);
-  ExpectPoint(End(r, 3, true), 40, 0, 0);
-  ExpectPoint(End(r, 3, false), 80, 0, 0);
+  DuctJunctionsExpectPoint(End(r, 1, true), 10, 0, 0);
+  DuctJunctionsExpectPoint(End(r, 1, false), 110, 0, 0);
+  DuctJunctionsExpectPoint(End(r, 3, true), 40, 0, 0);
+  DuctJunctionsExpectPoint(End(r, 3, false), 80, 0, 0);
 }
 
 TEST_F(DuctJunctionsTest, ShortRouteMergesNodesKeepingTheFitting) {
@@ -241,8 +241,8 @@ TEST_F(DuctJunctionsTest, BoxWithoutAxisLinesGetsThreeCentredAxes) {
   ASSERT_EQ(GetSubrecord(n, kKindLoc2, 1, &axis), 0);
   // Axis 0 along the route (+x from second to first point), centred at the
   // node's foot on line 0 (50, 0, 0) plus 20 along it, 600 long.
-  ExpectPoint(PointFromArray(axis.v[0]), 370, 0, 0);
-  ExpectPoint(PointFromArray(axis.v[1]), -230, 0, 0);
+  DuctJunctionsExpectPoint(PointFromArray(axis.v[0]), 370, 0, 0);
+  DuctJunctionsExpectPoint(PointFromArray(axis.v[1]), -230, 0, 0);
   // The stored record is unchanged.
   DuctRecord after{};
   ASSERT_EQ(GetSubrecord(n, kKindDuct, 1, &after), 0);
@@ -282,9 +282,9 @@ TEST_F(DuctJunctionsTest, ShiftRefusesToTurnRouteInsideOut) {
   Join(n, b, true, true);
   // B's direction from its far end to the node is +x; -150 passes its far end.
   EXPECT_EQ(ShiftFittingAlongRoutes(-150, n, nullptr, b, nullptr), 1);
-  ExpectPoint(End(b, 2, true), 0, 0, 0);
+  DuctJunctionsExpectPoint(End(b, 2, true), 0, 0, 0);
   EXPECT_EQ(ShiftFittingAlongRoutes(30, n, nullptr, b, nullptr), 0);
-  ExpectPoint(End(b, 2, true), 30, 0, 0);
+  DuctJunctionsExpectPoint(End(b, 2, true), 30, 0, 0);
 }
 
 TEST_F(DuctJunctionsTest, ShiftRefusedForOneRouteMovesNeither) {
@@ -295,16 +295,16 @@ TEST_F(DuctJunctionsTest, ShiftRefusedForOneRouteMovesNeither) {
   Join(n, a, false, true);
   // +30 along +x suits B but carries A's end past its far end at 20.
   EXPECT_EQ(ShiftFittingAlongRoutes(30, n, a, b, nullptr), 1);
-  ExpectPoint(End(b, 2, true), 0, 0, 0);
-  ExpectPoint(End(a, 2, true), 0, 0, 0);
+  DuctJunctionsExpectPoint(End(b, 2, true), 0, 0, 0);
+  DuctJunctionsExpectPoint(End(a, 2, true), 0, 0, 0);
   PPoint p{};
   ASSERT_EQ(GetSubrecord(n, kKindPpoint, 1, &p), 0);
-  ExpectPoint(PointFromArray(p.p), 0, 0, 0);
+  DuctJunctionsExpectPoint(PointFromArray(p.p), 0, 0, 0);
   EXPECT_EQ(CountSubrecords(n, kKindPpoint), 1);  // no offset point added
   // Both allowed: both ends follow.
   EXPECT_EQ(ShiftFittingAlongRoutes(10, n, a, b, nullptr), 0);
-  ExpectPoint(End(b, 2, true), 10, 0, 0);
-  ExpectPoint(End(a, 2, true), 10, 0, 0);
+  DuctJunctionsExpectPoint(End(b, 2, true), 10, 0, 0);
+  DuctJunctionsExpectPoint(End(a, 2, true), 10, 0, 0);
 }
 
 TEST_F(DuctJunctionsTest, HalfLengthShiftMarkedOnlyWhenMade) {
@@ -332,8 +332,8 @@ TEST_F(DuctJunctionsTest, HalfLengthShiftMarkedOnlyWhenMade) {
     DuctRecord after{};
     ASSERT_EQ(GetSubrecord(n, kKindDuct, 1, &after), 0);
     EXPECT_EQ(after.para[8], c.mark);
-    ExpectPoint(End(main, 2, true), c.mainEnd, 0, 0);
-    ExpectPoint(End(branch, 2, true), c.mainEnd, 0, 0);
+    DuctJunctionsExpectPoint(End(main, 2, true), c.mainEnd, 0, 0);
+    DuctJunctionsExpectPoint(End(branch, 2, true), c.mainEnd, 0, 0);
   }
 }
 
@@ -344,7 +344,7 @@ TEST_F(DuctJunctionsTest, OffsetEntityPointAddsOrReplacesTheSecondPoint) {
   ASSERT_EQ(CountSubrecords(n, kKindPpoint), 2);
   PPoint p{};
   ASSERT_EQ(GetSubrecord(n, kKindPpoint, 2, &p), 0);
-  ExpectPoint(PointFromArray(p.p), 1, 12, 3);
+  DuctJunctionsExpectPoint(PointFromArray(p.p), 1, 12, 3);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ using Ref = SubrecordPointRef;
 constexpr Ref Loc(int n) { return Ref{kKindLoc, n}; }
 constexpr Ref Vec(int n) { return Ref{kKindVec, n}; }
 
-Point3d P(double x, double y, double z = 0.0) { return Point3d{x, y, z}; }
+Point3d DuctShapesP(double x, double y, double z = 0.0) { return Point3d{x, y, z}; }
 
-void ExpectPoint(const Point3d& actual, const Point3d& expected, const char* what) {
+void DuctShapesExpectPoint(const Point3d& actual, const Point3d& expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;
   EXPECT_NEAR(actual.y, expected.y, 1e-9) << what;
   EXPECT_NEAR(actual.z, expected.z, 1e-9) << what;
@@ -37,7 +37,7 @@ void ExpectPoint(const Point3d& actual, const Point3d& expected, const char* wha
 Point3d ReadPoint(const Index* e, Ref ref) {
   Vec3Record r{};
   EXPECT_EQ(GetSubrecord(e, ref.kind, ref.n, &r), kDbOk) << "kind " << ref.kind << " n " << ref.n;
-  return P(r.v[0], r.v[1], r.v[2]);
+  return DuctShapesP(r.v[0], r.v[1], r.v[2]);
 }
 
 KazuRecord ReadKazu(const Index* e, int n) {
@@ -115,8 +115,9 @@ class DuctShapesTest : public converttest::ConverterFixture {
 // first half, 5, 6 across the second.
 PartSpec DoubleElbowSpec(double d4) {
   PartSpec spec;
-  spec.locs = {P(0, 0), P(0, 1000), P(-200, 500), P(200, 500), P(-200, 800), P(200, 800)};
-  spec.vecs = {P(0, 0, 100)};
+  spec.locs = {DuctShapesP(0, 0),     DuctShapesP(0, 1000),   DuctShapesP(-200, 500),
+               DuctShapesP(200, 500), DuctShapesP(-200, 800), DuctShapesP(200, 800)};
+  spec.vecs = {DuctShapesP(0, 0, 100)};
   spec.sizes.resize(6);
   for (int i = 0; i < 6; ++i) {
     spec.sizes[static_cast<size_t>(i)].dat[0] = 300.0 + i;  // K1 of kazu 2 is 301
@@ -162,14 +163,14 @@ TEST_F(DuctShapesTest, DoubleElbowSplitsIntoTwoElbows) {
     EXPECT_EQ(CountSubrecords(e, kKindJktable), 4);
     EXPECT_EQ(CountSubrecords(e, kKindKazu), 4);
   }
-  ExpectPoint(ReadPoint(part, Loc(1)), P(100, 0), "part loc 1");
-  ExpectPoint(ReadPoint(part, Loc(2)), P(100, 1000), "part loc 2");
-  ExpectPoint(ReadPoint(part, Vec(1)), P(100, 0, 100), "part vec 1");
-  ExpectPoint(ReadPoint(part, Loc(3)), P(-200, 500), "part keeps connection 3");
-  ExpectPoint(ReadPoint(clone, Loc(1)), P(-50, 0), "clone loc 1");
-  ExpectPoint(ReadPoint(clone, Loc(2)), P(-50, 1000), "clone loc 2");
-  ExpectPoint(ReadPoint(clone, Loc(3)), P(-200, 800), "clone's connection 3 was 5");
-  ExpectPoint(ReadPoint(clone, Loc(4)), P(200, 800), "clone's connection 4 was 6");
+  DuctShapesExpectPoint(ReadPoint(part, Loc(1)), DuctShapesP(100, 0), "part loc 1");
+  DuctShapesExpectPoint(ReadPoint(part, Loc(2)), DuctShapesP(100, 1000), "part loc 2");
+  DuctShapesExpectPoint(ReadPoint(part, Vec(1)), DuctShapesP(100, 0, 100), "part vec 1");
+  DuctShapesExpectPoint(ReadPoint(part, Loc(3)), DuctShapesP(-200, 500), "part keeps connection 3");
+  DuctShapesExpectPoint(ReadPoint(clone, Loc(1)), DuctShapesP(-50, 0), "clone loc 1");
+  DuctShapesExpectPoint(ReadPoint(clone, Loc(2)), DuctShapesP(-50, 1000), "clone loc 2");
+  DuctShapesExpectPoint(ReadPoint(clone, Loc(3)), DuctShapesP(-200, 800), "clone's connection 3 was 5");
+  DuctShapesExpectPoint(ReadPoint(clone, Loc(4)), DuctShapesP(200, 800), "clone's connection 4 was 6");
 
   EXPECT_DOUBLE_EQ(ReadKazu(part, 2).dat[0], 100.0);
   const KazuRecord cloneK2 = ReadKazu(clone, 2);
@@ -218,7 +219,7 @@ TEST_F(DuctShapesTest, MirroredDoubleElbowIsDoubleElbowOfTheExchangedPart) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     for (int i = 1; i <= 4; ++i) {
-      ExpectPoint(ReadPoint(a, Loc(i)), ReadPoint(b, Loc(i)), "loc");
+      DuctShapesExpectPoint(ReadPoint(a, Loc(i)), ReadPoint(b, Loc(i)), "loc");
       const KazuRecord ka = ReadKazu(a, i);
       const KazuRecord kb = ReadKazu(b, i);
       EXPECT_DOUBLE_EQ(ka.dat[0], kb.dat[0]);
@@ -239,8 +240,9 @@ TEST_F(DuctShapesTest, MirroredDoubleElbowIsDoubleElbowOfTheExchangedPart) {
 TEST_F(DuctShapesTest, OffsetSplitGivesHopperAndSDuct) {
   PartSpec spec;
   // Run along X from loc 2 (origin) to loc 1; the second half sits on +Y.
-  spec.locs = {P(1000, 0), P(0, 0), P(500, 0), P(600, 80), P(200, 300), P(0, 500)};
-  spec.vecs = {P(0, 0, 100)};
+  spec.locs = {DuctShapesP(1000, 0), DuctShapesP(0, 0),     DuctShapesP(500, 0),
+               DuctShapesP(600, 80), DuctShapesP(200, 300), DuctShapesP(0, 500)};
+  spec.vecs = {DuctShapesP(0, 0, 100)};
   spec.sizes.resize(6);
   spec.sizes[1].dat[0] = 400.0;
   spec.sizes[1].dat[1] = 77.0;
@@ -254,13 +256,13 @@ TEST_F(DuctShapesTest, OffsetSplitGivesHopperAndSDuct) {
 
   // The normal of (loc 1 - loc 2) and (vec 1 - loc 2) is -Y; it is turned
   // towards loc 5's foot on the loc 6 line (+Y). a = 150 Y, b = -50 Y.
-  ExpectPoint(ReadPoint(part, Loc(2)), P(0, -50), "part loc 2");
-  ExpectPoint(ReadPoint(clone, Loc(2)), P(0, 150), "clone loc 2");
+  DuctShapesExpectPoint(ReadPoint(part, Loc(2)), DuctShapesP(0, -50), "part loc 2");
+  DuctShapesExpectPoint(ReadPoint(clone, Loc(2)), DuctShapesP(0, 150), "clone loc 2");
   // Part: loc 3 was projected onto the run, (600, 0), then centred.
-  ExpectPoint(ReadPoint(part, Loc(3)), P(600, 40), "part loc 3");
+  DuctShapesExpectPoint(ReadPoint(part, Loc(3)), DuctShapesP(600, 40), "part loc 3");
   // Clone: loc 5 became its foot (0, 300); its new loc 3 the midpoint of
   // that foot and loc 6.
-  ExpectPoint(ReadPoint(clone, Loc(3)), P(0, 400), "clone loc 3");
+  DuctShapesExpectPoint(ReadPoint(clone, Loc(3)), DuctShapesP(0, 400), "clone loc 3");
   // Each loc 1 lies on its new loc 1 - loc 3 line, square to loc 2.
   const Point3d c1 = ReadPoint(clone, Loc(1));
   const Point3d c2 = ReadPoint(clone, Loc(2));
@@ -318,7 +320,8 @@ TEST_F(DuctShapesTest, OffsetLengthBySubType) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PartSpec spec;
-    spec.locs = {P(0, 0), P(1000, 0), P(0, 1), P(0, 2), P(0, 0, 10), P(600, 0, 10)};
+    spec.locs = {DuctShapesP(0, 0), DuctShapesP(1000, 0),  DuctShapesP(0, 1),
+                 DuctShapesP(0, 2), DuctShapesP(0, 0, 10), DuctShapesP(600, 0, 10)};
     spec.sizes.resize(6);
     spec.sizes[1].dat[0] = 200.0;
     spec.sizes[1].dat[4] = c.allowance;
@@ -340,10 +343,10 @@ PartSpec HagoitaSpec(const Point3d& vec3, double d13) {
   PartSpec spec;
   // The duct comes from loc 2 (origin) towards loc 1 on +X; vec 1 is the
   // plate's centre.
-  spec.locs = {P(1000, 0), P(0, 0)};
+  spec.locs = {DuctShapesP(1000, 0), DuctShapesP(0, 0)};
   spec.sizes.resize(2);
   spec.sizes[1].dat[1] = 300.0;
-  spec.vecs = {P(0, 50, 0), P(7, 7, 7), vec3};
+  spec.vecs = {DuctShapesP(0, 50, 0), DuctShapesP(7, 7, 7), vec3};
   spec.duct.type = 4242;
   spec.duct.para[10] = 400.0;  // value 11
   spec.duct.para[11] = 20.0;   // value 12
@@ -353,7 +356,7 @@ PartSpec HagoitaSpec(const Point3d& vec3, double d13) {
 }
 
 TEST_F(DuctShapesTest, AlignedHagoitaOnlyGetsItsPlateOffset) {
-  ASSERT_EQ(Reshape(']', MakePart(HagoitaSpec(P(0, 0, 500), 300.0))), 0);
+  ASSERT_EQ(Reshape(']', MakePart(HagoitaSpec(DuctShapesP(0, 0, 500), 300.0))), 0);
   const DuctRecord d = ReadDuct(chain_);
   EXPECT_EQ(d.type, 4242);
   // m = X x Z = -Y; the foot of loc 1 on the line loc 2 - vec 1 is the
@@ -362,12 +365,12 @@ TEST_F(DuctShapesTest, AlignedHagoitaOnlyGetsItsPlateOffset) {
   EXPECT_EQ(CountSubrecords(chain_, kKindLoc2), 0);
   EXPECT_EQ(CountSubrecords(chain_, kKindHagoita), 0);
   ASSERT_EQ(CountSubrecords(chain_, kKindVec), 1);
-  ExpectPoint(ReadPoint(chain_, Vec(1)), P(0, 0, 500), "the third direction point is left");
+  DuctShapesExpectPoint(ReadPoint(chain_, Vec(1)), DuctShapesP(0, 0, 500), "the third direction point is left");
 }
 
 TEST_F(DuctShapesTest, AlignedHagoitaOffsetIsNegativeAgainstTheNormal) {
-  PartSpec spec = HagoitaSpec(P(0, 0, 500), 300.0);
-  spec.vecs[0] = P(0, -50, 0);
+  PartSpec spec = HagoitaSpec(DuctShapesP(0, 0, 500), 300.0);
+  spec.vecs[0] = DuctShapesP(0, -50, 0);
   ASSERT_EQ(Reshape(']', MakePart(spec)), 0);
   EXPECT_DOUBLE_EQ(ReadDuct(chain_).para[18], -50.0);
 }
@@ -378,7 +381,8 @@ TEST_F(DuctShapesTest, TurnedHagoitaGetsItsAxesAndTurningVector) {
     Point3d vec3;
     double d13;
   };
-  for (const Case& c : {Case{"plate not upright", P(0, 500, 0), 300.0}, Case{"size differs", P(0, 0, 500), 250.0}}) {
+  for (const Case& c : {Case{"plate not upright", DuctShapesP(0, 500, 0), 300.0},
+                        Case{"size differs", DuctShapesP(0, 0, 500), 250.0}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Reshape(']', MakePart(HagoitaSpec(c.vec3, c.d13))), 0);
     const DuctRecord d = ReadDuct(chain_);
@@ -388,17 +392,19 @@ TEST_F(DuctShapesTest, TurnedHagoitaGetsItsAxesAndTurningVector) {
     Loc2Record along{};
     ASSERT_EQ(GetSubrecord(chain_, kKindLoc2, 1, &along), kDbOk);
     // Along the duct by (60 + 20) / 2 either side of vec 1 (0, 50, 0).
-    ExpectPoint(P(along.v[0][0], along.v[0][1], along.v[0][2]), P(-40, 50, 0), "axis 1 start");
-    ExpectPoint(P(along.v[1][0], along.v[1][1], along.v[1][2]), P(40, 50, 0), "axis 1 end");
+    DuctShapesExpectPoint(DuctShapesP(along.v[0][0], along.v[0][1], along.v[0][2]), DuctShapesP(-40, 50, 0),
+                          "axis 1 start");
+    DuctShapesExpectPoint(DuctShapesP(along.v[1][0], along.v[1][1], along.v[1][2]), DuctShapesP(40, 50, 0),
+                          "axis 1 end");
     Loc2Record third{};
     ASSERT_EQ(GetSubrecord(chain_, kKindLoc2, 3, &third), kDbOk);
-    EXPECT_NEAR(
-        GetDistance3D(P(third.v[0][0], third.v[0][1], third.v[0][2]), P(third.v[1][0], third.v[1][1], third.v[1][2])),
-        c.d13, 1e-9);
+    EXPECT_NEAR(GetDistance3D(DuctShapesP(third.v[0][0], third.v[0][1], third.v[0][2]),
+                              DuctShapesP(third.v[1][0], third.v[1][1], third.v[1][2])),
+                c.d13, 1e-9);
     ASSERT_EQ(CountSubrecords(chain_, kKindHagoita), 1);
     const Point3d m = ReadPoint(chain_, Ref{kKindHagoita, 1});
-    const Point3d e = c.vec3.z != 0.0 ? P(0, 0, 1) : P(0, 1, 0);
-    ExpectPoint(m, P(0 * e.z - 0 * e.y, 0 * e.x - 1 * e.z, 1 * e.y - 0 * e.x), "m = X x e");
+    const Point3d e = c.vec3.z != 0.0 ? DuctShapesP(0, 0, 1) : DuctShapesP(0, 1, 0);
+    DuctShapesExpectPoint(m, DuctShapesP(0 * e.z - 0 * e.y, 0 * e.x - 1 * e.z, 1 * e.y - 0 * e.x), "m = X x e");
     EXPECT_EQ(CountSubrecords(chain_, kKindVec), 1);
     FreeEntityChain(chain_);
     chain_ = nullptr;
@@ -407,7 +413,8 @@ TEST_F(DuctShapesTest, TurnedHagoitaGetsItsAxesAndTurningVector) {
 
 TEST_F(DuctShapesTest, BeamWrapValues) {
   PartSpec spec;
-  spec.locs = {P(0, 0), P(1000, 0), P(0, 5), P(0, 0, 10), P(0, 5), P(0, 0, 410)};
+  spec.locs = {DuctShapesP(0, 0),     DuctShapesP(1000, 0), DuctShapesP(0, 5),
+               DuctShapesP(0, 0, 10), DuctShapesP(0, 5),    DuctShapesP(0, 0, 410)};
   spec.sizes.resize(6);
   spec.sizes[1].dat[1] = 150.0;  // K2 value 2
   spec.sizes[1].dat[4] = 5.0;    // K2 value 5
@@ -429,50 +436,50 @@ TEST_F(DuctShapesTest, BeamWrapValues) {
 
 TEST_F(DuctShapesTest, PointRoutinesAgainstAnalyticValues) {
   PartSpec spec;
-  spec.locs = {P(0, 0), P(100, 0), P(30, 40), P(30, 40)};
-  spec.vecs = {P(0, 0, 10)};
+  spec.locs = {DuctShapesP(0, 0), DuctShapesP(100, 0), DuctShapesP(30, 40), DuctShapesP(30, 40)};
+  spec.vecs = {DuctShapesP(0, 0, 10)};
   spec.withDuct = false;
   chain_ = MakePart(spec);
   Point3d out{};
   ASSERT_EQ(InterpolateSubrecordPoints(chain_, Loc(1), Loc(2), 0.25, &out), 0);
-  ExpectPoint(out, P(25, 0), "interpolated");
-  ASSERT_EQ(InterpolateSubrecordPoint(chain_, Vec(1), P(0, 0, 30), 0.5, &out), 0);
-  ExpectPoint(out, P(0, 0, 20), "towards a point");
+  DuctShapesExpectPoint(out, DuctShapesP(25, 0), "interpolated");
+  ASSERT_EQ(InterpolateSubrecordPoint(chain_, Vec(1), DuctShapesP(0, 0, 30), 0.5, &out), 0);
+  DuctShapesExpectPoint(out, DuctShapesP(0, 0, 20), "towards a point");
   EXPECT_NE(InterpolateSubrecordPoints(chain_, Loc(1), Loc(9), 0.5, &out), 0);
   EXPECT_DOUBLE_EQ(DistanceBetweenSubrecordPoints(chain_, Loc(1), Loc(3)), 50.0);
   EXPECT_DOUBLE_EQ(DistanceBetweenSubrecordPoints(chain_, Loc(1), Loc(9)), 0.0);
-  EXPECT_DOUBLE_EQ(DistanceToSubrecordPoint(chain_, Loc(2), P(100, 0, 7)), 7.0);
+  EXPECT_DOUBLE_EQ(DistanceToSubrecordPoint(chain_, Loc(2), DuctShapesP(100, 0, 7)), 7.0);
 
   Point3d foot{}, dir{};
   ASSERT_EQ(ProjectSubrecordPoint(chain_, Loc(3), Loc(1), Loc(2), &foot), 0);
-  ExpectPoint(foot, P(30, 0), "foot");
+  DuctShapesExpectPoint(foot, DuctShapesP(30, 0), "foot");
   ASSERT_EQ(ProjectSubrecordPointWithDirection(chain_, Loc(3), Loc(1), Loc(2), &foot, &dir), 0);
-  ExpectPoint(dir, P(-1, 0), "from b to the foot");
+  DuctShapesExpectPoint(dir, DuctShapesP(-1, 0), "from b to the foot");
   EXPECT_EQ(ProjectSubrecordPoint(chain_, Loc(1), Loc(3), Loc(4), &foot), 1);  // no line
 
   ASSERT_EQ(DirectionBetweenSubrecordPoints(chain_, Loc(1), Loc(3), &dir), 0);
-  ExpectPoint(dir, P(0.6, 0.8), "unit direction");
+  DuctShapesExpectPoint(dir, DuctShapesP(0.6, 0.8), "unit direction");
   EXPECT_EQ(DirectionBetweenSubrecordPoints(chain_, Loc(3), Loc(4), &dir), 1);
   EXPECT_EQ(DirectionBetweenSubrecordPoints(chain_, Loc(3), Vec(2), &dir), 1);
 
   double angle = 0.0;
-  ASSERT_EQ(AngleBetweenVectors(P(1, 0), P(-1, 1), &angle), 0);
+  ASSERT_EQ(AngleBetweenVectors(DuctShapesP(1, 0), DuctShapesP(-1, 1), &angle), 0);
   EXPECT_NEAR(angle, 135.0, 1e-6);  // the system's pi is 3.141592654
-  EXPECT_NE(AngleBetweenVectors(P(0, 0), P(1, 1), &angle), 0);
+  EXPECT_NE(AngleBetweenVectors(DuctShapesP(0, 0), DuctShapesP(1, 1), &angle), 0);
 
-  EXPECT_EQ(TranslateSubrecordPoint(chain_, Loc(2), P(1, 2, 3)), 0);
-  ExpectPoint(ReadPoint(chain_, Loc(2)), P(101, 2, 3), "moved");
-  EXPECT_EQ(TranslateSubrecordPoint(chain_, Vec(5), P(1, 2, 3)), 0);  // missing: nothing
+  EXPECT_EQ(TranslateSubrecordPoint(chain_, Loc(2), DuctShapesP(1, 2, 3)), 0);
+  DuctShapesExpectPoint(ReadPoint(chain_, Loc(2)), DuctShapesP(101, 2, 3), "moved");
+  EXPECT_EQ(TranslateSubrecordPoint(chain_, Vec(5), DuctShapesP(1, 2, 3)), 0);  // missing: nothing
 }
 
 TEST_F(DuctShapesTest, SwapConnectionRecordsNeedsBothConnectionsWhole) {
   PartSpec spec;
-  spec.locs = {P(1, 0), P(2, 0), P(3, 0)};
+  spec.locs = {DuctShapesP(1, 0), DuctShapesP(2, 0), DuctShapesP(3, 0)};
   spec.withDuct = false;
   chain_ = MakePart(spec);
   ASSERT_EQ(SwapConnectionRecords(chain_, 1, 3), 0);
-  ExpectPoint(ReadPoint(chain_, Loc(1)), P(3, 0), "loc 1");
-  ExpectPoint(ReadPoint(chain_, Loc(3)), P(1, 0), "loc 3");
+  DuctShapesExpectPoint(ReadPoint(chain_, Loc(1)), DuctShapesP(3, 0), "loc 1");
+  DuctShapesExpectPoint(ReadPoint(chain_, Loc(3)), DuctShapesP(1, 0), "loc 3");
   EXPECT_DOUBLE_EQ(ReadKazu(chain_, 1).dat[0], 30.0);
   JktableRecord jk{};
   ASSERT_EQ(GetSubrecord(chain_, kKindJktable, 1, &jk), kDbOk);
@@ -480,7 +487,7 @@ TEST_F(DuctShapesTest, SwapConnectionRecordsNeedsBothConnectionsWhole) {
 
   ASSERT_EQ(DeleteSubrecord(chain_, kKindKazu, 3), kDbOk);  // connection 3 incomplete
   ASSERT_EQ(SwapConnectionRecords(chain_, 1, 3), 0);
-  ExpectPoint(ReadPoint(chain_, Loc(1)), P(3, 0), "unchanged");
+  DuctShapesExpectPoint(ReadPoint(chain_, Loc(1)), DuctShapesP(3, 0), "unchanged");
 }
 
 TEST_F(DuctShapesTest, RouteSizesAndBoxValues) {
@@ -525,7 +532,7 @@ TEST_F(DuctShapesTest, FindDuctSideSegment) {
     JktypeRecord jk{};
     jk.dat[3] = material;
     EXPECT_EQ(AddSubrecords(e, kKindJktype, {&jk}), kDbOk);
-    for (const Point3d& d : {P(1, 0), P(1, 0), third, fourth}) {
+    for (const Point3d& d : {DuctShapesP(1, 0), DuctShapesP(1, 0), third, fourth}) {
       PLine line{};
       line.e[0] = d.x;
       line.e[1] = d.y;
@@ -542,12 +549,13 @@ TEST_F(DuctShapesTest, FindDuctSideSegment) {
     int side;
   };
   const Case cases[] = {
-      {"third parallel", rectMaterial, P(0, 1), P(0, 0, 1), P(0, 5), 3},
-      {"third antiparallel within 0.1 degree", rectMaterial, P(0, -1), P(0, 0, 1), P(tilt, 1), 3},
-      {"fourth", rectMaterial, P(0, 1), P(0, 0, 1), P(0, 0, -2), 4},
-      {"neither", rectMaterial, P(0, 1), P(0, 0, 1), P(1, 1), 0},
-      {"round duct", roundMaterial, P(0, 1), P(0, 0, 1), P(0, 1), 0},
-      {"zero direction", rectMaterial, P(0, 1), P(0, 0, 1), P(0, 0), 0},
+      {"third parallel", rectMaterial, DuctShapesP(0, 1), DuctShapesP(0, 0, 1), DuctShapesP(0, 5), 3},
+      {"third antiparallel within 0.1 degree", rectMaterial, DuctShapesP(0, -1), DuctShapesP(0, 0, 1),
+       DuctShapesP(tilt, 1), 3},
+      {"fourth", rectMaterial, DuctShapesP(0, 1), DuctShapesP(0, 0, 1), DuctShapesP(0, 0, -2), 4},
+      {"neither", rectMaterial, DuctShapesP(0, 1), DuctShapesP(0, 0, 1), DuctShapesP(1, 1), 0},
+      {"round duct", roundMaterial, DuctShapesP(0, 1), DuctShapesP(0, 0, 1), DuctShapesP(0, 1), 0},
+      {"zero direction", rectMaterial, DuctShapesP(0, 1), DuctShapesP(0, 0, 1), DuctShapesP(0, 0), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,10 +31,10 @@ namespace {
 using archtest::Entities;
 
 constexpr int kEquipmentFigure = 20481;
-constexpr int kCableWayFigure = 20482;
+constexpr int kElectricConversionCableWayFigure = 20482;
 constexpr int kLevelFigure = 20483;
 
-std::unique_ptr<OTEntityProperty> Figure(int kind, uint64_t element) {
+std::unique_ptr<OTEntityProperty> ElectricConversionFigure(int kind, uint64_t element) {
   auto figure = std::make_unique<OTEntityProperty>();
   figure->kind = kind;
   figure->category = 5;
@@ -72,7 +72,7 @@ OTPrimTextProperty* AddText(OTEntityProperty* figure, double z) {
 std::unique_ptr<OTEntityProperty> EquipmentFigure(uint64_t element, int kind, int shape, int width, int depth,
                                                   int height, const FPoint& p0, const std::string& code,
                                                   size_t pointCount = 4) {
-  auto figure = Figure(kEquipmentFigure, element);
+  auto figure = ElectricConversionFigure(kEquipmentFigure, element);
   AddLine(figure.get(), p0 + FPoint(-50, 0), p0 + FPoint(50, 0));
   auto attribute = std::make_unique<ElecEquipmentAttribute>();
   attribute->equipmentKind = kind;
@@ -112,7 +112,7 @@ class ElectricConversionTest : public archtest::ArchConverterFixture {
 // Dispatch, colours and counters.
 
 TEST_F(ElectricConversionTest, OtherKindsStayAsDrawnAndFiguresWithoutAttributeYieldNothing) {
-  auto other = Figure(20490, 1);
+  auto other = ElectricConversionFigure(20490, 1);
   AddLine(other.get(), FPoint(0, 0), FPoint(100, 0));
   const int keptBefore = converter_->Context().m_keptAs2D;
   EXPECT_EQ(ConvertElectric(other.get()), 1);
@@ -120,7 +120,7 @@ TEST_F(ElectricConversionTest, OtherKindsStayAsDrawnAndFiguresWithoutAttributeYi
   ASSERT_EQ(Result().size(), 1u);
 
   for (const int kind : {kEquipmentFigure, kLevelFigure}) {
-    auto bare = Figure(kind, 2);
+    auto bare = ElectricConversionFigure(kind, 2);
     AddLine(bare.get(), FPoint(0, 0), FPoint(100, 0));
     EXPECT_EQ(ConvertElectric(bare.get()), 1);
   }
@@ -180,7 +180,7 @@ TEST_F(ElectricConversionTest, ReportShowsEachCountAboveZeroOnceInTheLanguageOfT
 
 TEST_F(ElectricConversionTest, TwoUndefinedCableWaysGiveOneMessageAtTheEnd) {
   for (const uint64_t element : {11u, 12u}) {
-    auto sleeve = Figure(kCableWayFigure, element);
+    auto sleeve = ElectricConversionFigure(kElectricConversionCableWayFigure, element);
     AddLine(sleeve.get(), FPoint(0, 0), FPoint(300, 0));
     auto way = std::make_unique<CableWayAttribute>();
     way->wayKind = 4;  // a sleeve box has no builder
@@ -204,10 +204,10 @@ TEST_F(ElectricConversionTest, TwoUndefinedCableWaysGiveOneMessageAtTheEnd) {
 TEST_F(ElectricConversionTest, LevelFigureRaisesOnlyItsOwnTextsAndGreysThem) {
   for (const int grey : {1, 0}) {
     SCOPED_TRACE(grey);
-    auto figure = Figure(kLevelFigure, 21);
+    auto figure = ElectricConversionFigure(kLevelFigure, 21);
     AddLine(figure.get(), FPoint(0, 0), FPoint(1000, 0));
     OTPrimTextProperty* own = AddText(figure.get(), 0);
-    auto child = Figure(kLevelFigure, 0);
+    auto child = ElectricConversionFigure(kLevelFigure, 0);
     OTPrimTextProperty* childText = AddText(child.get(), 10);
     figure->AddChildEntity(std::move(child));
     auto level = std::make_unique<ElecLevelAttribute>();
@@ -260,7 +260,7 @@ TEST_F(ElectricConversionTest, LogLinesNameTheKindAndTheFigureWithoutAttribute) 
     EXPECT_EQ(SjisToUtf8(converter_->Electric().FormatElecEquipLogLine(figure.get())), c.line);
   }
   SetEngMode(1);
-  auto bare = Figure(kEquipmentFigure, 8);
+  auto bare = ElectricConversionFigure(kEquipmentFigure, 8);
   EXPECT_EQ(converter_->Electric().FormatElecEquipLogLine(bare.get()), "8,Unknown(Electrical Component)");
 }
 

@@ -32,7 +32,7 @@ constexpr int kClassRegionBox = 59;
 constexpr int kClassPartHead = 77;
 constexpr int kClassPort = 79;
 
-std::unique_ptr<OTEntityProperty> Figure(int kind, uint64_t element, int category = 3) {
+std::unique_ptr<OTEntityProperty> EquipmentConversionFigure(int kind, uint64_t element, int category = 3) {
   auto f = std::make_unique<OTEntityProperty>();
   f->kind = kind;
   f->category = category;
@@ -42,7 +42,7 @@ std::unique_ptr<OTEntityProperty> Figure(int kind, uint64_t element, int categor
 
 // A child figure with one line of the colour on 2D layer 1.
 std::unique_ptr<OTEntityProperty> LineChild(uint64_t element, uint32_t colour = 0xFF0000) {
-  auto child = Figure(1, element, 0);
+  auto child = EquipmentConversionFigure(1, element, 0);
   auto line = std::make_unique<OTPrimLineProperty>();
   line->start = FPoint(0, 0);
   line->end = FPoint(100, 0);
@@ -121,7 +121,7 @@ TEST_F(EquipmentConversionTest, DisplayNameTakesTheFirstNonEmptyText) {
 
 TEST_F(EquipmentConversionTest, LogLinesNameTheElementAndTheEquipment) {
   SetEngMode(1);
-  auto figure = Figure(kEquipmentFigureKind, 1234567890123ull);
+  auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 1234567890123ull);
   EXPECT_EQ(converter_.Equipment().MakeEquipmentLogLine(figure.get()), "1234567890123,,Unknown(Equipments)");
   auto a = Equipment(FPoint(), 1, 1, 1);
   figure->attributes.push_back(std::move(a));
@@ -133,7 +133,7 @@ TEST_F(EquipmentConversionTest, LogLinesNameTheElementAndTheEquipment) {
 // ---- Layer and colour, key frames.
 
 TEST_F(EquipmentConversionTest, LayerAndColourComeFromTheFirstDrawnPrimitiveOfTheChildren) {
-  auto figure = Figure(kEquipmentFigureKind, 1);
+  auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 1);
   // The figure's own primitives are not searched.
   auto own = std::make_unique<OTPrimLineProperty>();
   own->color = 0x00FF00;
@@ -145,7 +145,7 @@ TEST_F(EquipmentConversionTest, LayerAndColourComeFromTheFirstDrawnPrimitiveOfTh
 
   // A hidden circle is passed over; a grandchild is searched before the
   // next child.
-  auto first = Figure(1, 2, 0);
+  auto first = EquipmentConversionFigure(1, 2, 0);
   auto hidden = std::make_unique<OTPrimCircleProperty>();
   hidden->color = 255;
   hidden->radius = 1;
@@ -184,14 +184,14 @@ TEST_F(EquipmentConversionTest, CheckMarkerKeyframeLooksAlongTheFrameFromBehind)
 // ---- Figures.
 
 TEST_F(EquipmentConversionTest, FigureWithoutAttributeFailsAndOtherClassesStay2D) {
-  auto bare = Figure(kEquipmentFigureKind, 11);
+  auto bare = EquipmentConversionFigure(kEquipmentFigureKind, 11);
   bare->children.push_back(LineChild(12));
   EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(bare.get()), 0);
   EXPECT_EQ(converter_.Context().m_equipmentFailed, 1);
   ASSERT_EQ(converter_.Context().m_logList.size(), 1u);
   EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
 
-  auto other = Figure(1, 13);
+  auto other = EquipmentConversionFigure(1, 13);
   other->children.push_back(LineChild(14));
   EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(other.get()), 1);
   EXPECT_NE(converter_.Context().m_resultChain, nullptr);
@@ -201,7 +201,7 @@ TEST_F(EquipmentConversionTest, FigureWithoutAttributeFailsAndOtherClassesStay2D
 }
 
 TEST_F(EquipmentConversionTest, RegionBoxHasTheSizeAtTheFrameWithHeadPortsAndDrawing) {
-  auto figure = Figure(kEquipmentFigureKind, 500);
+  auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 500);
   figure->children.push_back(LineChild(501));
   auto a = Equipment(FPoint(1000, 2000, 0), 600, 400, 300);
   a->boxOffset = FPoint(100, 0, 0);
@@ -249,7 +249,7 @@ TEST_F(EquipmentConversionTest, RegionBoxHasTheSizeAtTheFrameWithHeadPortsAndDra
 }
 
 TEST_F(EquipmentConversionTest, SizelessEquipmentGetsNoBoxAndIsStillConverted) {
-  auto figure = Figure(kEquipmentFigureKind, 600);
+  auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 600);
   figure->children.push_back(LineChild(601));
   figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 0, 0, 0));
   EXPECT_EQ(converter_.Equipment().ConvertEquipmentCategory(figure.get()), 1);
@@ -270,7 +270,7 @@ TEST_F(EquipmentConversionTest, OutlinesWithoutTheirFigureGroupCountAsMadeInPart
     converter_.Context().m_resultChain = nullptr;
     converter_.Context().m_equipmentConverted = converter_.Context().m_equipmentPartial =
         converter_.Context().m_equipmentFailed = 0;
-    auto figure = Figure(kEquipmentFigureKind, 650);
+    auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 650);
     auto a = Equipment(FPoint(0, 0, 0), 0, 0, 0);
     EquipmentOutline outline;
     outline.flag = 1;
@@ -309,7 +309,7 @@ TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
     FreeEntityChain(converter_.Context().m_resultChain);
     converter_.Context().m_resultChain = nullptr;
     converter_.Context().m_sheetLevel = 4000.0;
-    auto figure = Figure(kEquipmentFigureKind, 660);
+    auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 660);
     auto plain = LineChild(661);
     auto placed = LineChild(662, 0x00FF00);
     placed->primitives[0]->groupNumber = 0;
@@ -347,7 +347,7 @@ TEST_F(EquipmentConversionTest, KeptDrawingLiesAtTheFloorOrOnTheBox) {
 }
 
 TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {
-  auto figure = Figure(kEquipmentFigureKind, 700);
+  auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 700);
   figure->children.push_back(LineChild(701));
   figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 0, 0, 0));
   auto round = std::make_unique<RoundBodyAttribute>();
@@ -367,11 +367,11 @@ TEST_F(EquipmentConversionTest, RoundBodyKeepsNoDrawingAndGetsACylinder) {
 }
 
 TEST_F(EquipmentConversionTest, GroupConvertsItsChildEquipmentUnderTheGroupElement) {
-  auto group = Figure(kEquipmentFigureKind, 800);
+  auto group = EquipmentConversionFigure(kEquipmentFigureKind, 800);
   auto groupAttribute = Equipment(FPoint(0, 0, 0), 0, 0, 0);
   groupAttribute->groupFlag = 1;
   group->attributes.push_back(std::move(groupAttribute));
-  auto child = Figure(kEquipmentFigureKind, 801, 3);
+  auto child = EquipmentConversionFigure(kEquipmentFigureKind, 801, 3);
   child->children.push_back(LineChild(802));
   child->attributes.push_back(Equipment(FPoint(0, 0, 0), 100, 100, 100));
   group->children.push_back(std::move(child));
@@ -387,7 +387,7 @@ TEST_F(EquipmentConversionTest, GroupConvertsItsChildEquipmentUnderTheGroupEleme
 }
 
 TEST_F(EquipmentConversionTest, StandardPartOfTheDrawingIsStoredUnderTheNormalisedCode) {
-  auto figure = Figure(kEquipmentFigureKind, 900);
+  auto figure = EquipmentConversionFigure(kEquipmentFigureKind, 900);
   figure->children.push_back(LineChild(901));
   figure->attributes.push_back(Equipment(FPoint(0, 0, 0), 100, 100, 100));
   auto part = std::make_unique<StandardPartAttribute>();

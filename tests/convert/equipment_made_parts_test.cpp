@@ -58,12 +58,13 @@ ConveyancePartAttribute EquipmentPart(const std::string& code, double diameter) 
   return part;
 }
 
-std::unique_ptr<OTEntityProperty> Figure(uint64_t element, const ConveyancePartAttribute& part, bool drawing = true) {
+std::unique_ptr<OTEntityProperty> EquipmentMadePartsFigure(uint64_t element, const ConveyancePartAttribute& part,
+                                                           bool drawing = true) {
   const FPoint end(0, 1000);
   return converttest::ConveyanceFigure(element, part, drawing ? &end : nullptr);
 }
 
-void ExpectPoint(const FPoint& p, double x, double y, double z) {
+void EquipmentMadePartsExpectPoint(const FPoint& p, double x, double y, double z) {
   EXPECT_NEAR(p.x, x, kTol);
   EXPECT_NEAR(p.y, y, kTol);
   EXPECT_NEAR(p.z, z, kTol);
@@ -89,17 +90,17 @@ TEST_F(EquipmentMadePartsTest, SizedPartIsLookedUpWithItsSizeAndTypedByItsTableR
   // Listed only under the code followed by the far port's size: a part
   // number above 0 keeps the drawing and adds a part head.
   Mapping("EQUNIT50,5,Unit,0,0,0,0,0,0,0,0,0,0,0,1,2,3\n");
-  auto figure = Figure(100, EquipmentPart("EQUNIT", 50));
+  auto figure = EquipmentMadePartsFigure(100, EquipmentPart("EQUNIT", 50));
   ASSERT_TRUE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), 1100, 40, 7, -1));
 
   const ConveyancePartAttribute stored = Stored(*figure);
   EXPECT_EQ(stored.partCode, "EQUNIT50");
   // Frame: origin, along the ports, towards the direction point, across.
   ASSERT_EQ(stored.extraPoints.size(), 4u);
-  ExpectPoint(stored.extraPoints[0], 0, 0, 0);
-  ExpectPoint(stored.extraPoints[1], 0, 1, 0);
-  ExpectPoint(stored.extraPoints[2], 0, 0, 1);
-  ExpectPoint(stored.extraPoints[3], 1, 0, 0);
+  EquipmentMadePartsExpectPoint(stored.extraPoints[0], 0, 0, 0);
+  EquipmentMadePartsExpectPoint(stored.extraPoints[1], 0, 1, 0);
+  EquipmentMadePartsExpectPoint(stored.extraPoints[2], 0, 0, 1);
+  EquipmentMadePartsExpectPoint(stored.extraPoints[3], 1, 0, 0);
 
   // The kept line and the part head, whose type takes the material and
   // the part number; a joint table below 0 keeps the row's value.
@@ -121,7 +122,7 @@ TEST_F(EquipmentMadePartsTest, SurfacePartKeepsOnlyItsBodyAsASurface) {
   // Part number 0: a region box over the kept drawing; only the box stays,
   // as a surface without group links.
   Mapping("EQSURF0001,0,Surface,0,0,0,0,0,0,0,0,500,300,200\n");
-  auto figure = Figure(200, EquipmentPart("EQSURF0001", 80));
+  auto figure = EquipmentMadePartsFigure(200, EquipmentPart("EQSURF0001", 80));
   ASSERT_TRUE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), 1101, -1, -1, -1));
   Index* surface = converter_.Context().m_resultChain;
   ASSERT_NE(surface, nullptr);
@@ -136,7 +137,7 @@ TEST_F(EquipmentMadePartsTest, SurfacePartKeepsOnlyItsBodyAsASurface) {
   const ConveyancePartAttribute stored = Stored(*figure);
   EXPECT_EQ(stored.partCode, "EQSURF0001");
   ASSERT_EQ(stored.extraPoints.size(), 4u);
-  ExpectPoint(stored.extraPoints[1], 0, -1, 0);  // from port 2 to port 1
+  EquipmentMadePartsExpectPoint(stored.extraPoints[1], 0, -1, 0);  // from port 2 to port 1
   const FPoint& d = stored.extraPoints[1];
   const FPoint& n = stored.extraPoints[2];
   EXPECT_NEAR(d.x * n.x + d.y * n.y + d.z * n.z, 0.0, kTol);
@@ -162,7 +163,7 @@ TEST_F(EquipmentMadePartsTest, PartsThatCannotBeBuiltAreRefused) {
   uint64_t element = 300;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto figure = Figure(++element, c.part, c.drawing);
+    auto figure = EquipmentMadePartsFigure(++element, c.part, c.drawing);
     EXPECT_FALSE(converter_.Conveyance().ConvertEquipmentPart(figure.get(), c.shape, 1, 2, 3));
     EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   }
@@ -356,7 +357,7 @@ TEST(EquipmentConnectionTextTest, RunIsReadWhenGivenAndWrittenOnlyThen) {
     EXPECT_EQ(k.connectionClass, 2);
     EXPECT_EQ(k.connectedElement, 77u);
     if (c.hasRun) {
-      ExpectPoint(k.endPosition, 4, 5, 6.5);
+      EquipmentMadePartsExpectPoint(k.endPosition, 4, 5, 6.5);
       EXPECT_EQ(k.specNumber, 12);
       EXPECT_EQ(std::vector<double>(k.sizes, k.sizes + 5), (std::vector<double>{300, 200, 0, 0, 25}));
       EXPECT_EQ(std::vector<int32_t>(k.values, k.values + 3), (std::vector<int32_t>{1, -2, 3}));
@@ -377,8 +378,8 @@ TEST(EquipmentConnectionTextTest, RunEndMovesWithTheFigure) {
   a.connections.push_back(c);
   a.ScalePoints(2.0);
   a.Offset(FPoint(100, 200, 0), 5.0);
-  ExpectPoint(a.connections[0].position, 102, 204, 11);
-  ExpectPoint(a.connections[0].endPosition, 120, 240, 65);
+  EquipmentMadePartsExpectPoint(a.connections[0].position, 102, 204, 11);
+  EquipmentMadePartsExpectPoint(a.connections[0].endPosition, 120, 240, 65);
 }
 
 // ---- Duct boxes.

@@ -44,13 +44,13 @@ T At(const std::vector<uint8_t>& bytes, size_t offset) {
   return value;
 }
 
-void ExpectPoint(const std::vector<uint8_t>& bytes, size_t offset, double x, double y, double z) {
+void FigurePrimitivesExpectPoint(const std::vector<uint8_t>& bytes, size_t offset, double x, double y, double z) {
   EXPECT_NEAR(At<double>(bytes, offset), x, 1e-9) << "x at " << offset;
   EXPECT_NEAR(At<double>(bytes, offset + 8), y, 1e-9) << "y at " << offset;
   EXPECT_NEAR(At<double>(bytes, offset + 16), z, 1e-9) << "z at " << offset;
 }
 
-int ChainLength(const Index* chain) {
+int FigurePrimitivesChainLength(const Index* chain) {
   int n = 0;
   for (; chain != nullptr; chain = chain->next) ++n;
   return n;
@@ -164,8 +164,8 @@ TEST_F(FigurePrimitivesTest, AnEntityCarriesModeClassLayerAndStyle) {
   const std::vector<uint8_t> b = Bytes(e, kKindPline);
   ASSERT_EQ(b.size(), 72u);
   EXPECT_EQ(At<uint32_t>(b, 8), 0u);
-  ExpectPoint(b, 24, 0, 0, 1);
-  ExpectPoint(b, 48, 5, 0, 1);
+  FigurePrimitivesExpectPoint(b, 24, 0, 0, 1);
+  FigurePrimitivesExpectPoint(b, 48, 5, 0, 1);
 }
 
 TEST_F(FigurePrimitivesTest, CreateEntityWithStyleRangesTheStyleValues) {
@@ -309,11 +309,11 @@ TEST_F(FigurePrimitivesTest, DegenerateLinesAndCirclesGiveNothing) {
   EXPECT_EQ(made.head->classNo, 52);
   const std::vector<uint8_t> b = Bytes(made.head, kKindPcircle);
   ASSERT_EQ(b.size(), 120u);
-  ExpectPoint(b, 24, 1, 2, 3);
+  FigurePrimitivesExpectPoint(b, 24, 1, 2, 3);
   EXPECT_DOUBLE_EQ(At<double>(b, 48), 0.0011);
   EXPECT_DOUBLE_EQ(At<double>(b, 56), 0.0011);
-  ExpectPoint(b, 72, 1, 0, 0);
-  ExpectPoint(b, 96, 0, 1, 0);
+  FigurePrimitivesExpectPoint(b, 72, 1, 0, 0);
+  FigurePrimitivesExpectPoint(b, 96, 0, 1, 0);
 
   auto ellipse = Styled(std::make_unique<OTPrimEllipseProperty>());
   ellipse->axisA = 2;
@@ -354,11 +354,11 @@ TEST_F(FigurePrimitivesTest, ArcsBecomeArcsOrFullCircles) {
     }
     const std::vector<uint8_t> b = Bytes(made.head, kKindParc);
     ASSERT_EQ(b.size(), 136u);
-    ExpectPoint(b, 24, 5, 5, 2);
+    FigurePrimitivesExpectPoint(b, 24, 5, 5, 2);
     EXPECT_DOUBLE_EQ(At<double>(b, 48), 100.0);
     EXPECT_DOUBLE_EQ(At<double>(b, 56), 100.0);
-    ExpectPoint(b, 72, 1, 0, 0);
-    ExpectPoint(b, 96, 0, 1, 0);
+    FigurePrimitivesExpectPoint(b, 72, 1, 0, 0);
+    FigurePrimitivesExpectPoint(b, 96, 0, 1, 0);
     EXPECT_NEAR(At<double>(b, 120), c.expectStart, 1e-6);
     EXPECT_NEAR(At<double>(b, 128), c.expectEnd, 1e-6);
   }
@@ -377,11 +377,11 @@ TEST_F(FigurePrimitivesTest, EllipsesAndEllipticArcsTurnTheirAxes) {
   EXPECT_EQ(e.head->classNo, 54);
   std::vector<uint8_t> b = Bytes(e.head, kKindPellipse);
   ASSERT_EQ(b.size(), 112u);
-  ExpectPoint(b, 24, 1, 2, 3);
+  FigurePrimitivesExpectPoint(b, 24, 1, 2, 3);
   EXPECT_DOUBLE_EQ(At<double>(b, 48), 4);
   EXPECT_DOUBLE_EQ(At<double>(b, 56), 2);
-  ExpectPoint(b, 64, 0, 1, 0);
-  ExpectPoint(b, 88, -1, 0, 0);
+  FigurePrimitivesExpectPoint(b, 64, 0, 1, 0);
+  FigurePrimitivesExpectPoint(b, 88, -1, 0, 0);
 
   auto arc = Styled(std::make_unique<OTPrimEllipticArcProperty>());
   arc->center = FPoint(0, 0, 0);
@@ -413,7 +413,7 @@ TEST_F(FigurePrimitivesTest, PointsKeepTheirPosition) {
   EXPECT_EQ(made.head->classNo, 50);
   const std::vector<uint8_t> b = Bytes(made.head, kKindPpoint);
   ASSERT_EQ(b.size(), 32u);
-  ExpectPoint(b, 8, -1, 2.5, 7);
+  FigurePrimitivesExpectPoint(b, 8, -1, 2.5, 7);
 }
 
 // ---- Polylines.
@@ -486,7 +486,7 @@ TEST_F(FigurePrimitivesTest, ClassesWithOwnOutlinesDropOutlinePolylines) {
     figure.primitives.push_back(Polyline({{0, 0}, {10, 0}, {10, 10}}, -1, 0));
     figure.primitives.push_back(Polyline({{0, 0}, {10, 0}, {10, 10}}, 0, -1));
     ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
-    EXPECT_EQ(ChainLength(made.head), classCode == 9230u ? 2 : 1);
+    EXPECT_EQ(FigurePrimitivesChainLength(made.head), classCode == 9230u ? 2 : 1);
     ASSERT_NE(made.head, nullptr);
     EXPECT_EQ(made.head->variant, 62);  // the region came last, so it leads
   }
@@ -511,9 +511,9 @@ TEST_F(FigurePrimitivesTest, TextsFillTheirBox) {
   EXPECT_NE(flags & (1u << 28), 0u);
   EXPECT_EQ(flags & (1u << 27), 0u);
   EXPECT_EQ(b[16], 0);
-  ExpectPoint(b, 32, 10, 20, 0);
-  ExpectPoint(b, 56, 1, 0, 0);
-  ExpectPoint(b, 80, 0, 1, 0);
+  FigurePrimitivesExpectPoint(b, 32, 10, 20, 0);
+  FigurePrimitivesExpectPoint(b, 56, 1, 0, 0);
+  FigurePrimitivesExpectPoint(b, 80, 0, 1, 0);
   EXPECT_EQ(b[104], 2);
   EXPECT_EQ(b[106], 0);
   EXPECT_EQ(b[180], 0);  // no installed fonts: no face name
@@ -543,9 +543,9 @@ TEST_F(FigurePrimitivesTest, VerticalTextsStartAtTheTopCorner) {
   ASSERT_NE(made.head, nullptr);
   const std::vector<uint8_t> b = Bytes(made.head, kKindPtext);
   EXPECT_NE(At<uint32_t>(b, 8) & (1u << 2), 0u);
-  ExpectPoint(b, 32, 10, 60, 0);  // P4
-  ExpectPoint(b, 56, 0, -1, 0);   // P1 - P4
-  ExpectPoint(b, 80, 1, 0, 0);    // P3 - P4
+  FigurePrimitivesExpectPoint(b, 32, 10, 60, 0);  // P4
+  FigurePrimitivesExpectPoint(b, 56, 0, -1, 0);   // P1 - P4
+  FigurePrimitivesExpectPoint(b, 80, 1, 0, 0);    // P3 - P4
 }
 
 TEST_F(FigurePrimitivesTest, TextLinesAreJoinedAndLongTextsCut) {
@@ -670,7 +670,7 @@ TEST_F(FigurePrimitivesTest, EndMarksGoToTheMatchingLineEnd) {
   figure.attributes.push_back(std::move(second));
 
   ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
-  ASSERT_EQ(ChainLength(made.head), 4);
+  ASSERT_EQ(FigurePrimitivesChainLength(made.head), 4);
   Index* last = made.head;  // the chain is in reverse primitive order
   Index* third = last->next;
   Index* reversed = third->next;
@@ -730,7 +730,7 @@ TEST_F(FigurePrimitivesTest, TheFirstTextFrameFramesEveryText) {
   ChainOwner made(converter_.Primitives().ConvertFigurePrimitives(&figure, kLayer, 0));
   std::vector<std::pair<FPoint, FPoint>> lines;
   FrameLines(made.head, &lines);
-  ASSERT_EQ(ChainLength(made.head), 5);  // four frame lines before the text
+  ASSERT_EQ(FigurePrimitivesChainLength(made.head), 5);  // four frame lines before the text
   EXPECT_EQ(made.head->next->next->next->next->classNo, 56);
   ASSERT_EQ(lines.size(), 4u);
   // Centre (30, 23); half sizes 20 + 2 and 3 + 1 after the sheet factor.
@@ -789,7 +789,7 @@ TEST_F(FigurePrimitivesTest, TextFrameShapes) {
     EXPECT_EQ(circles, c.circles);
     if (c.circles == 1) {
       const std::vector<uint8_t> b = Bytes(made.head, kKindPcircle);
-      ExpectPoint(b, 24, 10, 5, 0);
+      FigurePrimitivesExpectPoint(b, 24, 10, 5, 0);
       EXPECT_DOUBLE_EQ(At<double>(b, 48), 15);
       EXPECT_DOUBLE_EQ(At<double>(b, 56), 15);
     }
@@ -932,7 +932,7 @@ TEST_F(FigurePrimitivesTest, PrependEntityCopyPutsADeepCopyFirst) {
   PrependEntityCopy(original.head, &head);
   PrependEntityCopy(nullptr, &head);
   ChainOwner copies(head);
-  ASSERT_EQ(ChainLength(head), 1);
+  ASSERT_EQ(FigurePrimitivesChainLength(head), 1);
   EXPECT_NE(head, original.head);
   EXPECT_EQ(Bytes(head, kKindPline), Bytes(original.head, kKindPline));
   EXPECT_EQ(IntSubrecord(head, kKindStyle), IntSubrecord(original.head, kKindStyle));

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr double kTol = 1e-6;
+constexpr double kMappedPartsTol = 1e-6;
 
 ConveyancePartAttribute Part(const std::string& code, const std::vector<double>& diameters = {}) {
   ConveyancePartAttribute part;
@@ -56,7 +56,7 @@ ConveyancePartAttribute Part(const std::string& code, const std::vector<double>&
 }
 
 // A conveyance figure with the part attribute and a line on 2D layer 3.
-std::unique_ptr<OTEntityProperty> Figure(uint64_t element, const ConveyancePartAttribute& part) {
+std::unique_ptr<OTEntityProperty> MappedPartsFigure(uint64_t element, const ConveyancePartAttribute& part) {
   const FPoint end(1000, 0);
   return converttest::ConveyanceFigure(element, part, &end);
 }
@@ -174,10 +174,10 @@ TEST_F(MappedPartsTest, CylinderEndsNearAnExtraPointMoveToTheirPoint) {
     SCircle2 after{};
     ASSERT_EQ(GetSubrecord(e, kKindScircle2, 1, &after), 0);
     if (c.moved == 1) {
-      EXPECT_NEAR(after.s[0].o[0], point.x, kTol);
-      EXPECT_NEAR(after.s[0].o[1], point.y, kTol);
+      EXPECT_NEAR(after.s[0].o[0], point.x, kMappedPartsTol);
+      EXPECT_NEAR(after.s[0].o[1], point.y, kMappedPartsTol);
     } else {
-      EXPECT_NEAR(after.s[0].o[0], extra.x + c.endOffset, kTol);
+      EXPECT_NEAR(after.s[0].o[0], extra.x + c.endOffset, kMappedPartsTol);
     }
     EXPECT_EQ(after.s[1].o[2], 5000.0);  // the far end stays
     FreeEntity(e);
@@ -186,16 +186,16 @@ TEST_F(MappedPartsTest, CylinderEndsNearAnExtraPointMoveToTheirPoint) {
 
 TEST_F(MappedPartsTest, PartNumberZeroGivesABoxOverTheKeptDrawing) {
   Mapping("UTMBOX0001,0,Box,0,0,0,0,0,0,0,0,500,300,200,0,0,0\n");
-  auto figure = Figure(501, Part("UTMBOX0001"));
+  auto figure = MappedPartsFigure(501, Part("UTMBOX0001"));
   ASSERT_EQ(converter_.Conveyance().ConvertMappedPart(figure.get(), &chain_), 1);
   // Region box, part head, then the kept line lifted onto the box.
   ASSERT_EQ(Classes(chain_), (std::vector<int>{kClassPart, kClassPartHead, 51}));
   SRectangle2 box{};
   ASSERT_EQ(GetSubrecord(chain_, kKindSrectangle2, 1, &box), 0);
-  EXPECT_NEAR(box.s[0].r[0], 500, kTol);
-  EXPECT_NEAR(box.s[0].r[1], 300, kTol);
-  EXPECT_NEAR(box.s[1].o[2] - box.s[0].o[2], 200, kTol);
-  EXPECT_NEAR(box.s[0].o[2], 300, kTol);  // on the part's origin
+  EXPECT_NEAR(box.s[0].r[0], 500, kMappedPartsTol);
+  EXPECT_NEAR(box.s[0].r[1], 300, kMappedPartsTol);
+  EXPECT_NEAR(box.s[1].o[2] - box.s[0].o[2], 200, kMappedPartsTol);
+  EXPECT_NEAR(box.s[0].o[2], 300, kMappedPartsTol);  // on the part's origin
   // Every entity is numbered and linked to the element; the box carries
   // the element's data.
   for (const Index* e = chain_; e != nullptr; e = e->next) EXPECT_NE(EntityIdOf(*e), 0u);
@@ -216,7 +216,7 @@ TEST_F(MappedPartsTest, UnlistedCodeKeepsTheDrawingWithAnUnknownPartHead) {
     if (c.table) Mapping("OTHER00001,0,Box,0,0,0,0,0,0,0,0,1,1,1\n");
     OpenVamo2D converter;
     converter.Context().m_db = &db_;
-    auto figure = Figure(++element, Part("UTMNONE001"));
+    auto figure = MappedPartsFigure(++element, Part("UTMNONE001"));
     Index* chain = nullptr;
     ASSERT_EQ(converter.Conveyance().ConvertMappedPart(figure.get(), &chain), 1);
     EXPECT_EQ(Classes(chain), (std::vector<int>{kClassPartHead, 51}));
@@ -233,7 +233,7 @@ TEST_F(MappedPartsTest, UnlistedCodeKeepsTheDrawingWithAnUnknownPartHead) {
 TEST_F(MappedPartsTest, SteelMemberGoesToTheSteelSolidsWithoutOutChain) {
   Mapping("DSNTKOZIH0,0,Box,0,0,0,0,0,0,0,0,500,300,200\n");
   ConveyancePartAttribute steel = Part("DSNTKOZIH0");
-  auto figure = Figure(701, steel);
+  auto figure = MappedPartsFigure(701, steel);
   chain_ = reinterpret_cast<Index*>(1);  // must be cleared
   converter_.Conveyance().ConvertMappedPart(figure.get(), &chain_);
   EXPECT_EQ(chain_, nullptr);
@@ -250,7 +250,7 @@ TEST_F(MappedPartsTest, UserPartCarriesClassKindLinksAndServiceRecord) {
   ConveyanceLinkEntry link;
   link.element = 9001;
   part.links.push_back(link);
-  auto figure = Figure(801, part);
+  auto figure = MappedPartsFigure(801, part);
   ASSERT_EQ(converter_.Conveyance().ConvertUserPart(figure.get(), 1), 1);
   // Not in the (missing) table: part head, then the kept line, which as the
   // second entity carries the user part's data.
@@ -301,14 +301,14 @@ TEST_F(MappedPartsTest, ParametricUserPartHasItsEndsCorrected) {
     ConveyancePartAttribute part = Part(c.code);
     part.points = {FPoint(0, 0, 0), FPoint(0, 0, 100.5), FPoint(5, 5, 5)};
     part.extraPoints = {FPoint(0, 0, 0), FPoint(c.reach, c.reach, 100 + c.reach), FPoint(0.5, 0.5, 0.5)};
-    auto figure = Figure(++element, part);
+    auto figure = MappedPartsFigure(++element, part);
     ASSERT_EQ(converter_.Conveyance().ConvertUserPart(figure.get(), GetUtmPartClass(c.code)), 1);
     Index* second = converter_.Context().m_resultChain->next;
     ASSERT_NE(second, nullptr);
     SCircle2 cylinder{};
     ASSERT_EQ(GetSubrecord(second, kKindScircle2, 1, &cylinder), 0);
-    EXPECT_NEAR(cylinder.s[1].o[2], c.topMoved ? 100.5 : 100.0, kTol);
-    EXPECT_NEAR(cylinder.s[0].o[0], c.bottomMoved ? 5.0 : 0.0, kTol);
+    EXPECT_NEAR(cylinder.s[1].o[2], c.topMoved ? 100.5 : 100.0, kMappedPartsTol);
+    EXPECT_NEAR(cylinder.s[0].o[0], c.bottomMoved ? 5.0 : 0.0, kMappedPartsTol);
     ASSERT_FALSE(converter_.Context().m_partServices.empty());
     EXPECT_EQ(
         converter_.Context().m_partServices.back().entities.count(EntityIdOf(*converter_.Context().m_resultChain)), 1u);

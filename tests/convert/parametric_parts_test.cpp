@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr double kTol = 1e-6;
+constexpr double kParametricPartsTol = 1e-6;
 
 // The cylinder's dimension values in the store's order: start centre (3),
 // start radii (2), end centre (3), end radii (2), corner radius (1).
@@ -84,9 +84,9 @@ class ParametricPartsTest : public converttest::ConverterFixture {
     return static_cast<const SCircle2*>(data);
   }
   static void ExpectPoint(const double p[3], double x, double y, double z) {
-    EXPECT_NEAR(p[0], x, kTol);
-    EXPECT_NEAR(p[1], y, kTol);
-    EXPECT_NEAR(p[2], z, kTol);
+    EXPECT_NEAR(p[0], x, kParametricPartsTol);
+    EXPECT_NEAR(p[1], y, kParametricPartsTol);
+    EXPECT_NEAR(p[2], z, kParametricPartsTol);
   }
   static void Letters(double v[26], double a, double b, double c) {
     for (int i = 0; i < 26; ++i) v[i] = 0.0;
@@ -195,8 +195,8 @@ TEST_F(ParametricPartsTest, BuiltCylinderFollowsTheLineAndCarriesItsPartHead) {
   ExpectPoint(c->s[0].o, 30, 0, 0);
   ExpectPoint(c->s[1].o, 30, 0, 500);
   for (const SCircle& s : c->s) {
-    EXPECT_NEAR(s.r[0], 50.0, kTol);
-    EXPECT_NEAR(s.r[1], 50.0, kTol);
+    EXPECT_NEAR(s.r[0], 50.0, kParametricPartsTol);
+    EXPECT_NEAR(s.r[1], 50.0, kParametricPartsTol);
   }
   FreeEntityChain(chain);
 
@@ -206,8 +206,8 @@ TEST_F(ParametricPartsTest, BuiltCylinderFollowsTheLineAndCarriesItsPartHead) {
   c = Cylinder(chain->next);
   ASSERT_NE(c, nullptr);
   for (const SCircle& s : c->s) {
-    EXPECT_NEAR(s.r[0], 55.0, kTol);
-    EXPECT_NEAR(s.r[1], 55.0, kTol);
+    EXPECT_NEAR(s.r[0], 55.0, kParametricPartsTol);
+    EXPECT_NEAR(s.r[1], 55.0, kParametricPartsTol);
   }
   FreeEntityChain(chain);
 }
@@ -281,8 +281,8 @@ TEST_F(ParametricPartsTest, EquipmentPartIsSizedByItsFrameAndPlacedOnIt) {
   // model +Y, local Z model +Z; then moved to p0.
   ExpectPoint(c->s[0].o, 1000, 2105, 1);
   ExpectPoint(c->s[1].o, 1000, 2105, 121);
-  EXPECT_NEAR(c->s[0].r[0], 45.0, kTol);
-  EXPECT_NEAR(c->s[1].r[1], 45.0, kTol);
+  EXPECT_NEAR(c->s[0].r[0], 45.0, kParametricPartsTol);
+  EXPECT_NEAR(c->s[1].r[1], 45.0, kParametricPartsTol);
   int32_t color = 0;
   EXPECT_EQ(GetSubrecord(body, kKindColor, 1, &color), 0);
   EXPECT_EQ(color, 12);
@@ -365,7 +365,7 @@ TEST_F(ParametricPartsTest, ConveyancePartGetsCoverThicknessAndPlaneByItsUserCla
     ASSERT_NE(chain, nullptr);
     const SCircle2* cyl = Cylinder(chain->next);
     ASSERT_NE(cyl, nullptr);
-    EXPECT_NEAR(cyl->s[0].r[0], c.radius, kTol);
+    EXPECT_NEAR(cyl->s[0].r[0], c.radius, kParametricPartsTol);
     ExpectPoint(cyl->s[0].o, 10, 20, 30);  // moved to p0
     ExpectPoint(cyl->s[1].o, 10, 20, 130);
     Mat3Record m{};

@@ -34,10 +34,10 @@ namespace {
 
 // Service combination 1: service 65, part 11, second value 2, material 40,
 // symbol 5, colour 7, then 60, 70, 80, 90.
-const char* const kCombinations =
+const char* const kPartAttributesCombinations =
     "1 65 11 2 40 5 7 60 70 80 90\n"
     "3 66 11 2 99 5 7 60 70 80 90\n";
-constexpr int kMaterial = 40;
+constexpr int kPartAttributesMaterial = 40;
 constexpr int kOtherMaterial = 77;
 constexpr int kPartThird = 3;
 
@@ -48,8 +48,8 @@ class PartAttributesTest : public converttest::ConverterFixture {
     SetSettingsHomeForTest(temp_.path().c_str());
     RegCtrl::SetRegString(6, (temp_.path() + "/").c_str());
     RegCtrl::SetRegString(11, (temp_.path() + "/").c_str());
-    WriteWholeFile(temp_.File("ujk01.tb"), kCombinations);
-    for (int material : {30, kMaterial, kOtherMaterial, 101}) {
+    WriteWholeFile(temp_.File("ujk01.tb"), kPartAttributesCombinations);
+    for (int material : {30, kPartAttributesMaterial, kOtherMaterial, 101}) {
       KanzaiUnit unit;
       unit.number = material;
       std::memcpy(unit.last, "MATERIAL", 8);
@@ -99,7 +99,7 @@ TEST_F(PartAttributesTest, MainRecordsComeFromTheTables) {
   ASSERT_EQ(Write(0, 0, 0, 0, "", &attribute), 0);
 
   const JktypeRecord jk = Jktype();
-  const int32_t expectedJk[6] = {11, 2, 0, kMaterial, 5, kPartThird + 11};
+  const int32_t expectedJk[6] = {11, 2, 0, kPartAttributesMaterial, 5, kPartThird + 11};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(jk.dat[i], expectedJk[i]) << i;
   ZflagRecord z{};
   ASSERT_EQ(GetSubrecord(entity_, kKindZflag, 1, &z), 0);
@@ -108,7 +108,7 @@ TEST_F(PartAttributesTest, MainRecordsComeFromTheTables) {
   KtypeRecord ktype{};
   ASSERT_EQ(GetSubrecord(entity_, kKindKtype, 1, &ktype), 0);
   EXPECT_EQ(std::memcmp(&ktype, "MATERIA", 7), 0);
-  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&ktype)[7], kMaterial);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&ktype)[7], kPartAttributesMaterial);
   // Order: jktype, ktype, zflag after the display name.
   EXPECT_EQ(GetNthSubrecordKind(entity_, 4), kKindJktype);
   EXPECT_EQ(GetNthSubrecordKind(entity_, 5), kKindKtype);
@@ -146,12 +146,12 @@ TEST_F(PartAttributesTest, FailingMaterialOrPartHeadKeepsTheOtherRecords) {
 
   // A part without part head.
   DeleteSubrecordsOfKind(entity_, kKindJoint);
-  EXPECT_EQ(Write(0, kMaterial, 26, 0, "", nullptr), kPartHeadNotFound);
+  EXPECT_EQ(Write(0, kPartAttributesMaterial, 26, 0, "", nullptr), kPartHeadNotFound);
   EXPECT_EQ(CountSubrecords(entity_, kKindJktype), 0);
 }
 
 TEST_F(PartAttributesTest, RectangularDuctPartsSkipThePartHead) {
-  ASSERT_EQ(Write(0, kMaterial, 101, 0, "", nullptr), 0);
+  ASSERT_EQ(Write(0, kPartAttributesMaterial, 101, 0, "", nullptr), 0);
   EXPECT_EQ(Jktype().dat[0], 101);
   EXPECT_EQ(Jktype().dat[5], 0);
 }
@@ -166,15 +166,15 @@ TEST_F(PartAttributesTest, ShapeCodeRules) {
   };
   const Case cases[] = {
       {0, kOtherMaterial, 25, 0, "1010", 25, kOtherMaterial, true, false, false},
-      {0, 0, 25, 0, "1010", 11, kMaterial, true, false, false},  // no material: nothing taken
+      {0, 0, 25, 0, "1010", 11, kPartAttributesMaterial, true, false, false},  // no material: nothing taken
       {5, kOtherMaterial, 0, 0, "0", 11, kOtherMaterial, false, false, false},
       {52, kOtherMaterial, 25, 510, "", 25, kOtherMaterial, true, false, false},
       {55, kOtherMaterial, 25, 0, "", 25, kOtherMaterial, false, false, false},
       {30, kOtherMaterial, 25, 0, "x", 25, kOtherMaterial, true, false, false},
       {30, kOtherMaterial, 26, 0, "x", 11, kOtherMaterial, true, false, false},  // joint table lacks 26
-      {30, kOtherMaterial, 0, 0, "x", 11, kMaterial, false, false, false},
-      {21, 0, 0, 0, "", 11, kMaterial, false, false, true},
-      {24, 0, 0, 0, "", 11, kMaterial, false, false, true},
+      {30, kOtherMaterial, 0, 0, "x", 11, kPartAttributesMaterial, false, false, false},
+      {21, 0, 0, 0, "", 11, kPartAttributesMaterial, false, false, true},
+      {24, 0, 0, 0, "", 11, kPartAttributesMaterial, false, false, true},
       {91, kOtherMaterial, 11, 3, "", 25, 30, false, true, false},
       {92, kOtherMaterial, 11, 3, "", 101, 101, false, true, false},
       {70, kOtherMaterial, 25, 0, "", 25, kOtherMaterial, false, true, false},
@@ -198,7 +198,7 @@ TEST_F(PartAttributesTest, ShapeCodeRules) {
 TEST_F(PartAttributesTest, JointRecordContents) {
   ConveyancePartAttribute attribute;
   attribute.rectConnections.push_back({1, -1, 400, 300, 0, 0, 0});
-  ASSERT_EQ(Write(0, kMaterial, 25, 510, "bendo", &attribute), 0);
+  ASSERT_EQ(Write(0, kPartAttributesMaterial, 25, 510, "bendo", &attribute), 0);
   JointRecord joint{};
   ASSERT_EQ(GetSubrecord(entity_, kKindJoint, 1, &joint), 0);
   EXPECT_EQ(joint.type, 510);
@@ -219,7 +219,7 @@ TEST_F(PartAttributesTest, JointRecordContents) {
        {std::pair{&pair, GetRefrigerantPipeBendRadius(19.04)}, std::pair{&round, GetDuctBendRadius(50)}}) {
     FreeEntity(entity_);
     entity_ = AllocEntity();
-    ASSERT_EQ(Write(0, kMaterial, 25, 510, "bendo", a), 0);
+    ASSERT_EQ(Write(0, kPartAttributesMaterial, 25, 510, "bendo", a), 0);
     ASSERT_EQ(GetSubrecord(entity_, kKindJoint, 1, &joint), 0);
     EXPECT_EQ(joint.r, expected);
   }
@@ -227,7 +227,7 @@ TEST_F(PartAttributesTest, JointRecordContents) {
   // A text that does not fit the record leaves part number and text out.
   FreeEntity(entity_);
   entity_ = AllocEntity();
-  ASSERT_EQ(Write(0, kMaterial, 25, 510, "12345678901", &attribute), 0);
+  ASSERT_EQ(Write(0, kPartAttributesMaterial, 25, 510, "12345678901", &attribute), 0);
   ASSERT_EQ(GetSubrecord(entity_, kKindJoint, 1, &joint), 0);
   EXPECT_EQ(joint.type, 510);
   EXPECT_EQ(joint.sno, 0);
@@ -235,7 +235,7 @@ TEST_F(PartAttributesTest, JointRecordContents) {
   // Not a bend joint: no radius.
   FreeEntity(entity_);
   entity_ = AllocEntity();
-  ASSERT_EQ(Write(0, kMaterial, 25, 510, "1010", &attribute), 0);
+  ASSERT_EQ(Write(0, kPartAttributesMaterial, 25, 510, "1010", &attribute), 0);
   ASSERT_EQ(GetSubrecord(entity_, kKindJoint, 1, &joint), 0);
   EXPECT_EQ(joint.r, 0.0);
 }
@@ -395,7 +395,7 @@ TEST_F(PartAttributesTest, WritesBendRadiiAndExtraSizeOfTheAttribute) {
   attribute.points = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
   attribute.defaultRadius = 10;
   attribute.extraSize = 25;
-  ASSERT_EQ(Write(51, kMaterial, 0, 0, "", &attribute), 0);
+  ASSERT_EQ(Write(51, kPartAttributesMaterial, 0, 0, "", &attribute), 0);
   EXPECT_EQ(Radii(), std::vector<double>({10}));
   double extra = 0.0;
   ASSERT_EQ(GetSubrecord(entity_, kKindSize, 1, &extra), 0);

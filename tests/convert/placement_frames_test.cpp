@@ -23,9 +23,9 @@
 
 namespace {
 
-struct ChainOwner {
+struct PlacementFramesChainOwner {
   Index* head = nullptr;
-  ~ChainOwner() { FreeEntityChain(head); }
+  ~PlacementFramesChainOwner() { FreeEntityChain(head); }
 };
 
 // A frame at p0 with the given axis vectors (scale 1 = 128 long).
@@ -69,7 +69,7 @@ class PlacementFramesTest : public converttest::ConverterFixture {
     EXPECT_NEAR(line.e[2], p.z, 1e-6);
   }
 
-  ChainOwner chain_;
+  PlacementFramesChainOwner chain_;
 };
 
 void ExpectNear(const FPoint& a, const FPoint& b) {

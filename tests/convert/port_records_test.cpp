@@ -21,19 +21,19 @@ namespace {
 constexpr uint64_t kElement = 4711;
 constexpr uint64_t kNone = ~uint64_t{0};
 
-Point3d P(double x, double y, double z = 0.0) { return Point3d{x, y, z}; }
+Point3d PortRecordsP(double x, double y, double z = 0.0) { return Point3d{x, y, z}; }
 
 // Turned points carry the error of the system's pi (3.141592654).
-void ExpectPoint(const Point3d& actual, const Point3d& expected, const char* what) {
+void PortRecordsExpectPoint(const Point3d& actual, const Point3d& expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-6) << what;
   EXPECT_NEAR(actual.y, expected.y, 1e-6) << what;
   EXPECT_NEAR(actual.z, expected.z, 1e-6) << what;
 }
 
-Point3d ReadPoint(const Index* e, int32_t kind, int n) {
+Point3d PortRecordsReadPoint(const Index* e, int32_t kind, int n) {
   Vec3Record r{};
   EXPECT_EQ(GetSubrecord(e, kind, n, &r), kDbOk) << "kind " << kind << " n " << n;
-  return P(r.v[0], r.v[1], r.v[2]);
+  return PortRecordsP(r.v[0], r.v[1], r.v[2]);
 }
 
 JktableRecord ReadLink(const Index* e, int n) {
@@ -50,7 +50,7 @@ KazuRecord ReadSizes(const Index* e, int n) {
 
 // A pipe part (round connections) through the given points; `ports` are
 // the point indices that are ports, each with diameter 20 + 10 x index.
-ConveyancePartAttribute Pipe(const std::vector<Point3d>& points, const std::vector<int>& ports) {
+ConveyancePartAttribute PortRecordsPipe(const std::vector<Point3d>& points, const std::vector<int>& ports) {
   ConveyancePartAttribute part;
   part.partCode = "TESTPART01";
   for (const Point3d& p : points) part.points.push_back(FPoint(p.x, p.y, p.z));
@@ -102,12 +102,13 @@ class PortRecordsTest : public converttest::ConverterFixture {
 };
 
 TEST_F(PortRecordsTest, AddPartPortWritesAPortOrADirectionPoint) {
-  ConveyancePartAttribute part = Pipe({P(0, 0), P(50, 50, 5), P(100, 0)}, {0, 2});
+  ConveyancePartAttribute part =
+      PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(50, 50, 5), PortRecordsP(100, 0)}, {0, 2});
   part.links.push_back(Link(99, 2));
   SetPart(part);
 
   ASSERT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), 2), 0);
-  ExpectPoint(ReadPoint(entity_, kKindLoc, 1), P(100, 0), "port position");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 1), PortRecordsP(100, 0), "port position");
   const JktableRecord link = ReadLink(entity_, 1);
   EXPECT_EQ(link.GrpNo_A, kElement);
   EXPECT_EQ(link.GrpNo_B, 99u);
@@ -123,7 +124,7 @@ TEST_F(PortRecordsTest, AddPartPortWritesAPortOrADirectionPoint) {
   // Point 1 has no connection of its own: a direction point only.
   ASSERT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), 1), 0);
   EXPECT_EQ(Count(kKindLoc), 1);
-  ExpectPoint(ReadPoint(entity_, kKindVec, 1), P(50, 50, 5), "direction point");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindVec, 1), PortRecordsP(50, 50, 5), "direction point");
 
   EXPECT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), 3), 1);
   EXPECT_EQ(converter_.Conveyance().AddPartPort(entity_, figure_.get(), -1), 1);
@@ -133,12 +134,14 @@ TEST_F(PortRecordsTest, AddPartPortWritesAPortOrADirectionPoint) {
 }
 
 TEST_F(PortRecordsTest, StraightRunGivesInteriorPortsTheFirstSizes) {
-  SetPart(Pipe({P(0, 0), P(100, 0), P(200, 0), P(300, 0)}, {0, 3}));
+  SetPart(
+      PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0), PortRecordsP(200, 0), PortRecordsP(300, 0)}, {0, 3}));
   ASSERT_EQ(Build(1), 0);
   ASSERT_EQ(Count(kKindLoc), 4);
   ASSERT_EQ(Count(kKindKazu), 4);
   ASSERT_EQ(Count(kKindJktable), 4);
-  for (int i = 1; i <= 4; ++i) ExpectPoint(ReadPoint(entity_, kKindLoc, i), P(100.0 * (i - 1), 0), "loc");
+  for (int i = 1; i <= 4; ++i)
+    PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, i), PortRecordsP(100.0 * (i - 1), 0), "loc");
   for (const int i : {2, 3}) {
     SCOPED_TRACE(i);
     EXPECT_DOUBLE_EQ(ReadSizes(entity_, i).dat[0], 20.0);  // the first port's
@@ -155,24 +158,25 @@ TEST_F(PortRecordsTest, StraightRunGivesInteriorPortsTheFirstSizes) {
 
 TEST_F(PortRecordsTest, RunLengthDropsLinkedVertices) {
   // One link entry with a negative code: the run ends one point early.
-  ConveyancePartAttribute part = Pipe({P(0, 0), P(100, 0), P(200, 0), P(300, 0)}, {0, 2});
+  ConveyancePartAttribute part =
+      PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0), PortRecordsP(200, 0), PortRecordsP(300, 0)}, {0, 2});
   part.links.push_back(Link(55, 3, -1));
   SetPart(part);
   ASSERT_EQ(Build(51), 0);
   EXPECT_EQ(Count(kKindLoc), 3);
-  ExpectPoint(ReadPoint(entity_, kKindLoc, 3), P(200, 0), "last port");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 3), PortRecordsP(200, 0), "last port");
 
   // Two points with one of them dropped leave no run.
   FreeEntity(entity_);
   entity_ = AllocEntity();
-  ConveyancePartAttribute shortRun = Pipe({P(0, 0), P(100, 0)}, {0, 1});
+  ConveyancePartAttribute shortRun = PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0)}, {0, 1});
   shortRun.links.push_back(Link(55, 1, -3));
   SetPart(shortRun);
   EXPECT_EQ(Build(1), 1);
 }
 
 TEST_F(PortRecordsTest, PairedRunOfShapeFourIsSizedBySecondSize) {
-  ConveyancePartAttribute part = Pipe({P(0, 0), P(100, 0), P(200, 0)}, {});
+  ConveyancePartAttribute part = PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0), PortRecordsP(200, 0)}, {});
   for (const int n : {0, 2}) {
     ConveyancePairConnection c;
     c.own = n;
@@ -188,12 +192,12 @@ TEST_F(PortRecordsTest, PairedRunOfShapeFourIsSizedBySecondSize) {
 }
 
 TEST_F(PortRecordsTest, MiddlePortInFrontOfTwoPorts) {
-  SetPart(Pipe({P(0, 0), P(100, 0)}, {0, 1}));
+  SetPart(PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0)}, {0, 1}));
   ASSERT_EQ(Build(24), 0);
   ASSERT_EQ(Count(kKindLoc), 3);
-  ExpectPoint(ReadPoint(entity_, kKindLoc, 1), P(50, 0), "middle");
-  ExpectPoint(ReadPoint(entity_, kKindLoc, 2), P(0, 0), "old first");
-  ExpectPoint(ReadPoint(entity_, kKindLoc, 3), P(100, 0), "old second");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 1), PortRecordsP(50, 0), "middle");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 2), PortRecordsP(0, 0), "old first");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 3), PortRecordsP(100, 0), "old second");
   const JktableRecord middle = ReadLink(entity_, 1);
   EXPECT_EQ(middle.GrpNo_B, kNone);
   EXPECT_EQ(middle.CtrNo_A1, 0);
@@ -208,7 +212,7 @@ TEST_F(PortRecordsTest, MiddlePortInFrontOfTwoPorts) {
 }
 
 TEST_F(PortRecordsTest, MiddlePortNeedsTwoPorts) {
-  SetPart(Pipe({P(0, 0), P(100, 0)}, {0}));
+  SetPart(PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0)}, {0}));
   EXPECT_EQ(Build(64), 1);
 }
 
@@ -223,7 +227,8 @@ TEST_F(PortRecordsTest, ShapeEightyTwoNeedsAConnectedPort) {
     FreeEntity(entity_);
     entity_ = AllocEntity();
     // Point 0 is a direction point; ports from point 1 on.
-    ConveyancePartAttribute part = Pipe({P(0, 5), P(0, 0), P(100, 0)}, {1, 2});
+    ConveyancePartAttribute part =
+        PortRecordsPipe({PortRecordsP(0, 5), PortRecordsP(0, 0), PortRecordsP(100, 0)}, {1, 2});
     if (c.linked) part.links.push_back(Link(77, 2));
     SetPart(part);
     ASSERT_EQ(Build(82), c.result);
@@ -241,26 +246,33 @@ TEST_F(PortRecordsTest, PortOrderByShapeCode) {
     int k;
     std::vector<Point3d> locs;  // expected, in order
   };
-  const std::vector<Point3d> points = {P(0, 0), P(10, 0), P(20, 0), P(30, 0)};
+  const std::vector<Point3d> points = {PortRecordsP(0, 0), PortRecordsP(10, 0), PortRecordsP(20, 0),
+                                       PortRecordsP(30, 0)};
   const Case cases[] = {
-      {"plain", 10, {P(0, 0), P(10, 0), P(20, 0), P(30, 0)}},
-      {"run first, point 0 last", 12, {P(10, 0), P(20, 0), P(30, 0), P(0, 0)}},
-      {"from point 2, then point 1", 14, {P(20, 0), P(30, 0), P(10, 0)}},
-      {"ports 2 and 3 exchanged", 20, {P(0, 0), P(20, 0), P(10, 0), P(30, 0)}},
-      {"point 0 and point 3", 22, {P(0, 0), P(30, 0)}},
-      {"port 3 removed", 23, {P(0, 0), P(10, 0), P(30, 0)}},
-      {"one more from the last point", 93, {P(0, 0), P(10, 0), P(20, 0), P(30, 0), P(30, 0)}},
+      {"plain", 10, {PortRecordsP(0, 0), PortRecordsP(10, 0), PortRecordsP(20, 0), PortRecordsP(30, 0)}},
+      {"run first, point 0 last",
+       12,
+       {PortRecordsP(10, 0), PortRecordsP(20, 0), PortRecordsP(30, 0), PortRecordsP(0, 0)}},
+      {"from point 2, then point 1", 14, {PortRecordsP(20, 0), PortRecordsP(30, 0), PortRecordsP(10, 0)}},
+      {"ports 2 and 3 exchanged",
+       20,
+       {PortRecordsP(0, 0), PortRecordsP(20, 0), PortRecordsP(10, 0), PortRecordsP(30, 0)}},
+      {"point 0 and point 3", 22, {PortRecordsP(0, 0), PortRecordsP(30, 0)}},
+      {"port 3 removed", 23, {PortRecordsP(0, 0), PortRecordsP(10, 0), PortRecordsP(30, 0)}},
+      {"one more from the last point",
+       93,
+       {PortRecordsP(0, 0), PortRecordsP(10, 0), PortRecordsP(20, 0), PortRecordsP(30, 0), PortRecordsP(30, 0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FreeEntity(entity_);
     entity_ = AllocEntity();
-    SetPart(Pipe(points, {0, 1, 2, 3}));
+    SetPart(PortRecordsPipe(points, {0, 1, 2, 3}));
     ASSERT_EQ(Build(c.k), 0);
     ASSERT_EQ(Count(kKindLoc), static_cast<int>(c.locs.size()));
     EXPECT_EQ(Count(kKindKazu), static_cast<int>(c.locs.size()));
     for (size_t i = 0; i < c.locs.size(); ++i) {
-      ExpectPoint(ReadPoint(entity_, kKindLoc, static_cast<int>(i) + 1), c.locs[i], "loc");
+      PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, static_cast<int>(i) + 1), c.locs[i], "loc");
       // Sizes and connection records travel with their point.
       EXPECT_DOUBLE_EQ(ReadSizes(entity_, static_cast<int>(i) + 1).dat[0], 20.0 + c.locs[i].x);
     }
@@ -268,16 +280,18 @@ TEST_F(PortRecordsTest, PortOrderByShapeCode) {
 }
 
 TEST_F(PortRecordsTest, ValveCodesAddAPortAtPointZero) {
-  ConveyancePartAttribute part = Pipe({P(0, 0), P(10, 0), P(20, 0)}, {0, 1, 2});
+  ConveyancePartAttribute part =
+      PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(10, 0), PortRecordsP(20, 0)}, {0, 1, 2});
   part.partCode = "ZBNTSFV200";
   SetPart(part);
   ASSERT_EQ(Build(10), 0);
   ASSERT_EQ(Count(kKindLoc), 4);
-  ExpectPoint(ReadPoint(entity_, kKindLoc, 4), P(0, 0), "extra port");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 4), PortRecordsP(0, 0), "extra port");
 }
 
 TEST_F(PortRecordsTest, EndPartFoldsItsSecondPortIntoADirection) {
-  ConveyancePartAttribute part = Pipe({P(0, 0), P(0, 0, 50), P(100, 0)}, {0, 2});
+  ConveyancePartAttribute part =
+      PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(0, 0, 50), PortRecordsP(100, 0)}, {0, 2});
   part.links.push_back(Link(31, 0));
   SetPart(part);
   ASSERT_EQ(Build(16), 0);
@@ -285,25 +299,25 @@ TEST_F(PortRecordsTest, EndPartFoldsItsSecondPortIntoADirection) {
   EXPECT_EQ(Count(kKindJktable), 1);
   EXPECT_EQ(Count(kKindKazu), 1);
   ASSERT_EQ(Count(kKindVec), 2);
-  ExpectPoint(ReadPoint(entity_, kKindVec, 1), P(100, 0), "old port 2");
-  ExpectPoint(ReadPoint(entity_, kKindVec, 2), P(0, 0, 50), "old first direction");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindVec, 1), PortRecordsP(100, 0), "old port 2");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindVec, 2), PortRecordsP(0, 0, 50), "old first direction");
 
   FreeEntity(entity_);
   entity_ = AllocEntity();
-  SetPart(Pipe({P(0, 0), P(0, 0, 50), P(100, 0)}, {0, 2}));  // port 1 open
+  SetPart(PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(0, 0, 50), PortRecordsP(100, 0)}, {0, 2}));  // port 1 open
   EXPECT_EQ(Build(19), 1);
 }
 
 TEST_F(PortRecordsTest, ShapeTwentyFiveMovesPortOneOntoAConnectedPortTwo) {
-  ConveyancePartAttribute part = Pipe({P(0, 0), P(100, 0)}, {0, 1});
+  ConveyancePartAttribute part = PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0)}, {0, 1});
   part.links.push_back(Link(31, 1));
   SetPart(part);
   ASSERT_EQ(Build(25), 0);
-  ExpectPoint(ReadPoint(entity_, kKindLoc, 1), P(100, 0), "moved");
+  PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 1), PortRecordsP(100, 0), "moved");
 
   FreeEntity(entity_);
   entity_ = AllocEntity();
-  SetPart(Pipe({P(0, 0), P(100, 0)}, {0, 1}));
+  SetPart(PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0)}, {0, 1}));
   EXPECT_EQ(Build(25), 1);
 }
 
@@ -317,31 +331,41 @@ TEST_F(PortRecordsTest, EndCapTurnsItsDirection) {
   };
   // Axis from port 1 (0,0,0) to port 2 (100,0,0) along +X.
   const Case cases[] = {
-      {"33, one direction: +90 degrees", 33, {P(0, 10, 0)}, 0, P(0, 0), P(0, 0, 10)},
-      {"33, two directions: -90 degrees", 33, {P(5, 5, 5), P(0, 10, 0)}, 0, P(0, 0), P(0, 0, -10)},
-      {"33, three directions", 33, {P(1, 1), P(2, 2), P(0, 10, 0)}, 1, P(0, 0), P(0, 0)},
-      {"32: beyond port 2", 32, {P(0, 10, 0)}, 0, P(150, 0), P(0, 10, 0)},
+      {"33, one direction: +90 degrees", 33, {PortRecordsP(0, 10, 0)}, 0, PortRecordsP(0, 0), PortRecordsP(0, 0, 10)},
+      {"33, two directions: -90 degrees",
+       33,
+       {PortRecordsP(5, 5, 5), PortRecordsP(0, 10, 0)},
+       0,
+       PortRecordsP(0, 0),
+       PortRecordsP(0, 0, -10)},
+      {"33, three directions",
+       33,
+       {PortRecordsP(1, 1), PortRecordsP(2, 2), PortRecordsP(0, 10, 0)},
+       1,
+       PortRecordsP(0, 0),
+       PortRecordsP(0, 0)},
+      {"32: beyond port 2", 32, {PortRecordsP(0, 10, 0)}, 0, PortRecordsP(150, 0), PortRecordsP(0, 10, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FreeEntity(entity_);
     entity_ = AllocEntity();
-    std::vector<Point3d> points = {P(0, 0), P(100, 0)};
+    std::vector<Point3d> points = {PortRecordsP(0, 0), PortRecordsP(100, 0)};
     points.insert(points.end(), c.directions.begin(), c.directions.end());
-    ConveyancePartAttribute part = Pipe(points, {0, 1});
+    ConveyancePartAttribute part = PortRecordsPipe(points, {0, 1});
     part.links.push_back(Link(31, 1));
     SetPart(part);
     ASSERT_EQ(Build(c.k), c.result);
     if (c.result != 0) continue;
     ASSERT_EQ(Count(kKindLoc), 1);
-    ExpectPoint(ReadPoint(entity_, kKindLoc, 1), P(100, 0), "port 2 is port 1 now");
-    ExpectPoint(ReadPoint(entity_, kKindVec, 1), c.first, "first direction");
-    ExpectPoint(ReadPoint(entity_, kKindVec, 2), c.second, "second direction");
+    PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 1), PortRecordsP(100, 0), "port 2 is port 1 now");
+    PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindVec, 1), c.first, "first direction");
+    PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindVec, 2), c.second, "second direction");
   }
 
   FreeEntity(entity_);
   entity_ = AllocEntity();
-  SetPart(Pipe({P(0, 0), P(100, 0), P(0, 10)}, {0, 1}));  // port 2 open
+  SetPart(PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0), PortRecordsP(0, 10)}, {0, 1}));  // port 2 open
   EXPECT_EQ(Build(33), 1);
 }
 
@@ -354,7 +378,7 @@ TEST_F(PortRecordsTest, RouteStubsTurnTheirDirectionsIntoPorts) {
     SCOPED_TRACE(c.k);
     FreeEntity(entity_);
     entity_ = AllocEntity();
-    ConveyancePartAttribute part = Pipe({P(0, 0), P(500, 0)}, {});
+    ConveyancePartAttribute part = PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(500, 0)}, {});
     part.shapeValues[1] = 300.0;
     part.shapeValues[2] = 120.0;
     SetPart(part);
@@ -372,12 +396,12 @@ TEST_F(PortRecordsTest, RouteStubsTurnTheirDirectionsIntoPorts) {
       EXPECT_DOUBLE_EQ(sizes.dat[1], c.second);
       EXPECT_DOUBLE_EQ(sizes.dat[2], -1.0);
     }
-    ExpectPoint(ReadPoint(entity_, kKindLoc, 2), P(500, 0), "second stub end");
+    PortRecordsExpectPoint(PortRecordsReadPoint(entity_, kKindLoc, 2), PortRecordsP(500, 0), "second stub end");
   }
 }
 
 TEST_F(PortRecordsTest, LinksOfNoPointBecomeExtraConnectionRecords) {
-  ConveyancePartAttribute part = Pipe({P(0, 0), P(100, 0)}, {0, 1});
+  ConveyancePartAttribute part = PortRecordsPipe({PortRecordsP(0, 0), PortRecordsP(100, 0)}, {0, 1});
   part.links.push_back(Link(501, 1));
   part.links.push_back(Link(502, 2, 17));
   part.links.push_back(Link(503, -1, 18));

@@ -28,18 +28,18 @@
 
 namespace {
 
-constexpr int kLayer = 12;
-constexpr double kTol = 1e-9;
+constexpr int kRegionBoxesLayer = 12;
+constexpr double kRegionBoxesTol = 1e-9;
 
-struct ChainOwner {
+struct RegionBoxesChainOwner {
   Index* head = nullptr;
-  explicit ChainOwner(Index* h) : head(h) {}
-  ~ChainOwner() { FreeEntityChain(head); }
-  ChainOwner(const ChainOwner&) = delete;
-  ChainOwner& operator=(const ChainOwner&) = delete;
+  explicit RegionBoxesChainOwner(Index* h) : head(h) {}
+  ~RegionBoxesChainOwner() { FreeEntityChain(head); }
+  RegionBoxesChainOwner(const RegionBoxesChainOwner&) = delete;
+  RegionBoxesChainOwner& operator=(const RegionBoxesChainOwner&) = delete;
 };
 
-int ChainLength(const Index* chain) {
+int RegionBoxesChainLength(const Index* chain) {
   int n = 0;
   for (; chain != nullptr; chain = chain->next) ++n;
   return n;
@@ -50,26 +50,28 @@ const void* Data(Index* e, int kind, int n = 1) {
   return node != nullptr ? node->data : nullptr;
 }
 
-int32_t IntSubrecord(Index* e, int kind) {
+int32_t RegionBoxesIntSubrecord(Index* e, int kind) {
   int32_t value = -1;
   return GetSubrecord(e, kind, 1, &value) == 0 ? value : -1;
 }
 
-int32_t ClassOf(const Index* e) {
+int32_t RegionBoxesClassOf(const Index* e) {
   int32_t classNo = 0;
   GetEntityClass(e, &classNo);
   return classNo;
 }
 
-struct Vec {
+struct RegionBoxesVec {
   double x, y, z;
 };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(Vec a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec V(const double p[3]) { return {p[0], p[1], p[2]}; }
+RegionBoxesVec operator+(RegionBoxesVec a, RegionBoxesVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+RegionBoxesVec operator*(RegionBoxesVec a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+RegionBoxesVec Cross(RegionBoxesVec a, RegionBoxesVec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+RegionBoxesVec V(const double p[3]) { return {p[0], p[1], p[2]}; }
 
-void ExpectVec(Vec got, Vec want, const char* what) {
+void ExpectVec(RegionBoxesVec got, RegionBoxesVec want, const char* what) {
   EXPECT_NEAR(got.x, want.x, 1e-6) << what;
   EXPECT_NEAR(got.y, want.y, 1e-6) << what;
   EXPECT_NEAR(got.z, want.z, 1e-6) << what;
@@ -77,22 +79,24 @@ void ExpectVec(Vec got, Vec want, const char* what) {
 
 // The four corners of a rectangle face of a box record, in the order
 // (-x -y), (+x -y), (+x +y), (-x +y), the face's Y axis being normal x X.
-std::vector<Vec> FaceCorners(const SRectangle& face) {
-  const Vec o = V(face.o), x = V(face.x), y = Cross(V(face.z), V(face.x));
+std::vector<RegionBoxesVec> FaceCorners(const SRectangle& face) {
+  const RegionBoxesVec o = V(face.o), x = V(face.x), y = Cross(V(face.z), V(face.x));
   const double hw = face.r[0] / 2.0, hd = face.r[1] / 2.0;
   return {o + x * -hw + y * -hd, o + x * hw + y * -hd, o + x * hw + y * hd, o + x * -hw + y * hd};
 }
 
 // The corners of a box lying in a frame: local box from `low` to `high`
 // mapped by origin + u X + v Y + w Z (unit axes).
-std::vector<Vec> FrameCorners(Vec origin, Vec ax, Vec ay, Vec az, Vec low, Vec high, double w) {
+std::vector<RegionBoxesVec> FrameCorners(RegionBoxesVec origin, RegionBoxesVec ax, RegionBoxesVec ay, RegionBoxesVec az,
+                                         RegionBoxesVec low, RegionBoxesVec high, double w) {
   const auto at = [&](double u, double v) { return origin + ax * u + ay * v + az * w; };
   return {at(low.x, low.y), at(high.x, low.y), at(high.x, high.y), at(low.x, high.y)};
 }
 
 // A frame with origin p0 and axes of the given unit directions and scales.
-FPointArray Frame(FPoint p0, Vec ax, Vec ay, Vec az, double sx = 1, double sy = 1, double sz = 1) {
-  const auto end = [&](Vec d, double s) {
+FPointArray RegionBoxesFrame(FPoint p0, RegionBoxesVec ax, RegionBoxesVec ay, RegionBoxesVec az, double sx = 1,
+                             double sy = 1, double sz = 1) {
+  const auto end = [&](RegionBoxesVec d, double s) {
     return FPoint(p0.x + d.x * 128 * s, p0.y + d.y * 128 * s, p0.z + d.z * 128 * s);
   };
   return {p0, end(ax, sx), end(ay, sy), end(az, sz)};
@@ -107,7 +111,7 @@ class RegionBoxesTest : public converttest::ConverterFixture {
     equipment_.width = 400;
     equipment_.height = 300;
     equipment_.boxOffset = FPoint(100, 0, 0);
-    equipment_.frame = Frame(FPoint(0, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    equipment_.frame = RegionBoxesFrame(FPoint(0, 0, 0), {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
   }
 
   EquipmentAttribute equipment_;
@@ -119,7 +123,7 @@ TEST_F(RegionBoxesTest, BoxFromSizeOffsetAndFrame) {
   struct Case {
     const char* what;
     FPoint p0;
-    Vec ax, ay, az;
+    RegionBoxesVec ax, ay, az;
     double sx, sy, sz;
   };
   const Case cases[] = {
@@ -139,35 +143,36 @@ TEST_F(RegionBoxesTest, BoxFromSizeOffsetAndFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    equipment_.frame = Frame(c.p0, c.ax, c.ay, c.az, c.sx, c.sy, c.sz);
-    ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 5, nullptr));
+    equipment_.frame = RegionBoxesFrame(c.p0, c.ax, c.ay, c.az, c.sx, c.sy, c.sz);
+    RegionBoxesChainOwner box(
+        converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kRegionBoxesLayer, 5, nullptr));
     ASSERT_NE(box.head, nullptr);
-    EXPECT_EQ(ClassOf(box.head), 59);
+    EXPECT_EQ(RegionBoxesClassOf(box.head), 59);
     EXPECT_EQ(box.head->next, nullptr);
-    EXPECT_EQ(IntSubrecord(box.head, kKindColor), 5);
+    EXPECT_EQ(RegionBoxesIntSubrecord(box.head, kKindColor), 5);
     const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
     ASSERT_NE(solid, nullptr);
 
     // Local box: x 100..700, y 0..400, z 0..300, each axis scaled.
-    const Vec low{100 * c.sx, 0, 0}, high{700 * c.sx, 400 * c.sy, 0};
-    const Vec o{c.p0.x, c.p0.y, c.p0.z};
-    const std::vector<Vec> bottom = FrameCorners(o, c.ax, c.ay, c.az, low, high, 0);
-    const std::vector<Vec> top = FrameCorners(o, c.ax, c.ay, c.az, low, high, 300 * c.sz);
-    const std::vector<Vec> gotBottom = FaceCorners(solid->s[0]);
-    const std::vector<Vec> gotTop = FaceCorners(solid->s[1]);
+    const RegionBoxesVec low{100 * c.sx, 0, 0}, high{700 * c.sx, 400 * c.sy, 0};
+    const RegionBoxesVec o{c.p0.x, c.p0.y, c.p0.z};
+    const std::vector<RegionBoxesVec> bottom = FrameCorners(o, c.ax, c.ay, c.az, low, high, 0);
+    const std::vector<RegionBoxesVec> top = FrameCorners(o, c.ax, c.ay, c.az, low, high, 300 * c.sz);
+    const std::vector<RegionBoxesVec> gotBottom = FaceCorners(solid->s[0]);
+    const std::vector<RegionBoxesVec> gotTop = FaceCorners(solid->s[1]);
     for (size_t i = 0; i < 4; ++i) {
       ExpectVec(gotBottom[i], bottom[i], "bottom corner");
       ExpectVec(gotTop[i], top[i], "top corner");
     }
-    EXPECT_NEAR(solid->s[0].r[0], 600 * c.sx, kTol);
-    EXPECT_NEAR(solid->s[0].r[1], 400 * c.sy, kTol);
+    EXPECT_NEAR(solid->s[0].r[0], 600 * c.sx, kRegionBoxesTol);
+    EXPECT_NEAR(solid->s[0].r[1], 400 * c.sy, kRegionBoxesTol);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(solid->l[i], 1);
   }
 }
 
 TEST_F(RegionBoxesTest, BoxCentreBeforePlacement) {
   // The unit frame at the origin leaves the local record as built.
-  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
+  RegionBoxesChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kRegionBoxesLayer, 0, nullptr));
   ASSERT_NE(box.head, nullptr);
   const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
   ASSERT_NE(solid, nullptr);
@@ -183,7 +188,7 @@ TEST_F(RegionBoxesTest, SizesAreRoundedToTwoDecimalsHalvesAway) {
   equipment_.width = 400.004;
   equipment_.height = 299.995;
   equipment_.boxOffset = FPoint(0, 0, 0);
-  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
+  RegionBoxesChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kRegionBoxesLayer, 0, nullptr));
   ASSERT_NE(box.head, nullptr);
   const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
   ASSERT_NE(solid, nullptr);
@@ -196,8 +201,8 @@ TEST_F(RegionBoxesTest, RoundBodyBecomesACylinderAtTheOrigin) {
   RoundBodyAttribute round;
   round.diameter = 500;
   round.height = 800;
-  equipment_.frame = Frame(FPoint(100, 200, 10), {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
-  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, &round));
+  equipment_.frame = RegionBoxesFrame(FPoint(100, 200, 10), {0, 1, 0}, {-1, 0, 0}, {0, 0, 1});
+  RegionBoxesChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kRegionBoxesLayer, 0, &round));
   ASSERT_NE(box.head, nullptr);
   EXPECT_EQ(Data(box.head, kKindSrectangle2), nullptr);
   const auto* cylinder = static_cast<const SCircle2*>(Data(box.head, kKindScircle2));
@@ -208,45 +213,45 @@ TEST_F(RegionBoxesTest, RoundBodyBecomesACylinderAtTheOrigin) {
   ExpectVec(V(cylinder->s[0].z), {0, 0, 1}, "normal");
   ExpectVec(V(cylinder->s[0].x), {0, 1, 0}, "first axis along the frame's X");
   for (int i = 0; i < 2; ++i) {
-    EXPECT_NEAR(cylinder->s[i].r[0], 250, kTol);
-    EXPECT_NEAR(cylinder->s[i].r[1], 250, kTol);
+    EXPECT_NEAR(cylinder->s[i].r[0], 250, kRegionBoxesTol);
+    EXPECT_NEAR(cylinder->s[i].r[1], 250, kRegionBoxesTol);
   }
   EXPECT_EQ(cylinder->l, 1);
 }
 
 TEST_F(RegionBoxesTest, ShortFrameIsNeitherScaledNorTurned) {
   equipment_.frame = {FPoint(50, 60, 70), FPoint(50, 316, 70), FPoint(0, 0, 0)};
-  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr));
+  RegionBoxesChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kRegionBoxesLayer, 0, nullptr));
   ASSERT_NE(box.head, nullptr);
   const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
   ASSERT_NE(solid, nullptr);
   ExpectVec(V(solid->s[0].o), {450, 260, 70}, "bottom centre moved by p0 only");
-  EXPECT_NEAR(solid->s[0].r[0], 600, kTol);
+  EXPECT_NEAR(solid->s[0].r[0], 600, kRegionBoxesTol);
 }
 
 TEST_F(RegionBoxesTest, DebugModeDrawsTheBoxInItsOwnStyle) {
   SetDebugMode(1);
-  ChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 5, nullptr));
+  RegionBoxesChainOwner box(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kRegionBoxesLayer, 5, nullptr));
   ASSERT_NE(box.head, nullptr);
-  EXPECT_EQ(IntSubrecord(box.head, kKindColor), 7);
-  EXPECT_EQ(IntSubrecord(box.head, kKindStyle) & 0xFF, 5);
+  EXPECT_EQ(RegionBoxesIntSubrecord(box.head, kKindColor), 7);
+  EXPECT_EQ(RegionBoxesIntSubrecord(box.head, kKindStyle) & 0xFF, 5);
 }
 
 // ---- Part heads.
 
 TEST_F(RegionBoxesTest, PartHeadCarriesPointNameAndUnknownCategory) {
-  equipment_.frame = Frame(FPoint(11, 22, 33), {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  equipment_.frame = RegionBoxesFrame(FPoint(11, 22, 33), {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
   equipment_.name = "";
   equipment_.altName1 = Jp("洗面器");
   equipment_.altName2 = "second";
-  ChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kLayer, 4));
+  RegionBoxesChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kRegionBoxesLayer, 4));
   ASSERT_NE(head.head, nullptr);
-  EXPECT_EQ(ClassOf(head.head), 77);
+  EXPECT_EQ(RegionBoxesClassOf(head.head), 77);
   EXPECT_EQ(head.head->variant, 88);
   int32_t layer = 0;
   GetEntityLayer(head.head, &layer);
-  EXPECT_EQ(layer & 0xFFFF, kLayer);
-  EXPECT_EQ(IntSubrecord(head.head, kKindColor), 4);
+  EXPECT_EQ(layer & 0xFFFF, kRegionBoxesLayer);
+  EXPECT_EQ(RegionBoxesIntSubrecord(head.head, kKindColor), 4);
   const auto* point = static_cast<const PPoint*>(Data(head.head, kKindPpoint));
   ASSERT_NE(point, nullptr);
   ExpectVec(V(point->p), {11, 22, 33}, "head point");
@@ -281,7 +286,7 @@ TEST_F(RegionBoxesTest, PartHeadNameFallsBackInOrder) {
     equipment_.altName1 = c.alt1;
     equipment_.altName2 = c.alt2;
     equipment_.code = c.code;
-    ChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kLayer, 0));
+    RegionBoxesChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kRegionBoxesLayer, 0));
     ASSERT_NE(head.head, nullptr);
     const auto* name = static_cast<const char*>(Data(head.head, kKindName));
     ASSERT_NE(name, nullptr);
@@ -293,7 +298,7 @@ TEST_F(RegionBoxesTest, LongNameIsCutOnACharacterBoundary) {
   std::string sixty;
   for (int i = 0; i < 60; ++i) sixty += "機";
   equipment_.name = Utf8ToSjis(sixty);
-  ChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kLayer, 0));
+  RegionBoxesChainOwner head(converter_.Equipment().BuildEquipmentPartHead(&equipment_, kRegionBoxesLayer, 0));
   ASSERT_NE(head.head, nullptr);
   const auto* name = static_cast<const char*>(Data(head.head, kKindName));
   ASSERT_NE(name, nullptr);
@@ -354,10 +359,10 @@ TEST_F(RegionBoxesTest, PortsCarryPositionKindAndValuesNewestFirst) {
   b.secondValue = 65.0;
   equipment_.connections = {a, b};
 
-  ChainOwner ports(converter_.Equipment().BuildEquipmentPorts(&equipment_, kLayer));
-  ASSERT_EQ(ChainLength(ports.head), 2);
+  RegionBoxesChainOwner ports(converter_.Equipment().BuildEquipmentPorts(&equipment_, kRegionBoxesLayer));
+  ASSERT_EQ(RegionBoxesChainLength(ports.head), 2);
   struct Want {
-    Vec at;
+    RegionBoxesVec at;
     int kind;
     double first, second;
   };
@@ -365,7 +370,7 @@ TEST_F(RegionBoxesTest, PortsCarryPositionKindAndValuesNewestFirst) {
   Index* e = ports.head;
   for (const Want& want : wants) {
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(ClassOf(e), 79);
+    EXPECT_EQ(RegionBoxesClassOf(e), 79);
     EXPECT_EQ(GetSubrecord(e, kKindColor, 1, nullptr) == 0, false);
     const auto* point = static_cast<const PPoint*>(Data(e, kKindPpoint));
     ASSERT_NE(point, nullptr);
@@ -391,12 +396,12 @@ TEST_F(RegionBoxesTest, PortsCarryPositionKindAndValuesNewestFirst) {
 }
 
 TEST_F(RegionBoxesTest, PortsAreMarkedInDebugModeAndAbsentWithoutConnections) {
-  EXPECT_EQ(converter_.Equipment().BuildEquipmentPorts(&equipment_, kLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentPorts(&equipment_, kRegionBoxesLayer), nullptr);
   SetDebugMode(1);
   equipment_.connections.resize(1);
-  ChainOwner ports(converter_.Equipment().BuildEquipmentPorts(&equipment_, kLayer));
+  RegionBoxesChainOwner ports(converter_.Equipment().BuildEquipmentPorts(&equipment_, kRegionBoxesLayer));
   ASSERT_NE(ports.head, nullptr);
-  EXPECT_EQ(IntSubrecord(ports.head, kKindColor), 3);
+  EXPECT_EQ(RegionBoxesIntSubrecord(ports.head, kKindColor), 3);
 }
 
 // ---- Outlines.
@@ -415,20 +420,20 @@ TEST_F(RegionBoxesTest, OutlinesOfDrawnRecordsOnly) {
   equipment_.outlines = {drawn, hidden, second};
 
   const int colorIndex = converter_.GetColorIndex(equipment_.color, false, false);
-  ChainOwner outlines(converter_.Equipment().BuildEquipmentOutlines(&equipment_, kLayer));
-  ASSERT_EQ(ChainLength(outlines.head), 2);
+  RegionBoxesChainOwner outlines(converter_.Equipment().BuildEquipmentOutlines(&equipment_, kRegionBoxesLayer));
+  ASSERT_EQ(RegionBoxesChainLength(outlines.head), 2);
   const EquipmentOutline* expected[] = {&second, &drawn};  // newest first
   Index* e = outlines.head;
   for (const EquipmentOutline* want : expected) {
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(ClassOf(e), 58);
+    EXPECT_EQ(RegionBoxesClassOf(e), 58);
     EXPECT_EQ(e->variant, 62);
     int32_t mode = 0, modeno = 0, layer = 0;
     GetEntityMode(e, &mode, &modeno);
     GetEntityLayer(e, &layer);
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(modeno, 5);
-    EXPECT_EQ(layer & 0xFFFF, kLayer);
+    EXPECT_EQ(layer & 0xFFFF, kRegionBoxesLayer);
     const auto* polyline = static_cast<const SPolyline*>(Data(e, kKindSpolyline));
     ASSERT_NE(polyline, nullptr);
     EXPECT_EQ(polyline->head.sur, 0xC0600000u | (static_cast<uint32_t>(colorIndex) << 5));
@@ -450,7 +455,7 @@ TEST_F(RegionBoxesTest, FilledEquipmentHasNoOutlines) {
   drawn.points = {FPoint(0, 0, 0), FPoint(1, 0, 0)};
   equipment_.outlines = {drawn};
   equipment_.fillMode = 1;
-  EXPECT_EQ(converter_.Equipment().BuildEquipmentOutlines(&equipment_, kLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentOutlines(&equipment_, kRegionBoxesLayer), nullptr);
 }
 
 // ---- Mapped conveyance parts.
@@ -461,19 +466,19 @@ TEST_F(RegionBoxesTest, PartBoxStandsOnTheOffsetAlongThePartDirections) {
   part.points = {FPoint(1000, 500, 200)};
   // X along the model's Y, Y along -X.
   part.directions = {FPoint(0, 0, 0), FPoint(0, 10, 0), FPoint(-10, 0, 0), FPoint(0, 0, 10)};
-  ChainOwner box(
-      converter_.Equipment().BuildPartRegionBox(&part, FPoint(-50, -25, 10), FPoint(100, 50, 30), kLayer, 6));
+  RegionBoxesChainOwner box(converter_.Equipment().BuildPartRegionBox(&part, FPoint(-50, -25, 10), FPoint(100, 50, 30),
+                                                                      kRegionBoxesLayer, 6));
   ASSERT_NE(box.head, nullptr);
-  EXPECT_EQ(ClassOf(box.head), 59);
-  EXPECT_EQ(IntSubrecord(box.head, kKindColor), 6);
+  EXPECT_EQ(RegionBoxesClassOf(box.head), 59);
+  EXPECT_EQ(RegionBoxesIntSubrecord(box.head, kKindColor), 6);
   const auto* solid = static_cast<const SRectangle2*>(Data(box.head, kKindSrectangle2));
   ASSERT_NE(solid, nullptr);
   // Local box x -50..50, y -25..25, z 10..40 around the part's origin.
-  const Vec o{1000, 500, 200}, ax{0, 1, 0}, ay{-1, 0, 0}, az{0, 0, 1};
-  const std::vector<Vec> bottom = FrameCorners(o, ax, ay, az, {-50, -25, 0}, {50, 25, 0}, 10);
-  const std::vector<Vec> top = FrameCorners(o, ax, ay, az, {-50, -25, 0}, {50, 25, 0}, 40);
-  const std::vector<Vec> gotBottom = FaceCorners(solid->s[0]);
-  const std::vector<Vec> gotTop = FaceCorners(solid->s[1]);
+  const RegionBoxesVec o{1000, 500, 200}, ax{0, 1, 0}, ay{-1, 0, 0}, az{0, 0, 1};
+  const std::vector<RegionBoxesVec> bottom = FrameCorners(o, ax, ay, az, {-50, -25, 0}, {50, 25, 0}, 10);
+  const std::vector<RegionBoxesVec> top = FrameCorners(o, ax, ay, az, {-50, -25, 0}, {50, 25, 0}, 40);
+  const std::vector<RegionBoxesVec> gotBottom = FaceCorners(solid->s[0]);
+  const std::vector<RegionBoxesVec> gotTop = FaceCorners(solid->s[1]);
   for (size_t i = 0; i < 4; ++i) {
     ExpectVec(gotBottom[i], bottom[i], "bottom corner");
     ExpectVec(gotTop[i], top[i], "top corner");
@@ -485,7 +490,8 @@ TEST_F(RegionBoxesTest, RoundHorizontalPartIsACylinderAlongY) {
   part.partCode = "DSNTKIKI02";
   part.points = {FPoint(10, 20, 30)};
   part.directions = {FPoint(0, 0, 0), FPoint(10, 0, 0), FPoint(0, 10, 0), FPoint(0, 0, 10)};
-  ChainOwner box(converter_.Equipment().BuildPartRegionBox(&part, FPoint(7, 7, 7), FPoint(200, 900, 55), kLayer, 0));
+  RegionBoxesChainOwner box(
+      converter_.Equipment().BuildPartRegionBox(&part, FPoint(7, 7, 7), FPoint(200, 900, 55), kRegionBoxesLayer, 0));
   ASSERT_NE(box.head, nullptr);
   const auto* cylinder = static_cast<const SCircle2*>(Data(box.head, kKindScircle2));
   ASSERT_NE(cylinder, nullptr);
@@ -494,8 +500,8 @@ TEST_F(RegionBoxesTest, RoundHorizontalPartIsACylinderAlongY) {
   ExpectVec(V(cylinder->s[1].o), {10, 920, 30}, "top centre");
   ExpectVec(V(cylinder->s[0].x), {0, 0, 1}, "first axis");
   ExpectVec(V(cylinder->s[0].z), {0, 1, 0}, "normal");
-  EXPECT_NEAR(cylinder->s[1].r[0], 100, kTol);
-  EXPECT_NEAR(cylinder->s[1].r[1], 100, kTol);
+  EXPECT_NEAR(cylinder->s[1].r[0], 100, kRegionBoxesTol);
+  EXPECT_NEAR(cylinder->s[1].r[1], 100, kRegionBoxesTol);
 }
 
 TEST_F(RegionBoxesTest, MappedPartHeadTypeAndName) {
@@ -515,9 +521,9 @@ TEST_F(RegionBoxesTest, MappedPartHeadTypeAndName) {
     values[3] = c.d;
     values[4] = c.e;
     values[5] = c.f;
-    ChainOwner head(converter_.Equipment().BuildMappedPartHead(&part, values, kLayer, 2));
+    RegionBoxesChainOwner head(converter_.Equipment().BuildMappedPartHead(&part, values, kRegionBoxesLayer, 2));
     ASSERT_NE(head.head, nullptr);
-    EXPECT_EQ(ClassOf(head.head), 77);
+    EXPECT_EQ(RegionBoxesClassOf(head.head), 77);
     EXPECT_EQ(head.head->variant, 24);
     TypeRecord type{};
     ASSERT_EQ(GetSubrecord(head.head, kKindType, 1, &type), 0);
@@ -540,7 +546,7 @@ TEST_F(RegionBoxesTest, MappedPartHeadNameFallsBackToCodeThenUnknown) {
   for (const Case& c : cases) {
     part.partName = c.name;
     part.partCode = c.code;
-    ChainOwner head(converter_.Equipment().BuildMappedPartHead(&part, values, kLayer, 0));
+    RegionBoxesChainOwner head(converter_.Equipment().BuildMappedPartHead(&part, values, kRegionBoxesLayer, 0));
     ASSERT_NE(head.head, nullptr);
     const auto* name = static_cast<const char*>(Data(head.head, kKindName));
     ASSERT_NE(name, nullptr);
@@ -549,21 +555,22 @@ TEST_F(RegionBoxesTest, MappedPartHeadNameFallsBackToCodeThenUnknown) {
 }
 
 TEST_F(RegionBoxesTest, NullAttributesMakeNothing) {
-  EXPECT_EQ(converter_.Equipment().BuildEquipmentRegionBox(nullptr, kLayer, 0, nullptr), nullptr);
-  EXPECT_EQ(converter_.Equipment().BuildEquipmentPartHead(nullptr, kLayer, 0), nullptr);
-  EXPECT_EQ(converter_.Equipment().BuildEquipmentPorts(nullptr, kLayer), nullptr);
-  EXPECT_EQ(converter_.Equipment().BuildEquipmentOutlines(nullptr, kLayer), nullptr);
-  EXPECT_EQ(converter_.Equipment().BuildPartRegionBox(nullptr, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
-  EXPECT_EQ(converter_.Equipment().BuildMappedPartHead(nullptr, nullptr, kLayer, 0), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentRegionBox(nullptr, kRegionBoxesLayer, 0, nullptr), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentPartHead(nullptr, kRegionBoxesLayer, 0), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentPorts(nullptr, kRegionBoxesLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentOutlines(nullptr, kRegionBoxesLayer), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildPartRegionBox(nullptr, FPoint(), FPoint(1, 1, 1), kRegionBoxesLayer, 0),
+            nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildMappedPartHead(nullptr, nullptr, kRegionBoxesLayer, 0), nullptr);
 }
 
 TEST_F(RegionBoxesTest, FailedBoxAddsItsMessage) {
   SetEngMode(1);
   FailStoreAllocationsAfterForTest(0);
-  EXPECT_EQ(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kLayer, 0, nullptr), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildEquipmentRegionBox(&equipment_, kRegionBoxesLayer, 0, nullptr), nullptr);
   ConveyancePartAttribute part;
   part.points = {FPoint()};
-  EXPECT_EQ(converter_.Equipment().BuildPartRegionBox(&part, FPoint(), FPoint(1, 1, 1), kLayer, 0), nullptr);
+  EXPECT_EQ(converter_.Equipment().BuildPartRegionBox(&part, FPoint(), FPoint(1, 1, 1), kRegionBoxesLayer, 0), nullptr);
   FailStoreAllocationsAfterForTest(-1);
   ASSERT_EQ(converter_.Context().m_conversionMessages.size(), 2u);
   EXPECT_EQ(converter_.Context().m_conversionMessages[0],

@@ -31,12 +31,12 @@
 namespace {
 
 // Material codes of the tests and their classes.
-constexpr int kPipe = 11;         // no class bits: nominal size "A"
-constexpr int kPipeOuter = 12;    // class 0x08: size with outer size
-constexpr int kPipeMetric = 13;   // class 0x20: diameter
-constexpr int kRoundDuct = 14;    // class 0xf000
-constexpr int kRectDuct = 15;     // class 0xf00, rectangular duct material
-constexpr int kRefrigerant = 16;  // refrigerant pair
+constexpr int kRouteAnnotationsPipe = 11;         // no class bits: nominal size "A"
+constexpr int kPipeOuter = 12;                    // class 0x08: size with outer size
+constexpr int kPipeMetric = 13;                   // class 0x20: diameter
+constexpr int kRouteAnnotationsRoundDuct = 14;    // class 0xf000
+constexpr int kRouteAnnotationsRectDuct = 15;     // class 0xf00, rectangular duct material
+constexpr int kRouteAnnotationsRefrigerant = 16;  // refrigerant pair
 
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* format, ...) {
@@ -48,12 +48,12 @@ std::string Fmt(const char* format, ...) {
   return buffer;
 }
 
-std::string Utf8(const std::string& sjis) { return SjisToUtf8(sjis); }
+std::string RouteAnnotationsUtf8(const std::string& sjis) { return SjisToUtf8(sjis); }
 
-struct EntityDeleter {
+struct RouteAnnotationsEntityDeleter {
   void operator()(Index* entity) const { FreeEntity(entity); }
 };
-using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
+using RouteAnnotationsEntityPtr = std::unique_ptr<Index, RouteAnnotationsEntityDeleter>;
 
 class RouteAnnotationsTest : public ::testing::Test {
  protected:
@@ -61,15 +61,15 @@ class RouteAnnotationsTest : public ::testing::Test {
     ResetConvertLayer();
     SetMaterialClass(kPipeOuter, 3, 0x08);
     SetMaterialClass(kPipeMetric, 3, 0x20);
-    SetMaterialClass(kRoundDuct, 3, 0xf000);
-    SetMaterialClass(kRectDuct, 3, 0xf00);
-    SetKanzaiFlags(kRectDuct, kKanzaiDuctKaku);
-    SetKanzaiFlags(kRefrigerant, kKanzaiHaikanReibaikan);
+    SetMaterialClass(kRouteAnnotationsRoundDuct, 3, 0xf000);
+    SetMaterialClass(kRouteAnnotationsRectDuct, 3, 0xf00);
+    SetKanzaiFlags(kRouteAnnotationsRectDuct, kKanzaiDuctKaku);
+    SetKanzaiFlags(kRouteAnnotationsRefrigerant, kKanzaiHaikanReibaikan);
   }
   void TearDown() override { ResetConvertLayer(); }
 
-  static EntityPtr Make(int classNo) {
-    EntityPtr entity(AllocEntity());
+  static RouteAnnotationsEntityPtr Make(int classNo) {
+    RouteAnnotationsEntityPtr entity(AllocEntity());
     EXPECT_EQ(SetEntityClass(entity.get(), classNo), 0);
     return entity;
   }
@@ -94,8 +94,8 @@ class RouteAnnotationsTest : public ::testing::Test {
     ASSERT_EQ(AddSubrecords(e, kKindPline, {&line}), 0);
   }
   // A route of the material with sizes and one axis.
-  static EntityPtr Route(int material, Point3d s, Point3d t, double s1 = 100, double s2 = 114.3) {
-    EntityPtr e = Make(kClassRoute);
+  static RouteAnnotationsEntityPtr Route(int material, Point3d s, Point3d t, double s1 = 100, double s2 = 114.3) {
+    RouteAnnotationsEntityPtr e = Make(kClassRoute);
     AddJk(e.get(), material);
     AddSize(e.get(), s1, s2);
     AddLine(e.get(), s, t);
@@ -103,7 +103,9 @@ class RouteAnnotationsTest : public ::testing::Test {
   }
   // The standard pipe: 1000 long, falling from 1505 to 1495 (height 1500,
   // slope 1/100).
-  static EntityPtr StandardPipe() { return Route(kPipe, {0, 0, 1505}, {1000, 0, 1495}); }
+  static RouteAnnotationsEntityPtr StandardPipe() {
+    return Route(kRouteAnnotationsPipe, {0, 0, 1505}, {1000, 0, 1495});
+  }
   // Its size block as the wide formats print it.
   static std::string StandardHead() {
     return Fmt("配管サイズ     %g A\\n", 100.0) + Fmt("高さ           FL%s%g\\n", "+", 1500.0) +
@@ -113,13 +115,13 @@ class RouteAnnotationsTest : public ::testing::Test {
   static std::string SizeBlock(const Index* e, int expectResult = 1) {
     std::string text;
     EXPECT_EQ(ConfirmSizeBlock(e, &text), expectResult);
-    return Utf8(text);
+    return RouteAnnotationsUtf8(text);
   }
   static std::string Calc(const Index* e, int type, int* bits = nullptr, int expectResult = 0) {
     std::string text;
     int local = 0;
     EXPECT_EQ(BuildCalcResultText(e, &text, type, bits != nullptr ? bits : &local), expectResult);
-    return Utf8(text);
+    return RouteAnnotationsUtf8(text);
   }
 };
 
@@ -159,41 +161,41 @@ TEST_F(RouteAnnotationsTest, SizeLinesByMaterialClass) {
     std::string narrow;
   };
   const Case cases[] = {
-      {kPipe, 100.04, 0, Fmt("配管サイズ     %g A\\n", 100.0), Fmt("配管サイズ   %gA\\n", 100.0)},
+      {kRouteAnnotationsPipe, 100.04, 0, Fmt("配管サイズ     %g A\\n", 100.0), Fmt("配管サイズ   %gA\\n", 100.0)},
       {kPipeOuter, 20.006, 27.2, Fmt("配管サイズ     %g φ(%gφ)\\n", 20.01, 27.2),
        Fmt("配管サイズ   %gφ(%gφ)\\n", 20.01, 27.2)},
       {kPipeMetric, 12.704, 0, Fmt("配管サイズ     %g φ\\n", 12.7), Fmt("配管サイズ %gφ\\n", 12.7)},
-      {kRoundDuct, 300.06, 0, Fmt("ダクトサイズ   %g φ\\n", 300.1), Fmt("ダクトサイズ %gφ\\n", 300.1)},
-      {kRectDuct, 500, 300.25, Fmt("ダクトサイズ   %g W×%g H\\n", 500.0, 300.3),
+      {kRouteAnnotationsRoundDuct, 300.06, 0, Fmt("ダクトサイズ   %g φ\\n", 300.1), Fmt("ダクトサイズ %gφ\\n", 300.1)},
+      {kRouteAnnotationsRectDuct, 500, 300.25, Fmt("ダクトサイズ   %g W×%g H\\n", 500.0, 300.3),
        Fmt("ダクトサイズ %gW×%gH\\n", 500.0, 300.3)},
   };
   SetIniInt("SEktakasa", 3);
   SetIniInt("SEkkoubai", 3);
   for (const Case& c : cases) {
-    EntityPtr e = Make(kClassRoute);
+    RouteAnnotationsEntityPtr e = Make(kClassRoute);
     AddJk(e.get(), c.material);
     AddSize(e.get(), c.s1, c.s2);
     EXPECT_EQ(SizeBlock(e.get()), c.wide) << c.material;
     std::string narrow;
     EXPECT_EQ(ConfirmTextPipeDuct(e.get(), &narrow), 1);
-    EXPECT_EQ(Utf8(narrow), c.narrow) << c.material;
+    EXPECT_EQ(RouteAnnotationsUtf8(narrow), c.narrow) << c.material;
   }
 }
 
 TEST_F(RouteAnnotationsTest, SizeBlockNeedsTypeAndSizeRecords) {
-  EntityPtr noSize = Make(kClassRoute);
-  AddJk(noSize.get(), kPipe);
+  RouteAnnotationsEntityPtr noSize = Make(kClassRoute);
+  AddJk(noSize.get(), kRouteAnnotationsPipe);
   AddLine(noSize.get(), {0, 0, 0}, {1000, 0, 0});
   EXPECT_EQ(SizeBlock(noSize.get(), 0), "");
 
-  EntityPtr noType = Make(kClassRoute);
+  RouteAnnotationsEntityPtr noType = Make(kClassRoute);
   AddSize(noType.get(), 100, 0);
   AddLine(noType.get(), {0, 0, 0}, {1000, 0, 0});
   EXPECT_EQ(SizeBlock(noType.get(), 0), "");
 
   // Without its axis the block keeps the size line it built.
-  EntityPtr noLine = Make(kClassRoute);
-  AddJk(noLine.get(), kPipe);
+  RouteAnnotationsEntityPtr noLine = Make(kClassRoute);
+  AddJk(noLine.get(), kRouteAnnotationsPipe);
   AddSize(noLine.get(), 100, 0);
   EXPECT_EQ(SizeBlock(noLine.get(), 0), Fmt("配管サイズ     %g A\\n", 100.0));
 }
@@ -222,7 +224,7 @@ TEST_F(RouteAnnotationsTest, HeightAndSlopeDecimalsFollowTheSettings) {
     SetUp();
     if (c.heightSetting != kMissing) SetIniInt("SEktakasa", c.heightSetting);
     if (c.slopeSetting != kMissing) SetIniInt("SEkkoubai", c.slopeSetting);
-    EntityPtr e = Route(kPipe, {0, 0, 1504}, {1000, 0, 1496.25});
+    RouteAnnotationsEntityPtr e = Route(kRouteAnnotationsPipe, {0, 0, 1504}, {1000, 0, 1496.25});
     std::string expected = Fmt("配管サイズ     %g A\\n", 100.0);
     if (*c.height != 0) expected += std::string("高さ           ") + c.height + "\\n";
     if (*c.slope != 0) expected += std::string("勾配           ") + c.slope + "\\n";
@@ -243,7 +245,7 @@ TEST_F(RouteAnnotationsTest, SlopeLineDirectionAndThresholds) {
       {{0, 0, 1500}, {600, 800, 1490}, "1/100"},  // plan length of a diagonal
   };
   for (const Case& c : cases) {
-    EntityPtr e = Route(kPipe, c.start, c.end);
+    RouteAnnotationsEntityPtr e = Route(kRouteAnnotationsPipe, c.start, c.end);
     const std::string text = SizeBlock(e.get());
     const std::string::size_type at = text.find("勾配");
     if (c.slope.empty()) {
@@ -267,7 +269,7 @@ TEST_F(RouteAnnotationsTest, HeightSignAndRounding) {
   };
   SetIniInt("SEkkoubai", 3);
   for (const Case& c : cases) {
-    EntityPtr e = Route(kPipe, {0, 0, c.z}, {1000, 0, c.z});
+    RouteAnnotationsEntityPtr e = Route(kRouteAnnotationsPipe, {0, 0, c.z}, {1000, 0, c.z});
     EXPECT_EQ(SizeBlock(e.get()), Fmt("配管サイズ     %g A\\n", 100.0) + "高さ           " + c.height + "\\n") << c.z;
   }
 }
@@ -275,8 +277,8 @@ TEST_F(RouteAnnotationsTest, HeightSignAndRounding) {
 TEST_F(RouteAnnotationsTest, DuctHeightsAndNoSlopeOnRectangularDucts) {
   // Rectangular: mean of line 2 minus half the vertical spans of lines 3 and
   // 4; the sloped axis gives no slope line.
-  EntityPtr rect = Make(kClassRoute);
-  AddJk(rect.get(), kRectDuct);
+  RouteAnnotationsEntityPtr rect = Make(kClassRoute);
+  AddJk(rect.get(), kRouteAnnotationsRectDuct);
   AddSize(rect.get(), 500, 300);
   AddLine(rect.get(), {0, 0, 3100}, {1000, 0, 3000});
   AddLine(rect.get(), {0, 0, 3000}, {1000, 0, 3000});
@@ -284,19 +286,20 @@ TEST_F(RouteAnnotationsTest, DuctHeightsAndNoSlopeOnRectangularDucts) {
   AddLine(rect.get(), {0, 0, 3200}, {0, 0, 3000});
   std::string narrow;
   EXPECT_EQ(ConfirmTextPipeDuct(rect.get(), &narrow), 1);
-  EXPECT_EQ(Utf8(narrow), Fmt("ダクトサイズ %gW×%gH\\n", 500.0, 300.0) + Fmt("高さ         FL%s%g\\n", "+", 2850.0));
+  EXPECT_EQ(RouteAnnotationsUtf8(narrow),
+            Fmt("ダクトサイズ %gW×%gH\\n", 500.0, 300.0) + Fmt("高さ         FL%s%g\\n", "+", 2850.0));
 
   // A missing side line leaves the size line alone.
-  EntityPtr partial = Make(kClassRoute);
-  AddJk(partial.get(), kRectDuct);
+  RouteAnnotationsEntityPtr partial = Make(kClassRoute);
+  AddJk(partial.get(), kRouteAnnotationsRectDuct);
   AddSize(partial.get(), 500, 300);
   AddLine(partial.get(), {0, 0, 3000}, {1000, 0, 3000});
   AddLine(partial.get(), {0, 0, 3000}, {1000, 0, 3000});
   EXPECT_EQ(SizeBlock(partial.get(), 0), Fmt("ダクトサイズ   %g W×%g H\\n", 500.0, 300.0));
 
   // Round duct: the height of line 2, the slope of line 1.
-  EntityPtr round = Make(kClassRoute);
-  AddJk(round.get(), kRoundDuct);
+  RouteAnnotationsEntityPtr round = Make(kClassRoute);
+  AddJk(round.get(), kRouteAnnotationsRoundDuct);
   AddSize(round.get(), 300, 0);
   AddLine(round.get(), {0, 0, 2510}, {2000, 0, 2490});
   AddLine(round.get(), {0, 0, 2400}, {2000, 0, 2400});
@@ -316,20 +319,20 @@ TEST_F(RouteAnnotationsTest, DimensionsText) {
     std::string expected;
   };
   const Case cases[] = {
-      {kPipe, {0, 0, 1505}, {1000, 0, 1495}, 1, 1, "100(+1500,1/100)\\n"},
-      {kPipe, {1000, 0, 1495}, {0, 0, 1505}, 1, 1, "100(+1500,-1/100)\\n"},
-      {kPipe, {0, 0, -300.04}, {1000, 0, -300.04}, 1, 1, "100(-300)\\n"},
-      {kPipe, {0, 0, 1505}, {1000, 0, 1495}, 3, 1, "100(1/100)\\n"},
-      {kPipe, {0, 0, 1505}, {1000, 0, 1495}, 3, 3, "100\\n"},
+      {kRouteAnnotationsPipe, {0, 0, 1505}, {1000, 0, 1495}, 1, 1, "100(+1500,1/100)\\n"},
+      {kRouteAnnotationsPipe, {1000, 0, 1495}, {0, 0, 1505}, 1, 1, "100(+1500,-1/100)\\n"},
+      {kRouteAnnotationsPipe, {0, 0, -300.04}, {1000, 0, -300.04}, 1, 1, "100(-300)\\n"},
+      {kRouteAnnotationsPipe, {0, 0, 1505}, {1000, 0, 1495}, 3, 1, "100(1/100)\\n"},
+      {kRouteAnnotationsPipe, {0, 0, 1505}, {1000, 0, 1495}, 3, 3, "100\\n"},
       {kPipeOuter, {0, 0, 1500}, {1000, 0, 1500}, 0, 1, "100,114.3(+1500)\\n"},
-      {kRectDuct, {0, 0, 1505}, {1000, 0, 1495}, 1, 1, "100×114.3(+1500)\\n"},
+      {kRouteAnnotationsRectDuct, {0, 0, 1505}, {1000, 0, 1495}, 1, 1, "100×114.3(+1500)\\n"},
   };
   for (const Case& c : cases) {
     SetUp();
     SetIniInt("SEktakasa", c.heightSetting);
     SetIniInt("SEkkoubai", c.slopeSetting);
-    EntityPtr e = Route(c.material, c.start, c.end);
-    if (c.material == kRectDuct) {
+    RouteAnnotationsEntityPtr e = Route(c.material, c.start, c.end);
+    if (c.material == kRouteAnnotationsRectDuct) {
       // The rectangular height comes from lines 2..4.
       AddLine(e.get(), c.start, c.end);
       AddLine(e.get(), {0, 0, 0}, {0, 0, 0});
@@ -337,20 +340,20 @@ TEST_F(RouteAnnotationsTest, DimensionsText) {
     }
     std::string text;
     EXPECT_EQ(ConfirmTextDimensions(e.get(), &text), 1);
-    EXPECT_EQ(Utf8(text), c.expected);
+    EXPECT_EQ(RouteAnnotationsUtf8(text), c.expected);
   }
 }
 
 TEST_F(RouteAnnotationsTest, DimensionsWithoutAxisOrRecords) {
-  EntityPtr noLine = Make(kClassRoute);
-  AddJk(noLine.get(), kPipe);
+  RouteAnnotationsEntityPtr noLine = Make(kClassRoute);
+  AddJk(noLine.get(), kRouteAnnotationsPipe);
   AddSize(noLine.get(), 100, 0);
   std::string text;
   EXPECT_EQ(ConfirmTextDimensions(noLine.get(), &text), 0);
-  EXPECT_EQ(Utf8(text), "100\\n");
+  EXPECT_EQ(RouteAnnotationsUtf8(text), "100\\n");
 
-  EntityPtr noSize = Make(kClassRoute);
-  AddJk(noSize.get(), kPipe);
+  RouteAnnotationsEntityPtr noSize = Make(kClassRoute);
+  AddJk(noSize.get(), kRouteAnnotationsPipe);
   EXPECT_EQ(ConfirmTextDimensions(noSize.get(), &text), 0);
   EXPECT_EQ(text, "");
 
@@ -369,7 +372,7 @@ TEST_F(RouteAnnotationsTest, DimensionsWithoutAxisOrRecords) {
 TEST_F(RouteAnnotationsTest, CalculationTextsOfEveryType) {
   const std::string head = StandardHead();
 
-  EntityPtr flow = StandardPipe();
+  RouteAnnotationsEntityPtr flow = StandardPipe();
   KryuuryouRecord kr{};
   kr.ryuuryou = 120.04;
   kr.athuson = 10;
@@ -380,7 +383,7 @@ TEST_F(RouteAnnotationsTest, CalculationTextsOfEveryType) {
             Fmt("%s流量           %g l/min\\n圧損           %g Pa/m\\n流速           %g m/s\\n温度           %g ℃\\n",
                 head.c_str(), 120.0, 98.1, 1.3, 60.0));
 
-  EntityPtr supply = StandardPipe();
+  RouteAnnotationsEntityPtr supply = StandardPipe();
   KfukaRecord kf{};
   kf.zathu[1] = 25.5;
   kf.osui[0] = 40;
@@ -390,7 +393,7 @@ TEST_F(RouteAnnotationsTest, CalculationTextsOfEveryType) {
             Fmt("%s給水負荷単位   %g FU\\n同時使用流量   %g l/min\\n摩擦抵抗       %g Pa/m\\n", head.c_str(), 25.5,
                 40.0, 196.1));
 
-  EntityPtr fixtures = StandardPipe();
+  RouteAnnotationsEntityPtr fixtures = StandardPipe();
   KsethuzokuRecord ks{};
   ks.zathu[0] = 3.25;  // counts are printed as stored
   ks.zathu[1] = 4.54;
@@ -402,7 +405,7 @@ TEST_F(RouteAnnotationsTest, CalculationTextsOfEveryType) {
             Fmt("%s接続管口径     %g φ\\n一般器具       %g 個(%g)\\n大便器(洗浄弁) %g 個(%g)\\n", head.c_str(), 50.0,
                 3.25, 4.5, 2.0, 16.0));
 
-  EntityPtr drain = StandardPipe();
+  RouteAnnotationsEntityPtr drain = StandardPipe();
   HtaniRecord ht{};
   ht.zathu[0] = 2.25;
   ht.zathu[1] = 12.5;
@@ -412,7 +415,7 @@ TEST_F(RouteAnnotationsTest, CalculationTextsOfEveryType) {
       Calc(drain.get(), kConfirmTypeDrainLoad),
       Fmt("%s排水負荷単位   %g FUL\\n大便器の数　   %g 個\\nトラップ口径   %g φ\\n", head.c_str(), 12.5, 2.25, 75.0));
 
-  EntityPtr airflow = StandardPipe();
+  RouteAnnotationsEntityPtr airflow = StandardPipe();
   DfuuryouRecord df{};
   df.fuuryou = 1200;
   df.seiathu = 0.1;
@@ -432,7 +435,7 @@ TEST_F(RouteAnnotationsTest, VentTextByVentCode) {
   };
   const Case cases[] = {{1050, "伸頂通気  ", 50}, {200, "ループ通気", 200}};
   for (const Case& c : cases) {
-    EntityPtr e = StandardPipe();
+    RouteAnnotationsEntityPtr e = StandardPipe();
     HryuuryouRecord hr{};
     hr.syori = 75;
     hr.koubai = c.code;
@@ -456,12 +459,12 @@ TEST_F(RouteAnnotationsTest, SectionTextsOnRoutesAndNodes) {
   ks.ryuuryou = 55.55;
   ks.ryuusoku = 1.04;
   ks.tei = 300;
-  EntityPtr pipe = StandardPipe();
+  RouteAnnotationsEntityPtr pipe = StandardPipe();
   ASSERT_EQ(AddSubrecords(pipe.get(), kKindKsonshithu, {&ks}), 0);
   EXPECT_EQ(Calc(pipe.get(), kConfirmTypePipeSection),
             Fmt("区間Ｎｏ       %-12d\\n%s流量　      　 %g l/min\\n流速　      　 %g m/s\\n単位抵抗    　 %g kPa/m\\n",
                 12, StandardHead().c_str(), RoundForText(55.55, 1), 1.0, 2.94));
-  EntityPtr node = Make(kClassBranch);
+  RouteAnnotationsEntityPtr node = Make(kClassBranch);
   ASSERT_EQ(AddSubrecords(node.get(), kKindKsonshithu, {&ks}), 0);
   EXPECT_EQ(Calc(node.get(), kConfirmTypePipeSection), Fmt("区間Ｎｏ       %-2d\\n", 12));
 
@@ -471,12 +474,12 @@ TEST_F(RouteAnnotationsTest, SectionTextsOnRoutesAndNodes) {
   ds.fuusoku = 6.2;
   ds.keisuu = 0.25;
   ds.tei = 2;
-  EntityPtr duct = StandardPipe();
+  RouteAnnotationsEntityPtr duct = StandardPipe();
   ASSERT_EQ(AddSubrecords(duct.get(), kKindDsonshithu, {&ds}), 0);
   EXPECT_EQ(Calc(duct.get(), kConfirmTypeDuctSection),
             Fmt("区間Ｎｏ       %d\\n%s風量　　       %g m3/h\\n風速　　       %g m/s\\n抵抗　　       %g Pa\\n", 3,
                 StandardHead().c_str(), 1500.0, 6.2, 19.6));
-  EntityPtr ductNode = Make(kClassBranch);
+  RouteAnnotationsEntityPtr ductNode = Make(kClassBranch);
   ASSERT_EQ(AddSubrecords(ductNode.get(), kKindDsonshithu, {&ds}), 0);
   EXPECT_EQ(Calc(ductNode.get(), kConfirmTypeDuctSection),
             Fmt("区間Ｎｏ       %d\\n抵抗係数       %g\\n抵抗           %g Pa\\n", 3, 0.3, 19.6));
@@ -498,7 +501,7 @@ TEST_F(RouteAnnotationsTest, HeadTexts) {
       {2, false, Fmt("感知ヘッド\\n%s", head.c_str()), 0},
   };
   for (const Case& c : cases) {
-    EntityPtr e = StandardPipe();
+    RouteAnnotationsEntityPtr e = StandardPipe();
     SphedRecord sp{};
     sp.no = c.kind;
     sp.kazu = 4;
@@ -524,7 +527,7 @@ TEST_F(RouteAnnotationsTest, MissingCalculationRecordsSetTheirBits) {
       {2, 0x8, true},    {3, 0x10, true},  {4, 0x20, true},   {5, 0x40, true},   {6, 0x80, true},
       {7, 0x100, false}, {8, 0x200, true}, {9, 0x400, false}, {10, 0x800, true},
   };
-  EntityPtr e = StandardPipe();
+  RouteAnnotationsEntityPtr e = StandardPipe();
   for (const Case& c : cases) {
     int bits = 0;
     EXPECT_EQ(Calc(e.get(), c.type, &bits), c.sizeBlockStandsIn ? StandardHead() : "") << c.type;
@@ -537,7 +540,7 @@ TEST_F(RouteAnnotationsTest, MissingCalculationRecordsSetTheirBits) {
 
 TEST_F(RouteAnnotationsTest, TypeFromTheEntitysRecords) {
   // A `number` record names the type.
-  EntityPtr numbered = StandardPipe();
+  RouteAnnotationsEntityPtr numbered = StandardPipe();
   const int32_t type = kConfirmTypeDimensions;
   ASSERT_EQ(AddSubrecords(numbered.get(), kKindNumber, {&type}), 0);
   EXPECT_EQ(Calc(numbered.get(), -1), "100(+1500,1/100)\\n");
@@ -550,7 +553,7 @@ TEST_F(RouteAnnotationsTest, TypeFromTheEntitysRecords) {
   };
   const Case cases[] = {{5, 0, 0x200}, {13, -1, 0x1}, {3, -1, 0x1000}, {12, 0, 0x8}};
   for (const Case& c : cases) {
-    EntityPtr e = StandardPipe();
+    RouteAnnotationsEntityPtr e = StandardPipe();
     PText text{};
     text.col = static_cast<uint16_t>(c.kind);
     text.text = const_cast<char*>("x");
@@ -562,7 +565,7 @@ TEST_F(RouteAnnotationsTest, TypeFromTheEntitysRecords) {
   }
 
   // Kind 5 with its record: the air-volume text.
-  EntityPtr air = StandardPipe();
+  RouteAnnotationsEntityPtr air = StandardPipe();
   PText text{};
   text.col = 5;
   text.text = const_cast<char*>("x");
@@ -572,7 +575,7 @@ TEST_F(RouteAnnotationsTest, TypeFromTheEntitysRecords) {
   ASSERT_EQ(AddSubrecords(air.get(), kKindDfuuryou, {&df}), 0);
   EXPECT_NE(Calc(air.get(), -1).find("風量　　       900 m3/h"), std::string::npos);
 
-  EntityPtr bare = StandardPipe();
+  RouteAnnotationsEntityPtr bare = StandardPipe();
   std::string out = "stale";
   EXPECT_EQ(BuildCalcResultText(bare.get(), &out, -1, nullptr), -2);
   EXPECT_EQ(out, "");
@@ -608,7 +611,7 @@ class ConfirmTextTest : public RouteAnnotationsTest {
 };
 
 TEST_F(ConfirmTextTest, StoresTypeAndTextOnTheRoute) {
-  EntityPtr e = StandardPipe();
+  RouteAnnotationsEntityPtr e = StandardPipe();
   PText record = Build(e.get(), 0, 7, 0x12, 0x34);
   int32_t number = -1;
   ASSERT_EQ(GetSubrecord(e.get(), kKindNumber, 1, &number), 0);
@@ -649,7 +652,7 @@ TEST_F(ConfirmTextTest, ReadingAngleIsUpright) {
   for (const Case& c : cases) {
     const double a = c.directionDeg * kPi / 180.0;
     // Start = end + 1000 along the direction.
-    EntityPtr e = Route(kPipe, {1000 * std::cos(a), 1000 * std::sin(a), 0}, {0, 0, 0});
+    RouteAnnotationsEntityPtr e = Route(kRouteAnnotationsPipe, {1000 * std::cos(a), 1000 * std::sin(a), 0}, {0, 0, 0});
     SetIniInt("SEkkoubai", 3);
     PText record = Build(e.get());
     EXPECT_NEAR(record.a, c.expected, 1e-6) << c.directionDeg;
@@ -665,12 +668,12 @@ TEST_F(ConfirmTextTest, OffsetBesideDoubleLinePipes) {
   };
   // Routes from (0,0) to (1000,0): reading angle 0, left is +y.
   const Case cases[] = {
-      {kPipe, 0, {500, 30, 0}},         // half the outer size 60
-      {kPipe, 1, {500, 0, 0}},          // single-line figure: on the axis
-      {kRefrigerant, 0, {500, 15, 0}},  // half of (12 + 18)
+      {kRouteAnnotationsPipe, 0, {500, 30, 0}},         // half the outer size 60
+      {kRouteAnnotationsPipe, 1, {500, 0, 0}},          // single-line figure: on the axis
+      {kRouteAnnotationsRefrigerant, 0, {500, 15, 0}},  // half of (12 + 18)
   };
   for (const Case& c : cases) {
-    EntityPtr e = Make(kClassRoute);
+    RouteAnnotationsEntityPtr e = Make(kClassRoute);
     AddJk(e.get(), c.material, c.style);
     AddSize(e.get(), 50, 60, 12, 18);
     AddLine(e.get(), {0, 0, 0}, {1000, 0, 0});
@@ -680,8 +683,8 @@ TEST_F(ConfirmTextTest, OffsetBesideDoubleLinePipes) {
   }
 
   // A rectangular duct drawn with double lines stands on its working line.
-  EntityPtr duct = Make(kClassRoute);
-  AddJk(duct.get(), kRectDuct, 0);
+  RouteAnnotationsEntityPtr duct = Make(kClassRoute);
+  AddJk(duct.get(), kRouteAnnotationsRectDuct, 0);
   AddSize(duct.get(), 500, 300);
   AddLine(duct.get(), {0, 0, 3000}, {1000, 0, 3000});
   AddLine(duct.get(), {0, 100, 3000}, {1000, 100, 3000});
@@ -692,8 +695,8 @@ TEST_F(ConfirmTextTest, OffsetBesideDoubleLinePipes) {
   Release(&record);
 
   // The placement matrix turns the offset but does not move it.
-  EntityPtr pipe = Make(kClassRoute);
-  AddJk(pipe.get(), kPipe);
+  RouteAnnotationsEntityPtr pipe = Make(kClassRoute);
+  AddJk(pipe.get(), kRouteAnnotationsPipe);
   AddSize(pipe.get(), 50, 60);
   AddLine(pipe.get(), {0, 0, 0}, {1000, 0, 0});
   Matrix4d placement;
@@ -712,7 +715,7 @@ TEST_F(ConfirmTextTest, ViewMatrixDecidesLengthAndAngle) {
   side.m[1][1] = 1;
   side.m[2][0] = 1;
   side.m[3][3] = 1;
-  EntityPtr e = Route(kPipe, {0, 0, 1500}, {1000, 0, 1500});
+  RouteAnnotationsEntityPtr e = Route(kRouteAnnotationsPipe, {0, 0, 1500}, {1000, 0, 1500});
   EXPECT_EQ(BuildConfirmText(e.get(), 0, UnitMatrix, side, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(CountSubrecords(e.get(), kKindPtext), 0);
   EXPECT_EQ(CountSubrecords(e.get(), kKindNumber), 0);
@@ -720,7 +723,7 @@ TEST_F(ConfirmTextTest, ViewMatrixDecidesLengthAndAngle) {
   // A view turned by 90 degrees turns the reading angle.
   Matrix4d turn;
   MatrixRotateZ(-kPi / 2, &turn);  // row vectors turn counter-clockwise
-  EntityPtr f = Route(kPipe, {1000, 0, 0}, {0, 0, 0});
+  RouteAnnotationsEntityPtr f = Route(kRouteAnnotationsPipe, {1000, 0, 0}, {0, 0, 0});
   ASSERT_EQ(BuildConfirmText(f.get(), 0, UnitMatrix, turn, 0, 0, 0, nullptr), 0);
   PText record{};
   ASSERT_EQ(GetSubrecord(f.get(), kKindPtext, 1, &record), 0);
@@ -730,26 +733,26 @@ TEST_F(ConfirmTextTest, ViewMatrixDecidesLengthAndAngle) {
 
 TEST_F(ConfirmTextTest, NothingChangesWithoutGeometryOrForOtherClasses) {
   // 0.05 long in plan.
-  EntityPtr shortRoute = Route(kPipe, {0, 0, 0}, {0.03, 0.04, 0});
+  RouteAnnotationsEntityPtr shortRoute = Route(kRouteAnnotationsPipe, {0, 0, 0}, {0.03, 0.04, 0});
   EXPECT_EQ(BuildConfirmText(shortRoute.get(), 0, UnitMatrix, UnitMatrix, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(CountSubrecords(shortRoute.get(), kKindNumber), 0);
   EXPECT_EQ(CountSubrecords(shortRoute.get(), kKindPtext), 0);
 
-  EntityPtr noType = Make(kClassRoute);
+  RouteAnnotationsEntityPtr noType = Make(kClassRoute);
   AddLine(noType.get(), {0, 0, 0}, {1000, 0, 0});
   EXPECT_NE(BuildConfirmText(noType.get(), 0, UnitMatrix, UnitMatrix, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(CountSubrecords(noType.get(), kKindNumber), 0);
 
-  EntityPtr noLine = Make(kClassRoute);
-  AddJk(noLine.get(), kPipe);
+  RouteAnnotationsEntityPtr noLine = Make(kClassRoute);
+  AddJk(noLine.get(), kRouteAnnotationsPipe);
   EXPECT_NE(BuildConfirmText(noLine.get(), 0, UnitMatrix, UnitMatrix, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(CountSubrecords(noLine.get(), kKindNumber), 0);
 
-  EntityPtr noPoint = Make(kClassBranch);
+  RouteAnnotationsEntityPtr noPoint = Make(kClassBranch);
   EXPECT_NE(BuildConfirmText(noPoint.get(), 7, UnitMatrix, UnitMatrix, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(CountSubrecords(noPoint.get(), kKindNumber), 0);
 
-  EntityPtr other = Make(kClassLine);
+  RouteAnnotationsEntityPtr other = Make(kClassLine);
   AddLine(other.get(), {0, 0, 0}, {1000, 0, 0});
   EXPECT_EQ(BuildConfirmText(other.get(), 0, UnitMatrix, UnitMatrix, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(CountSubrecords(other.get(), kKindNumber), 0);
@@ -757,7 +760,7 @@ TEST_F(ConfirmTextTest, NothingChangesWithoutGeometryOrForOtherClasses) {
 }
 
 TEST_F(ConfirmTextTest, BranchNodeStandsAtItsPoint) {
-  EntityPtr node = Make(kClassBranch);
+  RouteAnnotationsEntityPtr node = Make(kClassBranch);
   PPoint point{};
   PointToArray({10, 20, 30}, point.p);
   ASSERT_EQ(AddSubrecords(node.get(), kKindPpoint, {&point}), 0);
@@ -782,7 +785,7 @@ TEST_F(ConfirmTextTest, NoTextRemovesTheStaleAnnotation) {
   // Type 7 without its record builds an empty text; type 11 is unknown.
   const Case cases[] = {{kConfirmTypePipeSection, 0, kConfirmErrorPipeSection}, {11, -1, kConfirmErrorType}};
   for (const Case& c : cases) {
-    EntityPtr e = StandardPipe();
+    RouteAnnotationsEntityPtr e = StandardPipe();
     PText old{};
     old.text = const_cast<char*>("old");
     const int32_t oldType = 2;

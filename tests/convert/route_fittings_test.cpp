@@ -23,7 +23,7 @@
 
 namespace {
 
-uint64_t Id(const Index* e) { return EntityIdOf(*e) & ~kIdDelBit; }
+uint64_t RouteFittingsId(const Index* e) { return EntityIdOf(*e) & ~kIdDelBit; }
 
 class RouteFittingsTest : public converttest::ConverterFixture {
  protected:
@@ -53,13 +53,13 @@ class RouteFittingsTest : public converttest::ConverterFixture {
     PointToArray(e, l.e);
     EXPECT_EQ(AddSubrecords(r, kKindPline, {&l}), kDbOk);
     BidxRecord b{};
-    b.ino[2] = start ? Id(start) : 0;
-    b.ino[3] = end ? Id(end) : 0;
+    b.ino[2] = start ? RouteFittingsId(start) : 0;
+    b.ino[3] = end ? RouteFittingsId(end) : 0;
     EXPECT_EQ(AddSubrecords(r, kKindBidx, {&b}), kDbOk);
     EXPECT_EQ(AssignEntityNumbers(r), kDbOk);
     LinkEntityChain(&routes_, r);
     MkanRecord m{};
-    m.kanidx = Id(r);
+    m.kanidx = RouteFittingsId(r);
     if (start) {
       EXPECT_EQ(AddSubrecords(start, kKindMkan, {&m}), kDbOk);
     }
@@ -140,11 +140,11 @@ TEST_F(RouteFittingsTest, RelinkAndRemoveReferences) {
   EXPECT_EQ(converter_.Routes().RelinkRouteEnd(s, b, c), 0);
   BidxRecord idx{};
   GetSubrecord(s, kKindBidx, 1, &idx);
-  EXPECT_EQ(idx.ino[3] & ~kIdDelBit, Id(c));
+  EXPECT_EQ(idx.ino[3] & ~kIdDelBit, RouteFittingsId(c));
   EXPECT_EQ(converter_.Routes().RelinkRouteEnd(s, b, c), 1) << "b is no longer named";
 
-  RemoveRouteReferences(a, Id(s));
-  RemoveRouteReferences(b, Id(s));
+  RemoveRouteReferences(a, RouteFittingsId(s));
+  RemoveRouteReferences(b, RouteFittingsId(s));
   EXPECT_EQ(CountSubrecords(a, kKindMkan), 0);
   EXPECT_EQ(CountSubrecords(b, kKindEkan), 0);
 }
@@ -157,14 +157,14 @@ TEST_F(RouteFittingsTest, MoveNodeConnectionsHandsTheRouteToTheKeeper) {
   ASSERT_EQ(converter_.Routes().MoveNodeConnections(keeper, removed, &routes_), 0);
   BidxRecord idx{};
   GetSubrecord(w, kKindBidx, 1, &idx);
-  EXPECT_EQ(idx.ino[3] & ~kIdDelBit, Id(keeper));
+  EXPECT_EQ(idx.ino[3] & ~kIdDelBit, RouteFittingsId(keeper));
   EXPECT_EQ(CountSubrecords(keeper, kKindEkan), 1);
   EXPECT_EQ(CountSubrecords(removed, kKindEkan), 0);
 
   // A route whose `bidx` names neither node: 2, nothing moves.
   Index* other = Node(0, 0, 0);
   MkanRecord m{};
-  m.kanidx = Id(w);
+  m.kanidx = RouteFittingsId(w);
   EXPECT_EQ(AddSubrecords(other, kKindMkan, {&m}), kDbOk);
   Index* third = Node(5, 5, 5);
   EXPECT_EQ(converter_.Routes().MoveNodeConnections(third, other, &routes_), 2);
@@ -215,11 +215,11 @@ TEST_F(RouteFittingsTest, FittingsDrawnPortToPortKeepTheRouteAlongTheDuct) {
   EXPECT_NEAR(line.e[0], 1300, 1e-9);
   BidxRecord idx{};
   ASSERT_EQ(GetSubrecord(level, kKindBidx, 1, &idx), kDbOk);
-  EXPECT_EQ(idx.ino[2] & ~kIdDelBit, Id(sduct));
-  EXPECT_EQ(idx.ino[3] & ~kIdDelBit, Id(hopper));
+  EXPECT_EQ(idx.ino[2] & ~kIdDelBit, RouteFittingsId(sduct));
+  EXPECT_EQ(idx.ino[3] & ~kIdDelBit, RouteFittingsId(hopper));
   MkanRecord m{};
   ASSERT_EQ(GetSubrecord(sduct, kKindMkan, 1, &m), kDbOk);
-  EXPECT_EQ(m.kanidx & ~kIdDelBit, Id(level));
+  EXPECT_EQ(m.kanidx & ~kIdDelBit, RouteFittingsId(level));
 }
 
 TEST_F(RouteFittingsTest, DirectionRunsFromTheRouteEndToItsStart) {

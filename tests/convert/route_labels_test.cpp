@@ -33,11 +33,11 @@
 
 namespace {
 
-constexpr int kLabelLayer = 102;
-constexpr int kGasLayer = 1000;
-constexpr int kPipe = 11;
-constexpr int kRectDuct = 15;
-constexpr int kRefrigerant = 16;
+constexpr int kRouteLabelsLabelLayer = 102;
+constexpr int kRouteLabelsGasLayer = 1000;
+constexpr int kRouteLabelsPipe = 11;
+constexpr int kRouteLabelsRectDuct = 15;
+constexpr int kRouteLabelsRefrigerant = 16;
 
 struct Label {
   std::string text;  // UTF-8
@@ -72,15 +72,15 @@ class RouteLabelsTest : public converttest::ConverterFixture {
     ConverterFixture::SetUp();
     db_.Tables().AddLayerGroup(Jp("基本"));  // group 0, which every layer starts in
     const int group = db_.Tables().AddLayerGroup(Jp("ガス配管"));
-    db_.Tables().SetLayerGroupIndex(kGasLayer, group);
-    db_.Tables().SetLayerGroupIndex(kGasLayer + 100, group);
-    SetMaterialClass(kRectDuct, 3, 0xf00);
-    SetKanzaiFlags(kRefrigerant, kKanzaiHaikanReibaikan);
+    db_.Tables().SetLayerGroupIndex(kRouteLabelsGasLayer, group);
+    db_.Tables().SetLayerGroupIndex(kRouteLabelsGasLayer + 100, group);
+    SetMaterialClass(kRouteLabelsRectDuct, 3, 0xf00);
+    SetKanzaiFlags(kRouteLabelsRefrigerant, kKanzaiHaikanReibaikan);
   }
 
   // A route (not stored) with its line, type, sizes and display name.
-  static Index* Route(const Point3d& s, const Point3d& e, int material = kPipe, double outer = 0.0,
-                      const char* displayUtf8 = nullptr, int layer = kGasLayer) {
+  static Index* Route(const Point3d& s, const Point3d& e, int material = kRouteLabelsPipe, double outer = 0.0,
+                      const char* displayUtf8 = nullptr, int layer = kRouteLabelsGasLayer) {
     Index* route = AllocEntity();
     EXPECT_EQ(SetEntityClass(route, kClassRoute), 0);
     EXPECT_EQ(SetEntityMode(route, 1, 1), 0);
@@ -111,7 +111,7 @@ class RouteLabelsTest : public converttest::ConverterFixture {
 
   int Convert(int mode) {
     KoshoLabelConverter converter(&db_, mode);
-    return converter.Convert(kLabelLayer, 31);
+    return converter.Convert(kRouteLabelsLabelLayer, 31);
   }
 };
 
@@ -129,7 +129,7 @@ TEST_F(RouteLabelsTest, RoutesShorterThanTheLimitGetNoLabel) {
     if (c.limit > 0) SetIniDouble("CGKoshoLimit", c.limit);
     // A 3-4-5 slope, so the 3D length is exact.
     const double f = c.length / 5.0;
-    Store(Route({0, 0, 1000}, {4 * f, 0, 1000 + 3 * f}, kPipe, 0, "G-1"));
+    Store(Route({0, 0, 1000}, {4 * f, 0, 1000 + 3 * f}, kRouteLabelsPipe, 0, "G-1"));
     EXPECT_EQ(Convert(0), c.labelled ? 1 : 0);
     const std::vector<Label> labels = StoredLabels();
     ASSERT_EQ(labels.size(), c.labelled ? 1u : 0u);
@@ -161,7 +161,7 @@ TEST_F(RouteLabelsTest, FloorRelativeHeightsTakeTheFloorOfTheSheet) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display);
     db_.Shading().settings.maxViewHeight = c.viewHeight;
-    Index* route = Route({0, 0, 0}, {1600, 0, 1200}, kPipe, 0, c.display);
+    Index* route = Route({0, 0, 0}, {1600, 0, 1200}, kRouteLabelsPipe, 0, c.display);
     ASSERT_EQ(AssignEntityNumbers(route), 0);
     NameTextRecord sheet;
     sheet.text1 = "S";
@@ -248,8 +248,8 @@ TEST_F(RouteLabelsTest, OtherRoutesJoinServiceSizeAndHeight) {
 TEST_F(RouteLabelsTest, GasRoutesAboveLayer1024AreLabelledLikeOthers) {
   // Layer 1100 lies in the gas group too, but past 1024 the label is built
   // from the templates (which give nothing here): no display-name label.
-  Store(Route({0, 0, 0}, {1600, 0, 1200}, kPipe, 0, "G-1", kGasLayer + 100));
-  Store(Route({0, 0, 0}, {1600, 0, 1200}, kPipe, 0, "G-2", kGasLayer));
+  Store(Route({0, 0, 0}, {1600, 0, 1200}, kRouteLabelsPipe, 0, "G-1", kRouteLabelsGasLayer + 100));
+  Store(Route({0, 0, 0}, {1600, 0, 1200}, kRouteLabelsPipe, 0, "G-2", kRouteLabelsGasLayer));
   EXPECT_EQ(Convert(0), 1);
   const std::vector<Label> labels = StoredLabels();
   ASSERT_EQ(labels.size(), 1u);
@@ -269,7 +269,8 @@ TEST_F(RouteLabelsTest, LabelsReadUprightAlongTheRoute) {
     Index* route = Route({0, 0, 0}, {2000 * std::cos(a), 2000 * std::sin(a), 0});
     KoshoLabelConverter converter(&db_, 0);
     Index* label = nullptr;
-    ASSERT_EQ(converter.CreateLabelText(Jp("ラベル"), Point3d{5, 6, 7}, kLabelLayer, 0, 0, 1, 31, &label), 0);
+    ASSERT_EQ(converter.CreateLabelText(Jp("ラベル"), Point3d{5, 6, 7}, kRouteLabelsLabelLayer, 0, 0, 1, 31, &label),
+              0);
     ASSERT_EQ(converter.PlaceLabelAlongRoute(label, route), 0);
     const auto* text = static_cast<const PText*>(FindNthSubrecord(label->firstSubrecord, kKindPtext, 1)->data);
     EXPECT_NEAR(PlanAngle(text->xv), c.labelAngle, 1e-6);
@@ -297,11 +298,11 @@ TEST_F(RouteLabelsTest, LabelsStandBesidePipesAndOnDucts) {
     double dy, dz;
     int alignment;
   } const cases[] = {
-      {"pipe", kPipe, 100, false, 50, 0, 1},
-      {"pipe reversed", kPipe, 100, true, -50, 0, 1},
-      {"refrigerant pair", kRefrigerant, 40, false, 30, 0, 1},
-      {"duct", kRectDuct, 400, false, 0, 201, 4},
-      {"duct reversed", kRectDuct, 400, true, 0, -201, 4},
+      {"pipe", kRouteLabelsPipe, 100, false, 50, 0, 1},
+      {"pipe reversed", kRouteLabelsPipe, 100, true, -50, 0, 1},
+      {"refrigerant pair", kRouteLabelsRefrigerant, 40, false, 30, 0, 1},
+      {"duct", kRouteLabelsRectDuct, 400, false, 0, 201, 4},
+      {"duct reversed", kRouteLabelsRectDuct, 400, true, 0, -201, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,7 +310,7 @@ TEST_F(RouteLabelsTest, LabelsStandBesidePipesAndOnDucts) {
     Index* route = Route({0, 0, 1000}, {3000, 0, 1000}, c.material, c.outer);
     KoshoLabelConverter converter(&db_, 0);
     Index* label = nullptr;
-    ASSERT_EQ(converter.CreateLabelText("A", Point3d{1500, 0, 1000}, kLabelLayer, 0, 0, 1, 31, &label), 0);
+    ASSERT_EQ(converter.CreateLabelText("A", Point3d{1500, 0, 1000}, kRouteLabelsLabelLayer, 0, 0, 1, 31, &label), 0);
     ASSERT_EQ(converter.PlaceLabelAlongRoute(label, route), 0);
     const auto* text = static_cast<const PText*>(FindNthSubrecord(label->firstSubrecord, kKindPtext, 1)->data);
     // The kernel's pi (3.141592654) leaves some 1e-8 in the turned axes.
@@ -340,7 +341,7 @@ TEST_F(RouteLabelsTest, AutoReverseTurnsLabelsAboveTheViewHeight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.display) + " " + std::to_string(c.z));
-    Index* route = Route({0, 0, c.z - 600}, {1600, 0, c.z + 600}, kPipe, 100, c.display);
+    Index* route = Route({0, 0, c.z - 600}, {1600, 0, c.z + 600}, kRouteLabelsPipe, 100, c.display);
     ASSERT_EQ(AssignEntityNumbers(route), 0);
     NameTextRecord sheet;
     sheet.text2 = "1F";
@@ -364,10 +365,10 @@ TEST_F(RouteLabelsTest, AutoReverseTurnsLabelsAboveTheViewHeight) {
 TEST_F(RouteLabelsTest, VerticalRoutesGetUpwardTexts) {
   // Pipe: moved by half the size along +y.
   {
-    Index* route = Route({100, 200, 0}, {100.05, 200, 3000}, kPipe, 80);
+    Index* route = Route({100, 200, 0}, {100.05, 200, 3000}, kRouteLabelsPipe, 80);
     KoshoLabelConverter converter(&db_, 0);
     Index* label = nullptr;
-    ASSERT_EQ(converter.CreateLabelText("V", Point3d{100, 200, 1500}, kLabelLayer, 0, 0, 1, 31, &label), 0);
+    ASSERT_EQ(converter.CreateLabelText("V", Point3d{100, 200, 1500}, kRouteLabelsLabelLayer, 0, 0, 1, 31, &label), 0);
     ASSERT_EQ(converter.PlaceLabelOnVerticalRoute(label, route), 0);
     const auto* text = static_cast<const PText*>(FindNthSubrecord(label->firstSubrecord, kKindPtext, 1)->data);
     EXPECT_EQ(text->xv[2], 1.0);
@@ -397,7 +398,7 @@ TEST_F(RouteLabelsTest, VerticalRoutesGetUpwardTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Index* route = Route({0, 0, 0}, {0, 0, 3000}, kRectDuct, 400);
+    Index* route = Route({0, 0, 0}, {0, 0, 3000}, kRouteLabelsRectDuct, 400);
     for (const auto& [s, e] : {std::pair{c.s3, c.e3}, std::pair{c.s4, c.e4}}) {
       PLine line{};
       line.s[0] = s.x, line.s[1] = s.y, line.s[2] = s.z;
@@ -412,7 +413,7 @@ TEST_F(RouteLabelsTest, VerticalRoutesGetUpwardTexts) {
     }
     KoshoLabelConverter converter(&db_, 0);
     Index* label = nullptr;
-    ASSERT_EQ(converter.CreateLabelText("V", Point3d{0, 0, 1500}, kLabelLayer, 0, 0, 1, 31, &label), 0);
+    ASSERT_EQ(converter.CreateLabelText("V", Point3d{0, 0, 1500}, kRouteLabelsLabelLayer, 0, 0, 1, 31, &label), 0);
     ASSERT_EQ(converter.PlaceLabelOnVerticalRoute(label, route), 0);
     const auto* text = static_cast<const PText*>(FindNthSubrecord(label->firstSubrecord, kKindPtext, 1)->data);
     EXPECT_NEAR(text->p[0], c.base.x, 1e-9);
@@ -426,7 +427,7 @@ TEST_F(RouteLabelsTest, VerticalRoutesGetUpwardTexts) {
 }
 
 TEST_F(RouteLabelsTest, ModeZeroLabelsOnlyNewRoutesAndModeOneRemakes) {
-  const EntityId route = Store(Route({0, 0, 0}, {1600, 0, 1200}, kPipe, 0, "G-1"));
+  const EntityId route = Store(Route({0, 0, 0}, {1600, 0, 1200}, kRouteLabelsPipe, 0, "G-1"));
   db_.AddEntityLink(99, route);
   EXPECT_EQ(Convert(0), 1);
   std::vector<Label> first = StoredLabels();
@@ -436,7 +437,7 @@ TEST_F(RouteLabelsTest, ModeZeroLabelsOnlyNewRoutesAndModeOneRemakes) {
   EXPECT_EQ(Convert(0), 0) << "a second step sees nothing new";
   EXPECT_EQ(StoredLabels().size(), 1u);
 
-  Store(Route({0, 0, 0}, {0, 1600, 1200}, kPipe, 0, "G-2"));
+  Store(Route({0, 0, 0}, {0, 1600, 1200}, kRouteLabelsPipe, 0, "G-2"));
   EXPECT_EQ(Convert(0), 1) << "only the new route";
   EXPECT_EQ(StoredLabels().size(), 2u);
 
@@ -447,22 +448,22 @@ TEST_F(RouteLabelsTest, ModeZeroLabelsOnlyNewRoutesAndModeOneRemakes) {
 
   // The step after a later read labels only what that read brought.
   EXPECT_EQ(Convert(0), 0);
-  Store(Route({0, 0, 0}, {-1600, 0, 1200}, kPipe, 0, "G-3"));
+  Store(Route({0, 0, 0}, {-1600, 0, 1200}, kRouteLabelsPipe, 0, "G-3"));
   EXPECT_EQ(Convert(0), 1);
   EXPECT_EQ(StoredLabels().size(), 3u);
 }
 
 TEST_F(RouteLabelsTest, ARemakeReplacesLabelsSavedByAnEarlierSession) {
-  Store(Route({0, 0, 0}, {1600, 0, 1200}, kPipe, 0, "G-1"));
+  Store(Route({0, 0, 0}, {1600, 0, 1200}, kRouteLabelsPipe, 0, "G-1"));
   // What a drawing read from its file holds: a label and its leader line
   // that no step of this session made, and a text of another mode number.
   KoshoLabelConverter earlier(&db_, 0);
   Index* old = nullptr;
-  ASSERT_EQ(earlier.CreateLabelText("old", Point3d{0, 0, 0}, kLabelLayer, 0, 0, 1, 31, &old), 0);
+  ASSERT_EQ(earlier.CreateLabelText("old", Point3d{0, 0, 0}, kRouteLabelsLabelLayer, 0, 0, 1, 31, &old), 0);
   Index* leader = nullptr;
-  ASSERT_EQ(CreateEntity(kClassLine, kLabelLayer, 1, 31, &leader), 0);
+  ASSERT_EQ(CreateEntity(kClassLine, kRouteLabelsLabelLayer, 1, 31, &leader), 0);
   Index* other = nullptr;
-  ASSERT_EQ(earlier.CreateLabelText("user", Point3d{0, 0, 0}, kLabelLayer, 0, 0, 1, 30, &other), 0);
+  ASSERT_EQ(earlier.CreateLabelText("user", Point3d{0, 0, 0}, kRouteLabelsLabelLayer, 0, 0, 1, 30, &other), 0);
   for (Index* e : {old, leader, other}) ASSERT_EQ(CommitEntity(e, kCommitAdd), 0);
 
   EXPECT_EQ(Convert(1), 1);
@@ -472,7 +473,8 @@ TEST_F(RouteLabelsTest, ARemakeReplacesLabelsSavedByAnEarlierSession) {
   EXPECT_EQ(texts, (std::vector<std::string>{"G-1", "user"}));
   EntityId id = 0;
   Index* cursor = nullptr;
-  EXPECT_NE(FindEntity(kSearchFirst, 0, kClassLine, kLabelLayer, &id, &cursor), 0) << "the old leader line went";
+  EXPECT_NE(FindEntity(kSearchFirst, 0, kClassLine, kRouteLabelsLabelLayer, &id, &cursor), 0)
+      << "the old leader line went";
 }
 
 TEST_F(RouteLabelsTest, LabelTextsTakeTheStyleSettings) {
@@ -481,7 +483,7 @@ TEST_F(RouteLabelsTest, LabelTextsTakeTheStyleSettings) {
   SetIniDouble("CGKoshoHeight", 150);
   SetIniInt("CGKoshoItalic", 1);
   SetIniInt("CGKoshoBold", 3);
-  Store(Route({0, 0, 0}, {1600, 0, 1200}, kPipe, 0, "G-1"));
+  Store(Route({0, 0, 0}, {1600, 0, 1200}, kRouteLabelsPipe, 0, "G-1"));
   EXPECT_EQ(Convert(0), 1);
   const std::vector<Label> labels = StoredLabels();
   ASSERT_EQ(labels.size(), 1u);
@@ -496,7 +498,7 @@ TEST_F(RouteLabelsTest, LabelTextsTakeTheStyleSettings) {
   EntityId id = 0;
   Index* cursor = nullptr;
   ASSERT_EQ(FindEntity(kSearchFirst, 0, 56, 0, &id, &cursor), 0);
-  EXPECT_EQ(cursor->layer & 0xFFFF, kLabelLayer);
+  EXPECT_EQ(cursor->layer & 0xFFFF, kRouteLabelsLabelLayer);
   EXPECT_EQ(GetIdModeNo(id), 31);
   EXPECT_EQ(GetIdMode(id), 1);
   EXPECT_EQ(CountSubrecords(cursor, kKindColor) + CountSubrecords(cursor, kKindStyle), 0);
@@ -508,7 +510,7 @@ TEST_F(RouteLabelsTest, LongTextsAreCutOnACharacterBoundary) {
   const std::string text = std::string(1022, 'a') + Jp("あ");
   KoshoLabelConverter converter(&db_, 0);
   Index* label = nullptr;
-  ASSERT_EQ(converter.CreateLabelText(text.c_str(), Point3d{0, 0, 0}, kLabelLayer, 3, 2, 1, 31, &label), 0);
+  ASSERT_EQ(converter.CreateLabelText(text.c_str(), Point3d{0, 0, 0}, kRouteLabelsLabelLayer, 3, 2, 1, 31, &label), 0);
   const auto* record = static_cast<const PText*>(FindNthSubrecord(label->firstSubrecord, kKindPtext, 1)->data);
   EXPECT_EQ(std::string(record->text), std::string(1022, 'a'));
   EXPECT_EQ(CountSubrecords(label, kKindColor), 1) << "a colour of 1 or more is written";

@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr int kRectDuct = 101;
-constexpr int kPipe = 1;
+constexpr int kRouteSectionsRectDuct = 101;
+constexpr int kRouteSectionsPipe = 1;
 
 class RouteSectionsTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
     ConverterFixture::SetUp();
-    SetMaterialClass(kRectDuct, 3, kMaterialClassRectDuct);
-    SetMaterialClass(kPipe, 3, 0x0001);
+    SetMaterialClass(kRouteSectionsRectDuct, 3, kMaterialClassRectDuct);
+    SetMaterialClass(kRouteSectionsPipe, 3, 0x0001);
   }
   void TearDown() override {
     FreeEntityChain(chain_);
@@ -77,7 +77,7 @@ class RouteSectionsTest : public converttest::ConverterFixture {
 // (the drawn line is the duct's centre line), the width line lies level
 // and square to it, the height line upright, both through its middle.
 TEST_F(RouteSectionsTest, DuctRouteGetsItsAxisWidthAndHeightLines) {
-  Index* duct = Route(kRectDuct, 400.0, 200.0, {0, 0, 3000}, {1000, 0, 3000});
+  Index* duct = Route(kRouteSectionsRectDuct, 400.0, 200.0, {0, 0, 3000}, {1000, 0, 3000});
   ASSERT_EQ(converter_.Routes().OrientRouteSection(duct, nullptr), 0);
   ASSERT_EQ(CountSubrecords(duct, kKindPline), 4);
   Point3d a, b;
@@ -107,7 +107,7 @@ TEST_F(RouteSectionsTest, DuctRouteGetsItsAxisWidthAndHeightLines) {
 
 // A pipe keeps its drawn line only; the refusal is the section builder's.
 TEST_F(RouteSectionsTest, PipeRouteKeepsItsLineOnly) {
-  Index* pipe = Route(kPipe, 50.0, 0.0, {0, 0, 0}, {1000, 0, 0});
+  Index* pipe = Route(kRouteSectionsPipe, 50.0, 0.0, {0, 0, 0}, {1000, 0, 0});
   EXPECT_EQ(converter_.Routes().OrientRouteSection(pipe, nullptr), kRouteNotRectOrRoundDuct);
   EXPECT_EQ(CountSubrecords(pipe, kKindPline), 1);
 }
@@ -120,9 +120,9 @@ TEST_F(RouteSectionsTest, RiserFollowsTheLevelRouteOfItsChain) {
     FreeEntityChain(chain_);
     chain_ = nullptr;
     Index* riser = nullptr;
-    if (!riserFirst) riser = Route(kRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 0, 1000});
-    Index* level = Route(kRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 1000, 0});
-    if (riserFirst) riser = Route(kRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 0, 1000});
+    if (!riserFirst) riser = Route(kRouteSectionsRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 0, 1000});
+    Index* level = Route(kRouteSectionsRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 1000, 0});
+    if (riserFirst) riser = Route(kRouteSectionsRectDuct, 400.0, 200.0, {0, 0, 0}, {0, 0, 1000});
     EXPECT_EQ(converter_.Routes().OrientRouteSections(chain_), 0);
     ASSERT_EQ(CountSubrecords(level, kKindPline), 4);
     ASSERT_EQ(CountSubrecords(riser, kKindPline), 4);
@@ -165,7 +165,7 @@ TEST_F(RouteSectionsTest, RouteCarriesOnlyTheLinksOfFittingsDrawnOnIt) {
   ASSERT_EQ(AddSubrecords(part, kKindJktable, {&drawnOn}), 0);
   KtypeRecord kt{};
   JktypeRecord jk{};
-  jk.dat[jktype_field::kMaterial] = kRectDuct;
+  jk.dat[jktype_field::kMaterial] = kRouteSectionsRectDuct;
   const double size = 200.0;
   ASSERT_EQ(AddSubrecords(part, kKindKtype, {&kt}), 0);
   ASSERT_EQ(AddSubrecords(part, kKindJktype, {&jk}), 0);
@@ -200,7 +200,7 @@ TEST_F(RouteSectionsTest, AdjacentPartsJoinWhileTheWorkChainMapsAreOn) {
   const double xs[2][2] = {{0.0, 1000.0}, {2000.0, 1000.0}};
   for (int i = 0; i < 2; ++i) {
     Part p{};
-    p.route = Route(kPipe, 50.0, 50.0, {xs[i][0], 0, 0}, {xs[i][1], 0, 0});
+    p.route = Route(kRouteSectionsPipe, 50.0, 50.0, {xs[i][0], 0, 0}, {xs[i][1], 0, 0});
     UnlinkEntity(&chain_, p.route);
     for (Index** node : {&p.far, &p.near}) {
       ASSERT_EQ(CreateEntity(92, 1, 1, 1, node), 0);

@@ -24,17 +24,17 @@
 
 namespace {
 
-constexpr int kRoundDuct = 901;
-constexpr int kPipe = 902;
+constexpr int kRouteSplitWiringRoundDuct = 901;
+constexpr int kRouteSplitWiringPipe = 902;
 
-uint64_t Id(const Index* e) { return EntityIdOf(*e) & ~kIdDelBit; }
+uint64_t RouteSplitWiringId(const Index* e) { return EntityIdOf(*e) & ~kIdDelBit; }
 
 class RouteSplitWiringTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
     ConverterFixture::SetUp();
-    SetMaterialClass(kRoundDuct, 3, 0x1000);
-    SetMaterialClass(kPipe, 3, 0x1);
+    SetMaterialClass(kRouteSplitWiringRoundDuct, 3, 0x1000);
+    SetMaterialClass(kRouteSplitWiringPipe, 3, 0x1);
   }
   void TearDown() override {
     FreeEntityChain(routes_);
@@ -61,8 +61,8 @@ class RouteSplitWiringTest : public converttest::ConverterFixture {
     l.e[0] = 1000;
     EXPECT_EQ(AddSubrecords(r, kKindPline, {&l}), kDbOk);
     BidxRecord b{};
-    b.ino[2] = Id(start);
-    b.ino[3] = Id(end);
+    b.ino[2] = RouteSplitWiringId(start);
+    b.ino[3] = RouteSplitWiringId(end);
     EXPECT_EQ(AddSubrecords(r, kKindBidx, {&b}), kDbOk);
     JktypeRecord jk{};
     jk.dat[jktype_field::kMaterial] = material;
@@ -74,7 +74,7 @@ class RouteSplitWiringTest : public converttest::ConverterFixture {
     EXPECT_EQ(AssignEntityNumbers(r), kDbOk);
     LinkEntityChain(&routes_, r);
     MkanRecord m{};
-    m.kanidx = Id(r);
+    m.kanidx = RouteSplitWiringId(r);
     EXPECT_EQ(AddSubrecords(start, kKindMkan, {&m}), kDbOk);
     EXPECT_EQ(AddSubrecords(end, kKindEkan, {&m}), kDbOk);
     return r;
@@ -87,7 +87,7 @@ class RouteSplitWiringTest : public converttest::ConverterFixture {
 TEST_F(RouteSplitWiringTest, AFittingInsideARouteCutsIt) {
   Index* a = Node(0);
   Index* b = Node(1000);
-  Index* s = Route(a, b, kPipe, 50);
+  Index* s = Route(a, b, kRouteSplitWiringPipe, 50);
   // A dimension label (type 1) on the route.
   const int32_t type = kConfirmTypeDimensions;
   ASSERT_EQ(AddSubrecords(s, kKindNumber, {&type}), kDbOk);
@@ -117,17 +117,17 @@ TEST_F(RouteSplitWiringTest, AFittingInsideARouteCutsIt) {
   EXPECT_EQ(line.e[0], 1000.0);
   BidxRecord pb{};
   ASSERT_EQ(GetSubrecord(piece, kKindBidx, 1, &pb), 0);
-  EXPECT_EQ(pb.ino[3], Id(b));
+  EXPECT_EQ(pb.ino[3], RouteSplitWiringId(b));
   MkanRecord m{};
   ASSERT_EQ(GetSubrecord(b, kKindEkan, 1, &m), 0);
-  EXPECT_EQ(m.kanidx, Id(piece)) << "the end node names the new piece";
+  EXPECT_EQ(m.kanidx, RouteSplitWiringId(piece)) << "the end node names the new piece";
   Index* node = nullptr;
   for (Index* n = nodes_; n != nullptr; n = n->next) {
-    if (Id(n) == pb.ino[2]) node = n;
+    if (RouteSplitWiringId(n) == pb.ino[2]) node = n;
   }
   ASSERT_NE(node, nullptr) << "the new node is in the node chain";
   ASSERT_EQ(GetSubrecord(node, kKindMkan, 1, &m), 0);
-  EXPECT_EQ(m.kanidx, Id(piece));
+  EXPECT_EQ(m.kanidx, RouteSplitWiringId(piece));
 
   // The labels carry the conversion's text for the pieces.
   std::string want;
@@ -145,12 +145,12 @@ TEST_F(RouteSplitWiringTest, AFittingInsideARouteCutsIt) {
 TEST_F(RouteSplitWiringTest, AirflowOfADuctRoute) {
   SetIniDouble("DCkijun", 1);
   SetIniDouble("DCfuusoku", 10);
-  Index* duct = Route(Node(0), Node(1000), kRoundDuct, 200);
+  Index* duct = Route(Node(0), Node(1000), kRouteSplitWiringRoundDuct, 200);
   ASSERT_EQ(CalcRouteAirflow(duct), 0);
   DfuuryouRecord air{};
   ASSERT_EQ(GetSubrecord(duct, kKindDfuuryou, 1, &air), 0);
   EXPECT_EQ(air.fuuryou, 1130.0);
-  Index* pipe = Route(Node(0), Node(1000), kPipe, 50);
+  Index* pipe = Route(Node(0), Node(1000), kRouteSplitWiringPipe, 50);
   ASSERT_EQ(CalcRouteAirflow(pipe), 0);
   EXPECT_EQ(CountSubrecords(pipe, kKindDfuuryou), 0);
 }

@@ -28,10 +28,10 @@
 
 namespace {
 
-constexpr int32_t kLayer = 7;
-constexpr int32_t kPipe = 40;
-constexpr int32_t kRectDuct = 201;
-constexpr int32_t kRoundDuct = 301;
+constexpr int32_t kSectionMarksLayer = 7;
+constexpr int32_t kSectionMarksPipe = 40;
+constexpr int32_t kSectionMarksRectDuct = 201;
+constexpr int32_t kSectionMarksRoundDuct = 301;
 constexpr int32_t kModeNo = 11;
 constexpr int32_t kSolidStyle = (3 << 8) | 1;   // pen 3, solid
 constexpr int32_t kDashedStyle = (3 << 8) | 2;  // pen 3, short-dashed
@@ -41,12 +41,12 @@ const Point3d kBottom{1000, 2000, 0};
 
 Point3d Add(const Point3d& a, double x, double y) { return {a.x + x, a.y + y, a.z}; }
 
-struct Line {
+struct SectionMarksLine {
   Point3d a, b;
 };
 
-std::vector<Line> LinesOf(const Index* chain) {
-  std::vector<Line> out;
+std::vector<SectionMarksLine> LinesOf(const Index* chain) {
+  std::vector<SectionMarksLine> out;
   for (const Index* e = chain; e != nullptr; e = e->next) {
     if (e->classNo != kClassLine) continue;
     PLine l{};
@@ -56,7 +56,7 @@ std::vector<Line> LinesOf(const Index* chain) {
   return out;
 }
 
-void ExpectPoint(const Point3d& got, const Point3d& want, const char* what) {
+void SectionMarksExpectPoint(const Point3d& got, const Point3d& want, const char* what) {
   EXPECT_NEAR(got.x, want.x, 1e-6) << what;
   EXPECT_NEAR(got.y, want.y, 1e-6) << what;
   EXPECT_NEAR(got.z, want.z, 1e-6) << what;
@@ -72,8 +72,8 @@ class SectionMarkTest : public converttest::ConverterFixture {
  protected:
   void SetUp() override {
     ConverterFixture::SetUp();
-    SetMaterialClass(kRectDuct, 3, kMaterialClassRectDuct);
-    SetMaterialClass(kRoundDuct, 3, kMaterialClassRoundDuct);
+    SetMaterialClass(kSectionMarksRectDuct, 3, kMaterialClassRectDuct);
+    SetMaterialClass(kSectionMarksRoundDuct, 3, kMaterialClassRoundDuct);
     MatrixIdentity(&input_.sheet);
     MatrixIdentity(&input_.inverse);
     input_.boxMin = {-1e8, -1e8, -1e8};
@@ -95,7 +95,7 @@ class SectionMarkTest : public converttest::ConverterFixture {
   // kind a duct record of that kind.
   Index* Node(const Point3d& p, bool ekan, bool mkan, int fittingKind = -1) {
     Index* n = nullptr;
-    EXPECT_EQ(CreateEntity(kClassBranch, kLayer, 1, 1, &n), kDbOk);
+    EXPECT_EQ(CreateEntity(kClassBranch, kSectionMarksLayer, 1, 1, &n), kDbOk);
     PPoint point{};
     point.atr = 4;
     PointToArray(p, point.p);
@@ -120,7 +120,7 @@ class SectionMarkTest : public converttest::ConverterFixture {
   // along Y (`side4` long), working line from node 1 to node 2.
   Index* Route(const Index* n1, const Index* n2, int32_t material, int32_t zflag, double side4 = 200) {
     Index* r = nullptr;
-    EXPECT_EQ(CreateEntity(kClassRoute, kLayer, 1, 1, &r), kDbOk);
+    EXPECT_EQ(CreateEntity(kClassRoute, kSectionMarksLayer, 1, 1, &r), kDbOk);
     BidxRecord bidx{};
     bidx.ino[2] = EntityIdOf(*n1);
     bidx.ino[3] = EntityIdOf(*n2);
@@ -151,7 +151,7 @@ class SectionMarkTest : public converttest::ConverterFixture {
   // at the two points; named by the route's next `bziidx`.
   void AddSolid(Index* route, const Point3d& face0, const Point3d& face1) {
     Index* s = nullptr;
-    ASSERT_EQ(CreateEntity(kClassPart, kLayer, 1, 1, &s), kDbOk);
+    ASSERT_EQ(CreateEntity(kClassPart, kSectionMarksLayer, 1, 1, &s), kDbOk);
     SRectangle2 boxes[3]{};
     PointToArray(face0, boxes[2].s[0].o);
     PointToArray(face1, boxes[2].s[1].o);
@@ -192,16 +192,16 @@ class SectionMarkTest : public converttest::ConverterFixture {
 };
 
 TEST(SectionMarkTypeTest, TypeFollowsTheZflagValueAndRoundDucts) {
-  SetMaterialClass(kRoundDuct, 3, kMaterialClassRoundDuct);
+  SetMaterialClass(kSectionMarksRoundDuct, 3, kMaterialClassRoundDuct);
   struct Case {
     int32_t z;
     int32_t material;
     int type;
   } cases[] = {
-      {52, kPipe, kSectionMarkHalfStroke}, {52, kRoundDuct, kSectionMarkHalfStroke},
-      {78, kPipe, kSectionMarkTwoStrokes}, {78, kRoundDuct, kSectionMarkRoundStrokes},
-      {76, kPipe, kSectionMarkDiagonal},   {99, kRoundDuct, kSectionMarkDiagonal},
-      {75, kPipe, kSectionMarkCross},      {0, kPipe, kSectionMarkCross},
+      {52, kSectionMarksPipe, kSectionMarkHalfStroke}, {52, kSectionMarksRoundDuct, kSectionMarkHalfStroke},
+      {78, kSectionMarksPipe, kSectionMarkTwoStrokes}, {78, kSectionMarksRoundDuct, kSectionMarkRoundStrokes},
+      {76, kSectionMarksPipe, kSectionMarkDiagonal},   {99, kSectionMarksRoundDuct, kSectionMarkDiagonal},
+      {75, kSectionMarksPipe, kSectionMarkCross},      {0, kSectionMarksPipe, kSectionMarkCross},
   };
   for (const Case& c : cases) EXPECT_EQ(SectionMarkType(c.z, c.material), c.type) << c.z << " " << c.material;
   ResetMaterialClasses();
@@ -250,7 +250,7 @@ TEST_F(SectionMarkTest, LinesOfEachTypeOverTheRectangle) {
   const Point3d p[4] = {Add(c, -200, 100), Add(c, 200, 100), Add(c, 200, -100), Add(c, -200, -100)};
   struct Case {
     int type;
-    std::vector<Line> lines;
+    std::vector<SectionMarksLine> lines;
   } cases[] = {
       {kSectionMarkCross, {{p[3], p[1]}, {p[0], p[2]}}},
       {kSectionMarkDiagonal, {{p[3], p[1]}}},
@@ -259,25 +259,25 @@ TEST_F(SectionMarkTest, LinesOfEachTypeOverTheRectangle) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.type);
     Index* out = nullptr;
-    ASSERT_EQ(CreateSectionMarkLines(p, k.type, kLayer, kModeNo, kSolidStyle, 1.0, &out), 0);
+    ASSERT_EQ(CreateSectionMarkLines(p, k.type, kSectionMarksLayer, kModeNo, kSolidStyle, 1.0, &out), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->classNo, 80) << "head first";
     PPoint head{};
     ASSERT_EQ(GetSubrecord(out, kKindPpoint, 1, &head), kDbOk);
     EXPECT_EQ(head.atr, 4);
-    ExpectPoint(PointFromArray(head.p), c, "head at the centre");
-    const std::vector<Line> got = LinesOf(out);
+    SectionMarksExpectPoint(PointFromArray(head.p), c, "head at the centre");
+    const std::vector<SectionMarksLine> got = LinesOf(out);
     ASSERT_EQ(got.size(), k.lines.size());
     for (size_t i = 0; i < got.size(); ++i) {
-      ExpectPoint(got[i].a, k.lines[i].a, "start");
-      ExpectPoint(got[i].b, k.lines[i].b, "end");
+      SectionMarksExpectPoint(got[i].a, k.lines[i].a, "start");
+      SectionMarksExpectPoint(got[i].b, k.lines[i].b, "end");
     }
     FreeEntityChain(out);
   }
 
   for (int bad : {-1, 5}) {
     Index* out = nullptr;
-    EXPECT_EQ(CreateSectionMarkLines(p, bad, kLayer, kModeNo, kSolidStyle, 1.0, &out), kSectionMarkBadType);
+    EXPECT_EQ(CreateSectionMarkLines(p, bad, kSectionMarksLayer, kModeNo, kSolidStyle, 1.0, &out), kSectionMarkBadType);
     EXPECT_EQ(out, nullptr);
   }
 }
@@ -286,16 +286,16 @@ TEST_F(SectionMarkTest, TwoStrokesLieOnBothSidesOfTheDiagonalThePitchApart) {
   const Point3d p[4] = {{-200, 100, 0}, {200, 100, 0}, {200, -100, 0}, {-200, -100, 0}};
   Index* out = nullptr;
   // Without the define symbol the pitch is 1.
-  ASSERT_EQ(CreateSectionMarkLines(p, kSectionMarkTwoStrokes, kLayer, kModeNo, kSolidStyle, 1.0, &out), 0);
-  const std::vector<Line> unit = LinesOf(out);
+  ASSERT_EQ(CreateSectionMarkLines(p, kSectionMarkTwoStrokes, kSectionMarksLayer, kModeNo, kSolidStyle, 1.0, &out), 0);
+  const std::vector<SectionMarksLine> unit = LinesOf(out);
   FreeEntityChain(out);
   out = nullptr;
   ASSERT_EQ(unit.size(), 2u);
   EXPECT_NEAR(std::fabs(PlanDistance(unit[0].a, p[3], p[1])), 0.5, 1e-9);
 
   SetIniDouble("DCkpich", 30.0);
-  ASSERT_EQ(CreateSectionMarkLines(p, kSectionMarkTwoStrokes, kLayer, kModeNo, kSolidStyle, 2.0, &out), 0);
-  const std::vector<Line> lines = LinesOf(out);
+  ASSERT_EQ(CreateSectionMarkLines(p, kSectionMarkTwoStrokes, kSectionMarksLayer, kModeNo, kSolidStyle, 2.0, &out), 0);
+  const std::vector<SectionMarksLine> lines = LinesOf(out);
   FreeEntityChain(out);
   out = nullptr;
   ASSERT_EQ(lines.size(), 2u);
@@ -312,7 +312,7 @@ TEST_F(SectionMarkTest, TwoStrokesLieOnBothSidesOfTheDiagonalThePitchApart) {
   EXPECT_NEAR(lines[1].a.y, -100, 1e-9) << "on side P3-P2";
   EXPECT_NEAR(lines[1].b.x, 200, 1e-9) << "on side P1-P2";
 
-  EXPECT_EQ(CreateSectionMarkLines(p, kSectionMarkTwoStrokes, kLayer, kModeNo, kSolidStyle, 0.0, &out),
+  EXPECT_EQ(CreateSectionMarkLines(p, kSectionMarkTwoStrokes, kSectionMarksLayer, kModeNo, kSolidStyle, 0.0, &out),
             kSectionMarkNoScale);
   EXPECT_EQ(out, nullptr);
 }
@@ -331,18 +331,20 @@ TEST_F(SectionMarkTest, StyleAndCentreFollowTheHiddenSide) {
     int32_t style;
     Point3d centre;
   } cases[] = {
-      {"pipe going on below the upper node", true, kPipe, true, false, -1, -1, false, kDashedStyle, kTop},
-      {"pipe ending at the upper node", true, kPipe, false, false, -1, -1, false, kSolidStyle, kBottom},
-      {"pipe going on at the upper second node", false, kPipe, false, true, -1, -1, false, kDashedStyle, kTop},
-      {"pipe ending at the upper second node", false, kPipe, false, false, -1, -1, false, kSolidStyle, kBottom},
+      {"pipe going on below the upper node", true, kSectionMarksPipe, true, false, -1, -1, false, kDashedStyle, kTop},
+      {"pipe ending at the upper node", true, kSectionMarksPipe, false, false, -1, -1, false, kSolidStyle, kBottom},
+      {"pipe going on at the upper second node", false, kSectionMarksPipe, false, true, -1, -1, false, kDashedStyle,
+       kTop},
+      {"pipe ending at the upper second node", false, kSectionMarksPipe, false, false, -1, -1, false, kSolidStyle,
+       kBottom},
       // An elbow at the upper node hides the run: dashed, centred by the
       // last solid's far end.
-      {"duct under an elbow", true, kRectDuct, false, false, 1, -1, true, kDashedStyle, lastSolidEnd},
-      {"duct under a hopper", true, kRectDuct, false, false, 3, -1, true, kSolidStyle, firstSolidStart},
-      {"duct going on is not enough at the upper node", true, kRectDuct, true, false, -1, -1, false, kSolidStyle,
-       kBottom},
-      {"duct under an elbow at the upper second node", false, kRectDuct, false, false, -1, 1, false, kDashedStyle,
-       kTop},
+      {"duct under an elbow", true, kSectionMarksRectDuct, false, false, 1, -1, true, kDashedStyle, lastSolidEnd},
+      {"duct under a hopper", true, kSectionMarksRectDuct, false, false, 3, -1, true, kSolidStyle, firstSolidStart},
+      {"duct going on is not enough at the upper node", true, kSectionMarksRectDuct, true, false, -1, -1, false,
+       kSolidStyle, kBottom},
+      {"duct under an elbow at the upper second node", false, kSectionMarksRectDuct, false, false, -1, 1, false,
+       kDashedStyle, kTop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,13 +368,13 @@ TEST_F(SectionMarkTest, StyleAndCentreFollowTheHiddenSide) {
     const Point3d centre = c.centre;
     ASSERT_EQ(Make(route), 0);
     EXPECT_EQ(StyleOfLines(), c.style);
-    ExpectPoint(HeadPoint(), centre, "centre");
-    const std::vector<Line> lines = LinesOf(mark_);
+    SectionMarksExpectPoint(HeadPoint(), centre, "centre");
+    const std::vector<SectionMarksLine> lines = LinesOf(mark_);
     ASSERT_EQ(lines.size(), 2u);
-    ExpectPoint(lines[0].a, Add(centre, -200, -100), "P3");
-    ExpectPoint(lines[0].b, Add(centre, 200, 100), "P1");
-    ExpectPoint(lines[1].a, Add(centre, -200, 100), "P0");
-    ExpectPoint(lines[1].b, Add(centre, 200, -100), "P2");
+    SectionMarksExpectPoint(lines[0].a, Add(centre, -200, -100), "P3");
+    SectionMarksExpectPoint(lines[0].b, Add(centre, 200, 100), "P1");
+    SectionMarksExpectPoint(lines[1].a, Add(centre, -200, 100), "P0");
+    SectionMarksExpectPoint(lines[1].b, Add(centre, 200, -100), "P2");
   }
 }
 
@@ -382,12 +384,12 @@ TEST_F(SectionMarkTest, MarkIsOneNumberedGroupNamedByTheRoute) {
   LinkEntityChain(&nodes_, n2);
   LinkEntityChain(&nodes_, n1);
   input_.scale = 50.0;
-  Index* route = Route(n1, n2, kPipe, 0);
+  Index* route = Route(n1, n2, kSectionMarksPipe, 0);
   ASSERT_EQ(Make(route), 0);
 
   ASSERT_NE(mark_, nullptr);
   EXPECT_EQ(mark_->classNo, 80);
-  EXPECT_EQ(mark_->layer & 0xFFFF, kLayer);
+  EXPECT_EQ(mark_->layer & 0xFFFF, kSectionMarksLayer);
   std::vector<EntityId> ids;
   for (const Index* e = mark_; e != nullptr; e = e->next) {
     EXPECT_NE(e->no, 0u);
@@ -425,13 +427,13 @@ TEST_F(SectionMarkTest, RoundDuctIsMarkedByTwoStrokesInsideItsCircle) {
   LinkEntityChain(&nodes_, n1);
   // Diameter 400: the square inside the circle has corners 200 from the
   // centre, on the diagonals of the sheet.
-  Index* route = Route(n1, n2, kRoundDuct, 78, 400);
+  Index* route = Route(n1, n2, kSectionMarksRoundDuct, 78, 400);
   ASSERT_EQ(Make(route), 0);
-  const std::vector<Line> lines = LinesOf(mark_);
+  const std::vector<SectionMarksLine> lines = LinesOf(mark_);
   ASSERT_EQ(lines.size(), 2u);
   const double h = 200 / std::sqrt(2.0);
   const Point3d p1 = Add(kBottom, h, h), p3 = Add(kBottom, -h, -h);
-  for (const Line& l : lines) {
+  for (const SectionMarksLine& l : lines) {
     EXPECT_NEAR(std::hypot(l.a.x - l.b.x, l.a.y - l.b.y), 400.0, 1e-6) << "as long as the diagonal";
   }
   EXPECT_NEAR(PlanDistance(lines[0].a, p3, p1) - PlanDistance(lines[1].a, p3, p1), 15.0, 1e-6) << "30 / 2 apart";
@@ -451,9 +453,21 @@ TEST_F(SectionMarkTest, FailuresLeaveNoMarkAndTheRouteAsItWas) {
     Point3d boxMin, boxMax;
     int status;
   } cases[] = {
-      {"two strokes at scale 0", kPipe, 78, 0.0, {-1e8, -1e8, -1e8}, {1e8, 1e8, 1e8}, kSectionMarkNoScale},
-      {"both nodes beside the box", kPipe, 0, 1.0, {5000, 5000, 5000}, {6000, 6000, 6000}, kSectionMarkOutsideBox},
-      {"both nodes below one face", kPipe, 0, 1.0, {0, 0, 5000}, {5000, 5000, 6000}, kSectionMarkOutsideBox},
+      {"two strokes at scale 0", kSectionMarksPipe, 78, 0.0, {-1e8, -1e8, -1e8}, {1e8, 1e8, 1e8}, kSectionMarkNoScale},
+      {"both nodes beside the box",
+       kSectionMarksPipe,
+       0,
+       1.0,
+       {5000, 5000, 5000},
+       {6000, 6000, 6000},
+       kSectionMarkOutsideBox},
+      {"both nodes below one face",
+       kSectionMarksPipe,
+       0,
+       1.0,
+       {0, 0, 5000},
+       {5000, 5000, 6000},
+       kSectionMarkOutsideBox},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,7 +481,7 @@ TEST_F(SectionMarkTest, FailuresLeaveNoMarkAndTheRouteAsItWas) {
   }
 
   // A box the riser crosses from face to face still gets its mark.
-  Index* route = Route(n1, n2, kPipe, 0);
+  Index* route = Route(n1, n2, kSectionMarksPipe, 0);
   input_.scale = 1.0;
   input_.boxMin = {0, 0, 1000};
   input_.boxMax = {5000, 5000, 2000};
@@ -479,7 +493,7 @@ TEST_F(SectionMarkTest, NodesMissingFromTheChainComeFromTheStore) {
   Index* n1 = Node(kTop, true, false);
   Index* n2 = Node(kBottom, false, false);
   const EntityId id2 = EntityIdOf(*n2);
-  Index* route = Route(n1, n2, kPipe, 0);
+  Index* route = Route(n1, n2, kSectionMarksPipe, 0);
   InsertEntityChain(n1);
   InsertEntityChain(n2);
   ASSERT_EQ(Make(route), 0);
@@ -495,7 +509,7 @@ TEST_F(SectionMarkTest, ConverterEntryGivesTheMarkOrNothing) {
   Index* n2 = Node(kBottom, false, false);
   LinkEntityChain(&nodes_, n2);
   LinkEntityChain(&nodes_, n1);
-  Index* route = Route(n1, n2, kPipe, 0);
+  Index* route = Route(n1, n2, kSectionMarksPipe, 0);
   Matrix4d identity{};
   MatrixIdentity(&identity);
   // The corners as the route building passes them: larger first.
@@ -505,7 +519,7 @@ TEST_F(SectionMarkTest, ConverterEntryGivesTheMarkOrNothing) {
   EXPECT_EQ(GetIdModeNo(EntityIdOf(*mark)), 11);
   FreeEntityChain(mark);
 
-  Index* strokes = Route(n1, n2, kPipe, 78);
+  Index* strokes = Route(n1, n2, kSectionMarksPipe, 78);
   EXPECT_EQ(converter_.Routes().BuildSectionMark(strokes, &nodes_, text_.c_str(), 0.0, identity, identity,
                                                  Point3d{1e8, 1e8, 1e8}, Point3d{-1e8, -1e8, -1e8}),
             nullptr);

@@ -28,7 +28,7 @@
 namespace {
 
 // Combination rows: service 65 colour 7, service 66 colour 9.
-const char* const kCombinations =
+const char* const kServiceGroupsCombinations =
     "1 65 11 2 40 5 7 60 70 80 90\n"
     "2 66 11 2 40 5 9 60 70 80 90\n";
 
@@ -39,7 +39,7 @@ class ServiceGroupsTest : public converttest::ConverterFixture {
     SetEngMode(1);
     SetSettingsHomeForTest(temp_.path().c_str());
     RegCtrl::SetRegString(11, (temp_.path() + "/").c_str());
-    WriteWholeFile(temp_.File("ujk01.tb"), kCombinations);
+    WriteWholeFile(temp_.File("ujk01.tb"), kServiceGroupsCombinations);
     SetYoutoName(65, "Water");
     SetYoutoName(66, "Air");
     SetYoutoName(70, "Steam");

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kFigurePart = 8193;
-constexpr int kPlumbingPipe = 8962;
+constexpr int kSleevesFigurePart = 8193;
+constexpr int kSleevesPlumbingPipe = 8962;
 
 struct Rect {
   double width, height, flow;
@@ -62,11 +62,11 @@ ConveyancePartAttribute Sleeve(const std::string& code, const Rect* rect, double
   return part;
 }
 
-std::unique_ptr<OTEntityProperty> Figure(uint64_t element, const ConveyancePartAttribute* part) {
+std::unique_ptr<OTEntityProperty> SleevesFigure(uint64_t element, const ConveyancePartAttribute* part) {
   auto figure = std::make_unique<OTEntityProperty>();
-  figure->kind = kFigurePart;
+  figure->kind = kSleevesFigurePart;
   figure->category = 2;
-  figure->classCode = kPlumbingPipe;
+  figure->classCode = kSleevesPlumbingPipe;
   figure->elementNumber = element;
   if (part != nullptr) {
     auto attribute = std::make_unique<OTAttributeProperty>(kConveyancePartAttributeKind);
@@ -131,7 +131,7 @@ TEST_F(SleevesTest, SleeveIsBuiltByTypeAndSize) {
     FreeEntityChain(converter_.Context().m_resultChain);
     converter_.Context().m_resultChain = nullptr;
     const ConveyancePartAttribute part = Sleeve(c.code, c.rect, c.diameter);
-    auto figure = Figure(++element, &part);
+    auto figure = SleevesFigure(++element, &part);
     ASSERT_TRUE(converter_.Conveyance().ConvertSleeve(figure.get(), c.shape));
     Index* label = converter_.Context().m_resultChain;
     ASSERT_NE(label, nullptr);
@@ -157,7 +157,7 @@ TEST_F(SleevesTest, PipeSleeveTakesTheSizeOfItsStepTable) {
   // Rows "n size extra": the first size not below 40 is 50.
   WriteWholeFile(temp_.path() + "/uksiz011.sz", "1 25 0\n2 50 0\n3 80 0\n");
   const ConveyancePartAttribute part = Sleeve("SLEBS01R1C", nullptr, 40);
-  auto figure = Figure(300, &part);
+  auto figure = SleevesFigure(300, &part);
   ASSERT_TRUE(converter_.Conveyance().ConvertSleeve(figure.get(), 1000));
   void* text = nullptr;
   ASSERT_EQ(GetSubrecordData(converter_.Context().m_resultChain, kKindName, 1, &text), 0);
@@ -189,7 +189,7 @@ TEST_F(SleevesTest, SleevesThatCannotBeBuiltLeaveNothing) {
   uint64_t element = 400;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto figure = Figure(++element, c.part);
+    auto figure = SleevesFigure(++element, c.part);
     EXPECT_FALSE(converter_.Conveyance().ConvertSleeve(figure.get(), c.shape));
     EXPECT_EQ(converter_.Context().m_resultChain, nullptr);
   }

@@ -33,16 +33,16 @@
 
 namespace {
 
-constexpr int kRectMaterial = 101;
+constexpr int kSolidHandoverRectMaterial = 101;
 constexpr int kFlexMaterial = 120;
 constexpr int kPipeMaterial = 201;  // no pipe size table
-constexpr int kUnlistedMaterial = 299;
-constexpr int kRectPart = 501;
+constexpr int kSolidHandoverUnlistedMaterial = 299;
+constexpr int kSolidHandoverRectPart = 501;
 constexpr int kFlangeStopType = 1012;
 constexpr int kDamperType = 1004;
 constexpr uint32_t kSystemNo = 42;
 
-Point3d P(double x, double y, double z) { return Point3d{x, y, z}; }
+Point3d SolidHandoverP(double x, double y, double z) { return Point3d{x, y, z}; }
 
 class SolidHandoverTest : public converttest::ConverterFixture {
  protected:
@@ -50,10 +50,10 @@ class SolidHandoverTest : public converttest::ConverterFixture {
     ConverterFixture::SetUp();
     SetSettingsHomeForTest(temp_.path().c_str());
     SetIniDouble("DChaba2", 40);  // flange width of larger sides up to 750
-    SetMaterialClass(kRectMaterial, 3, 0xF00);
+    SetMaterialClass(kSolidHandoverRectMaterial, 3, 0xF00);
     SetMaterialClass(kFlexMaterial, 3, 0x2000);
-    SetMaterialClass(kRectPart, 0, 0xF00);
-    SetKanzaiFlags(kRectMaterial, kKanzaiDuctKaku);
+    SetMaterialClass(kSolidHandoverRectPart, 0, 0xF00);
+    SetKanzaiFlags(kSolidHandoverRectMaterial, kKanzaiDuctKaku);
     SetDuctTypeKind(kFlangeStopType, 12);
     SetDuctTypeKind(kDamperType, 4);
   }
@@ -84,7 +84,7 @@ class SolidHandoverTest : public converttest::ConverterFixture {
   // A 600 x 400 duct run starting at the fitting (origin) towards -x; its
   // axis line lies 200 above the drawn line, its cross lines at the
   // fitting end. In the route chain.
-  Index* Route(const Index* fitting, int material = kRectMaterial) {
+  Index* Route(const Index* fitting, int material = kSolidHandoverRectMaterial) {
     Index* route = Make(kClassRoute);
     ZflagRecord zflag{};
     EXPECT_EQ(AddSubrecords(route, kKindZflag, {&zflag}), 0);
@@ -95,10 +95,10 @@ class SolidHandoverTest : public converttest::ConverterFixture {
     sizes.ksize[0] = 600;
     sizes.ksize[1] = 400;
     EXPECT_EQ(AddSubrecords(route, kKindKsizehi, {&sizes}), 0);
-    AddLine(route, P(0, 0, 0), P(-1000, 0, 0));
-    AddLine(route, P(0, 0, 200), P(-1000, 0, 200));
-    AddLine(route, P(0, 300, 200), P(0, -300, 200));
-    AddLine(route, P(0, 0, 400), P(0, 0, 0));
+    AddLine(route, SolidHandoverP(0, 0, 0), SolidHandoverP(-1000, 0, 0));
+    AddLine(route, SolidHandoverP(0, 0, 200), SolidHandoverP(-1000, 0, 200));
+    AddLine(route, SolidHandoverP(0, 300, 200), SolidHandoverP(0, -300, 200));
+    AddLine(route, SolidHandoverP(0, 0, 400), SolidHandoverP(0, 0, 0));
     BidxRecord bidx{};
     bidx.ino[2] = EntityIdOf(*fitting);
     EXPECT_EQ(AddSubrecords(route, kKindBidx, {&bidx}), 0);
@@ -119,8 +119,8 @@ class SolidHandoverTest : public converttest::ConverterFixture {
     duct.para[4] = 77;
     EXPECT_EQ(AddSubrecords(fitting, kKindDuct, {&duct}), 0);
     JktypeRecord jktype{};
-    jktype.dat[0] = kRectPart;
-    jktype.dat[3] = kRectMaterial;
+    jktype.dat[0] = kSolidHandoverRectPart;
+    jktype.dat[3] = kSolidHandoverRectMaterial;
     EXPECT_EQ(AddSubrecords(fitting, kKindJktype, {&jktype}), 0);
     ZflagRecord first{};
     ZflagRecord second{};
@@ -213,7 +213,7 @@ TEST_F(SolidHandoverTest, FailedFittingsLoseTheirDuctRecordAndKeepNothing) {
     int32_t status;
   };
   const Case cases[] = {
-      {"no route at all", false, kRectMaterial, kFittingRoutesPattern},
+      {"no route at all", false, kSolidHandoverRectMaterial, kFittingRoutesPattern},
       {"only a flexible route", true, kFlexMaterial, RouteBuilder::kFittingAllRoutesFlexible},
   };
   for (const Case& c : cases) {
@@ -250,7 +250,7 @@ TEST_F(SolidHandoverTest, RoundDuctPartsTakeOnlyTheTypesRoundDuctsAllow) {
       {"type outside the list", kRoundPart, kOtherType, RouteBuilder::kFittingRoundPartNotAllowed},
       {"type in the list", kRoundPart, kFlangeStopType, 0},
       {"no list", kRoundPart, 0, 0},
-      {"rectangular part", kRectPart, kOtherType, 0},
+      {"rectangular part", kSolidHandoverRectPart, kOtherType, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,10 +289,10 @@ TEST_F(SolidHandoverTest, AFittingItsBuilderRefusesKeepsItsRecord) {
 TEST_F(SolidHandoverTest, RoutesWithoutTheirBuilderStayAsTheyAreWithProgress) {
   Index* fitting = Fitting(kFlangeStopType);
   // A material the material table does not list: no builder takes it.
-  Index* a = Route(fitting, kUnlistedMaterial);
+  Index* a = Route(fitting, kSolidHandoverUnlistedMaterial);
   Index* line = Make(kClassLine);  // not a route: not counted
   LinkEntityChain(&routes_, line);
-  Index* b = Route(fitting, kUnlistedMaterial);
+  Index* b = Route(fitting, kSolidHandoverUnlistedMaterial);
   // Route a came from the 2D element 5001; b is linked to none.
   db_.AddEntityLink(5001, EntityIdOf(*a));
   Index* fittings = nullptr;
@@ -357,7 +357,7 @@ TEST_F(SolidHandoverTest, PipeRouteIsBuiltBetweenItsFittings) {
     point.p[0] = i * 1000.0;
     ASSERT_EQ(AddSubrecords(nodes[i], kKindPpoint, {&point}), 0);
     ports[i] = Make(kClassLine);
-    AddLine(ports[i], P(i * 1000.0, 0, 0), P(i == 0 ? 100 : 900, 0, 0));
+    AddLine(ports[i], SolidHandoverP(i * 1000.0, 0, 0), SolidHandoverP(i == 0 ? 100 : 900, 0, 0));
     LinkEntityChain(&out_, ports[i]);
   }
   Index* route = Make(kClassRoute);
@@ -371,7 +371,7 @@ TEST_F(SolidHandoverTest, PipeRouteIsBuiltBetweenItsFittings) {
   sizes.ksize[0] = 50;
   sizes.ksize[1] = 60.5;
   ASSERT_EQ(AddSubrecords(route, kKindKsizehi, {&sizes}), 0);
-  AddLine(route, P(0, 0, 0), P(1000, 0, 0));
+  AddLine(route, SolidHandoverP(0, 0, 0), SolidHandoverP(1000, 0, 0));
   BidxRecord bidx{};
   bidx.ino[2] = EntityIdOf(*nodes[0]);
   bidx.ino[3] = EntityIdOf(*nodes[1]);
@@ -465,9 +465,9 @@ TEST_F(SolidHandoverTest, RouteSolidsTakeTheSheetAndTheRoutesKind) {
 TEST_F(SolidHandoverTest, StoredCodesDecodeInALaterRun) {
   const int flangeStop = MakeDuctType(2, 12, 0);
   ResetCoreTables();  // as in a new process: no duct type registered
-  SetMaterialClass(kRectMaterial, 3, 0xF00);
-  SetMaterialClass(kRectPart, 0, 0xF00);
-  SetKanzaiFlags(kRectMaterial, kKanzaiDuctKaku);
+  SetMaterialClass(kSolidHandoverRectMaterial, 3, 0xF00);
+  SetMaterialClass(kSolidHandoverRectPart, 0, 0xF00);
+  SetKanzaiFlags(kSolidHandoverRectMaterial, kKanzaiDuctKaku);
   EXPECT_EQ(GetDuctType_Kind(flangeStop), 12);
   EXPECT_EQ(GetDuctType_JointType(flangeStop), 2);
   EXPECT_EQ(GetDuctType_SubType(flangeStop), 0);

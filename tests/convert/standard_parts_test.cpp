@@ -26,14 +26,14 @@
 
 namespace {
 
-constexpr int kLayer = 12;
+constexpr int kStandardPartsLayer = 12;
 
-struct ChainOwner {
+struct StandardPartsChainOwner {
   Index* head = nullptr;
-  ~ChainOwner() { FreeEntityChain(head); }
+  ~StandardPartsChainOwner() { FreeEntityChain(head); }
 };
 
-int ChainLength(const Index* chain) {
+int StandardPartsChainLength(const Index* chain) {
   int n = 0;
   for (; chain != nullptr; chain = chain->next) ++n;
   return n;
@@ -93,9 +93,11 @@ TEST_F(StandardPartsTest, StoredPartIsPlacedOnTheFrameAxes) {
   for (const FrameCase& k : cases) {
     SCOPED_TRACE(k.what);
     EquipmentAttribute a = Equipment(k.p0, k.x, k.y, k.z);
-    ChainOwner chain;
-    ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "Toilet", &chain.head), 0);
-    ASSERT_EQ(ChainLength(chain.head), 2);
+    StandardPartsChainOwner chain;
+    ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 0, "Toilet",
+                                                                    &chain.head),
+              0);
+    ASSERT_EQ(StandardPartsChainLength(chain.head), 2);
 
     // The part head first, at the frame origin.
     Index* head = chain.head;
@@ -111,7 +113,7 @@ TEST_F(StandardPartsTest, StoredPartIsPlacedOnTheFrameAxes) {
     // (axis length / 128), whatever the handedness; the origin onto p0.
     Index* part = head->next;
     EXPECT_EQ(part->classNo, kClassPart);
-    EXPECT_EQ(part->layer & 0xffff, kLayer);
+    EXPECT_EQ(part->layer & 0xffff, kStandardPartsLayer);
     const Brep brep = BrepOf(part);
     const FPoint axes[3] = {k.x, k.y, k.z};
     for (int row = 0; row < 3; ++row) {
@@ -133,9 +135,10 @@ TEST_F(StandardPartsTest, ShortFrameKeepsThePartUnturnedAtItsOrigin) {
   EquipmentAttribute a;
   a.normalizedCode = "S0100%TOILET";
   a.frame = {FPoint(7, 8, 9), FPoint(7, 8 + 256, 9)};
-  ChainOwner chain;
-  ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain.head), 0);
-  ASSERT_EQ(ChainLength(chain.head), 2);
+  StandardPartsChainOwner chain;
+  ASSERT_EQ(
+      converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 0, "x", &chain.head), 0);
+  ASSERT_EQ(StandardPartsChainLength(chain.head), 2);
   const Brep brep = BrepOf(chain.head->next);
   for (int r = 0; r < 3; ++r)
     for (int col = 0; col < 4; ++col) EXPECT_DOUBLE_EQ(brep.matSet[r][col], r == col ? 1.0 : 0.0);
@@ -153,8 +156,9 @@ TEST_F(StandardPartsTest, ShortFrameKeepsThePartUnturnedAtItsOrigin) {
 TEST_F(StandardPartsTest, HeadNameIsStoredInEucJp) {
   EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
   const std::string name = Jp("洋風便器");
-  ChainOwner chain;
-  ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, name, &chain.head), 0);
+  StandardPartsChainOwner chain;
+  ASSERT_EQ(
+      converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 0, name, &chain.head), 0);
   void* text = nullptr;
   ASSERT_EQ(GetSubrecordData(chain.head, kKindName, 1, &text), 0);
   ASSERT_NE(text, nullptr);
@@ -167,13 +171,15 @@ TEST_F(StandardPartsTest, OverlongPartNameIsRefused) {
   EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
   a.normalizedCode = std::string(55, 'S');
   Index* chain = reinterpret_cast<Index*>(&a);  // must be cleared
-  EXPECT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain), -1);
+  EXPECT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 0, "x", &chain),
+            -1);
   EXPECT_EQ(chain, nullptr);
   EXPECT_TRUE(converter_.Context().m_conversionMessages.empty());
 
   a.normalizedCode = std::string(54, 'S');
-  ChainOwner fits;
-  EXPECT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &fits.head), 0);
+  StandardPartsChainOwner fits;
+  EXPECT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 0, "x", &fits.head),
+            0);
   EXPECT_EQ(std::string(BrepOf(fits.head->next).code), a.normalizedCode);
 }
 
@@ -214,8 +220,10 @@ TEST_F(StandardPartsTest, EquipmentColourRule) {
       outline.flag = k.outlineFlag;
       a.outlines.push_back(outline);
     }
-    ChainOwner chain;
-    ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 0, "x", &chain.head), 0);
+    StandardPartsChainOwner chain;
+    ASSERT_EQ(
+        converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 0, "x", &chain.head),
+        0);
     const uint32_t sur = BrepOf(chain.head->next).sur;
     const int expected = k.drawValue < 0 ? converter_.GetColorIndex(rgb, true, false) : k.drawValue;
     EXPECT_EQ((sur >> 21) & 7u, static_cast<uint32_t>(k.drawKind));
@@ -225,8 +233,9 @@ TEST_F(StandardPartsTest, EquipmentColourRule) {
 
 TEST_F(StandardPartsTest, CallerColourPaintsEveryEntity) {
   EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
-  ChainOwner chain;
-  ASSERT_EQ(converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 9, "x", &chain.head), 0);
+  StandardPartsChainOwner chain;
+  ASSERT_EQ(
+      converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 9, "x", &chain.head), 0);
   for (Index* e = chain.head; e != nullptr; e = e->next) EXPECT_EQ(ColorOf(e), 9);
 }
 
@@ -238,9 +247,10 @@ TEST_F(StandardPartsTest, StoredPartMadeWholeOnlyWithHeadNameAndColour) {
     SCOPED_TRACE(after);
     ASSERT_LT(after, 100);
     EquipmentAttribute a = Equipment({0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {0, 0, 128});
-    ChainOwner chain;
+    StandardPartsChainOwner chain;
     FailStoreAllocationsAfterForTest(after);
-    const int result = converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kLayer, 9, "x", &chain.head);
+    const int result =
+        converter_.Equipment().ConvertStoredStandardEquipment(&a, nullptr, kStandardPartsLayer, 9, "x", &chain.head);
     FailStoreAllocationsAfterForTest(-1);
     if (result != 0) continue;
     ASSERT_NE(chain.head, nullptr);
@@ -253,7 +263,7 @@ TEST_F(StandardPartsTest, StoredPartMadeWholeOnlyWithHeadNameAndColour) {
 
 TEST_F(StandardPartsTest, PaintChainColorReplacesOnlyForPositiveColours) {
   Index* e = AllocEntity();
-  ChainOwner chain{e};
+  StandardPartsChainOwner chain{e};
   const int32_t old = 33;
   ASSERT_EQ(AddSubrecords(e, kKindColor, {&old}), 0);
   EXPECT_TRUE(PaintChainColor(0, e));
@@ -266,7 +276,7 @@ TEST_F(StandardPartsTest, PaintChainColorReplacesOnlyForPositiveColours) {
   // An entity without a colour needs a new subrecord: out of memory the
   // caller learns that the chain is not painted.
   Index* bare = AllocEntity();
-  ChainOwner second{bare};
+  StandardPartsChainOwner second{bare};
   FailStoreAllocationsAfterForTest(0);
   EXPECT_FALSE(PaintChainColor(5, bare));
   FailStoreAllocationsAfterForTest(-1);
@@ -280,8 +290,8 @@ TEST_F(StandardPartsTest, MissingLibraryPartGivesTheMessageAndNoChain) {
   const double angles[3] = {0, 0, 0};
   const std::string offsets[3] = {"0", "0", "0"};
   Index* chain = nullptr;
-  EXPECT_EQ(converter_.Equipment().ConvertMappedStandardEquipment(&a, kLayer, 0, 987654, "NOPART", 0, angles, offsets,
-                                                                  0, &chain),
+  EXPECT_EQ(converter_.Equipment().ConvertMappedStandardEquipment(&a, kStandardPartsLayer, 0, 987654, "NOPART", 0,
+                                                                  angles, offsets, 0, &chain),
             -1);
   EXPECT_EQ(chain, nullptr);
   ASSERT_EQ(converter_.Context().m_conversionMessages.size(), 1u);

@@ -26,22 +26,24 @@
 
 namespace {
 
-struct Vec {
+struct SteelSectionsVec {
   double x, y, z;
 };
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec V(const double p[3]) { return {p[0], p[1], p[2]}; }
+SteelSectionsVec operator+(SteelSectionsVec a, SteelSectionsVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+SteelSectionsVec operator-(SteelSectionsVec a, SteelSectionsVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+SteelSectionsVec operator*(SteelSectionsVec a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double Dot(SteelSectionsVec a, SteelSectionsVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+SteelSectionsVec SteelSectionsCross(SteelSectionsVec a, SteelSectionsVec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+SteelSectionsVec SteelSectionsV(const double p[3]) { return {p[0], p[1], p[2]}; }
 
 // The member runs 1000 along +X from O; the side point lies towards +Y, so
 // u = +Y and w = u x v = -Z.
-const Vec kOrigin{100, 200, 300};
-const Vec kU{0, 1, 0};
-const Vec kW{0, 0, -1};
-const Vec kLength{1000, 0, 0};
+const SteelSectionsVec kOrigin{100, 200, 300};
+const SteelSectionsVec kU{0, 1, 0};
+const SteelSectionsVec kW{0, 0, -1};
+const SteelSectionsVec kLength{1000, 0, 0};
 const FPointArray kThreePoints = {FPoint(100, 200, 300), FPoint(1100, 200, 300), FPoint(100, 250, 300)};
 
 // A rectangle of a section as the spans it covers in (u, w) from O.
@@ -51,11 +53,12 @@ struct Span {
 
 // The span of a face record: its four corners measured along u and w.
 Span SpanOf(const SRectangle& face) {
-  const Vec o = V(face.o), x = V(face.x), y = Cross(V(face.z), V(face.x));
+  const SteelSectionsVec o = SteelSectionsV(face.o), x = SteelSectionsV(face.x),
+                         y = SteelSectionsCross(SteelSectionsV(face.z), SteelSectionsV(face.x));
   Span s{1e300, -1e300, 1e300, -1e300};
   for (double i : {-0.5, 0.5}) {
     for (double j : {-0.5, 0.5}) {
-      const Vec c = o + x * (i * face.r[0]) + y * (j * face.r[1]) - kOrigin;
+      const SteelSectionsVec c = o + x * (i * face.r[0]) + y * (j * face.r[1]) - kOrigin;
       s.u0 = std::min(s.u0, Dot(c, kU));
       s.u1 = std::max(s.u1, Dot(c, kU));
       s.w0 = std::min(s.w0, Dot(c, kW));
@@ -109,7 +112,7 @@ TEST_F(SteelSectionTest, SectionsCoverTheirHandWorkedSpans) {
       EXPECT_NEAR(got.w0, c.spans[i].w0, 1e-9);
       EXPECT_NEAR(got.w1, c.spans[i].w1, 1e-9);
       // The top face is the bottom one at the member's far end.
-      const Vec shift = V(rects[i].s[1].o) - V(rects[i].s[0].o);
+      const SteelSectionsVec shift = SteelSectionsV(rects[i].s[1].o) - SteelSectionsV(rects[i].s[0].o);
       EXPECT_NEAR(shift.x, kLength.x, 1e-9);
       EXPECT_NEAR(shift.y, kLength.y, 1e-9);
       EXPECT_NEAR(shift.z, kLength.z, 1e-9);
@@ -131,13 +134,13 @@ TEST_F(SteelSectionTest, HSectionSizesAndPlaces) {
   ASSERT_EQ(rects.size(), 3u);
   EXPECT_DOUBLE_EQ(rects[0].s[0].r[0], 184.0);
   EXPECT_DOUBLE_EQ(rects[0].s[0].r[1], 5.5);
-  EXPECT_NEAR(Dot(V(rects[0].s[0].o) - kOrigin, kU), 100.0, 1e-9);
-  EXPECT_NEAR(Dot(V(rects[0].s[0].o) - kOrigin, kW), 50.0, 1e-9);
+  EXPECT_NEAR(Dot(SteelSectionsV(rects[0].s[0].o) - kOrigin, kU), 100.0, 1e-9);
+  EXPECT_NEAR(Dot(SteelSectionsV(rects[0].s[0].o) - kOrigin, kW), 50.0, 1e-9);
   const double flangeU[2] = {4.0, 196.0};
   for (int i = 1; i <= 2; ++i) {
     EXPECT_DOUBLE_EQ(rects[i].s[0].r[0], 8.0);
     EXPECT_DOUBLE_EQ(rects[i].s[0].r[1], 100.0);
-    EXPECT_NEAR(Dot(V(rects[i].s[0].o) - kOrigin, kU), flangeU[i - 1], 1e-9);
+    EXPECT_NEAR(Dot(SteelSectionsV(rects[i].s[0].o) - kOrigin, kU), flangeU[i - 1], 1e-9);
   }
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-FPointArray Frame(FPoint p0, FPoint x, FPoint y, FPoint z) { return {p0, p0 + x, p0 + y, p0 + z}; }
+FPointArray SupportBasesFrame(FPoint p0, FPoint x, FPoint y, FPoint z) { return {p0, p0 + x, p0 + y, p0 + z}; }
 
 Point3d Apply(const Matrix4d& m, Point3d p) {
   Point3d out;
@@ -29,7 +29,7 @@ Point3d Apply(const Matrix4d& m, Point3d p) {
   return out;
 }
 
-void ExpectPoint(const Point3d& p, double x, double y, double z) {
+void SupportBasesExpectPoint(const Point3d& p, double x, double y, double z) {
   EXPECT_NEAR(p.x, x, 1e-6);
   EXPECT_NEAR(p.y, y, 1e-6);
   EXPECT_NEAR(p.z, z, 1e-6);
@@ -52,15 +52,15 @@ TEST(SupportBasesPlacementMatrix, FramesPlaceThePartAnalytically) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Per-axis scales 2, 1, 0.5.
-    const FPointArray frame = Frame(p0, c.x * 256, c.y * 128, c.z * 64);
+    const FPointArray frame = SupportBasesFrame(p0, c.x * 256, c.y * 128, c.z * 64);
     Matrix4d m;
     Matrix4d s;
     bool mirrored = !c.mirrored;
     BuildPlacementMatrix(frame, false, &m, &s, &mirrored);
     EXPECT_EQ(mirrored, c.mirrored);
     const FPoint expected = p0 + c.x * 2 + c.y * 2 + c.z * 1.5;  // (1, 2, 3) scaled
-    ExpectPoint(Apply(m, Point3d{1, 2, 3}), expected.x, expected.y, expected.z);
-    ExpectPoint(Apply(s, Point3d{1, 2, 3}), 2, 2, 1.5);
+    SupportBasesExpectPoint(Apply(m, Point3d{1, 2, 3}), expected.x, expected.y, expected.z);
+    SupportBasesExpectPoint(Apply(s, Point3d{1, 2, 3}), 2, 2, 1.5);
   }
 }
 
@@ -75,12 +75,13 @@ TEST(SupportBasesPlacementMatrix, UniformScaleLeavesOutANearUnitZ) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zLength);
-    const FPointArray frame = Frame(FPoint(), FPoint(256, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, c.zLength));
+    const FPointArray frame =
+        SupportBasesFrame(FPoint(), FPoint(256, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, c.zLength));
     Matrix4d m;
     bool mirrored = true;
     BuildPlacementMatrix(frame, true, &m, nullptr, &mirrored);
     EXPECT_FALSE(mirrored);
-    ExpectPoint(Apply(m, Point3d{1, 1, 1}), c.expected, c.expected, c.expected);
+    SupportBasesExpectPoint(Apply(m, Point3d{1, 1, 1}), c.expected, c.expected, c.expected);
   }
 }
 
@@ -90,8 +91,8 @@ TEST(SupportBasesPlacementMatrix, ShortFrameGivesUnitScaleAtItsOrigin) {
   bool mirrored = true;
   BuildPlacementMatrix({FPoint(5, 6, 7), FPoint(5, 6, 100)}, true, &m, &s, &mirrored);
   EXPECT_FALSE(mirrored);
-  ExpectPoint(Apply(m, Point3d{1, 2, 3}), 6, 8, 10);
-  ExpectPoint(Apply(s, Point3d{1, 2, 3}), 1, 2, 3);
+  SupportBasesExpectPoint(Apply(m, Point3d{1, 2, 3}), 6, 8, 10);
+  SupportBasesExpectPoint(Apply(s, Point3d{1, 2, 3}), 1, 2, 3);
 }
 
 class SupportBasesTest : public converttest::ConverterFixture {};
@@ -106,7 +107,7 @@ std::unique_ptr<OTPrimPolylineProperty> Port(const FPointArray& points) {
 TEST_F(SupportBasesTest, PortConeRunsFromTheOpeningToTheTipOnTheFrame) {
   EquipmentAttribute a;
   const FPoint o(100, 200, 0);
-  a.frame = Frame(o, FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 128));
+  a.frame = SupportBasesFrame(o, FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 128));
   // Opening across (0, -10)..(0, 10), tip 20 along +X of the drawing.
   auto port = Port({FPoint(0, -10, 0), FPoint(0, 10, 0), FPoint(20, 0, 0)});
   Index* cone = converter_.Equipment().BuildPortCone(port.get(), 0, &a);
@@ -116,8 +117,8 @@ TEST_F(SupportBasesTest, PortConeRunsFromTheOpeningToTheTipOnTheFrame) {
   ASSERT_EQ(GetSubrecord(cone, kKindScircle2, 1, &solid), 0);
   // The frame's axis for the cone is unit(O - F1) = -X, so the tip lies
   // 20 units on the -X side of the origin.
-  ExpectPoint(PointFromArray(solid.s[0].o), 100, 200, 0);
-  ExpectPoint(PointFromArray(solid.s[1].o), 80, 200, 0);
+  SupportBasesExpectPoint(PointFromArray(solid.s[0].o), 100, 200, 0);
+  SupportBasesExpectPoint(PointFromArray(solid.s[1].o), 80, 200, 0);
   EXPECT_NEAR(solid.s[0].r[0], 10, 1e-9);
   EXPECT_NEAR(solid.s[0].r[1], 10, 1e-9);
   EXPECT_NEAR(solid.s[1].r[0], 0.5, 1e-9);
@@ -127,7 +128,7 @@ TEST_F(SupportBasesTest, PortConeRunsFromTheOpeningToTheTipOnTheFrame) {
 
 TEST_F(SupportBasesTest, NoConeForConnectedOrMisshapenPorts) {
   EquipmentAttribute a;
-  a.frame = Frame(FPoint(), FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 128));
+  a.frame = SupportBasesFrame(FPoint(), FPoint(128, 0, 0), FPoint(0, 128, 0), FPoint(0, 0, 128));
   auto four = Port({FPoint(0, -10, 0), FPoint(0, 10, 0), FPoint(20, 0, 0), FPoint(30, 0, 0)});
   EXPECT_EQ(converter_.Equipment().BuildPortCone(four.get(), 0, &a), nullptr);
   auto connected = Port({FPoint(0, -10, 0), FPoint(0, 10, 0), FPoint(20, 0, 0)});

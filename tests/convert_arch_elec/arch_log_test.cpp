@@ -67,7 +67,7 @@ uint32_t Painted(uint32_t ownColour) { return 1u << kSurFillShift | ownColour <<
 
 // ---- Log lines --------------------------------------------------------------------------
 
-ArchMemberLogValues Member(uint32_t code) {
+ArchMemberLogValues ArchLogMember(uint32_t code) {
   ArchMemberLogValues m;
   m.classCode = code;
   m.boxSizes[0] = 600;
@@ -122,7 +122,7 @@ TEST_F(ArchLogTest, MemberLinesNameTheMemberAndItsValues) {
       {8191, "12,,Architecture,8191", "12,,建築,8191"},
   };
   for (const Case& c : cases) {
-    const ArchMemberLogValues m = Member(c.code);
+    const ArchMemberLogValues m = ArchLogMember(c.code);
     SetEngMode(1);
     EXPECT_EQ(FormatArchMemberLogLine(12, &m), c.english);
     SetEngMode(0);
@@ -147,7 +147,7 @@ TEST_F(ArchLogTest, HaunchedTrapezoidalBeamsAddTheSuffixAndTwoValues) {
       {8, "-Vertical Drop Hunch (both sides)", "-垂直ドロップ両ハンチ"},
   };
   for (const Case& c : cases) {
-    ArchMemberLogValues m = Member(8199);
+    ArchMemberLogValues m = ArchLogMember(8199);
     m.haunchKind = c.kind;
     SetEngMode(1);
     EXPECT_EQ(FormatArchMemberLogLine(40, &m),
@@ -156,14 +156,14 @@ TEST_F(ArchLogTest, HaunchedTrapezoidalBeamsAddTheSuffixAndTwoValues) {
     EXPECT_EQ(Utf8(FormatArchMemberLogLine(40, &m)), std::string("40,,建築,台形梁") + c.japanese + ",300,600,900,150");
   }
   // A kind beyond the eight names no haunch.
-  ArchMemberLogValues m = Member(8199);
+  ArchMemberLogValues m = ArchLogMember(8199);
   m.haunchKind = 9;
   SetEngMode(1);
   EXPECT_EQ(FormatArchMemberLogLine(40, &m), "40,,Architecture,Trapezoidal Beam,300,600");
 }
 
 TEST_F(ArchLogTest, ValuesPrintAsShortestGeneralNumbers) {
-  ArchMemberLogValues m = Member(8199);
+  ArchMemberLogValues m = ArchLogMember(8199);
   m.trapezoidWidth = 1234567;
   m.haunchDepth = -0.25;
   SetEngMode(1);

@@ -357,7 +357,7 @@ TEST_F(AutoArchOutlineTest, BeamOutlinesLieFiveBelowTheBeam) {
   FreeEntityChain(beam);
 }
 
-constexpr int32_t kBlock = 1025;
+constexpr int32_t kAutoArchOutlinesBlock = 1025;
 
 class AutoArchCrossingOutlineTest : public autoarch::AutoArchIndexedStoreTest {
  protected:
@@ -435,9 +435,9 @@ TEST_F(AutoArchCrossingOutlineTest, PlainWallCutsTheColumnSideAndFootingLinesTak
   ASSERT_EQ(AddSubrecords(crossing, kKindKabeno, {&gridRef}), 0);
   Add(crossing);
 
-  RebuildSystemOutlines(kBlock, chain_, nullptr, nullptr);
+  RebuildSystemOutlines(kAutoArchOutlinesBlock, chain_, nullptr, nullptr);
 
-  const std::vector<Index*> columns = OutlinesOn(kBlock + 4);
+  const std::vector<Index*> columns = OutlinesOn(kAutoArchOutlinesBlock + 4);
   ASSERT_EQ(columns.size(), 2u);
   // The first side, from (100, -100) to (100, 100), loses the stretch under
   // the wall; the rest of it becomes a new outline with the column's style.
@@ -459,7 +459,7 @@ TEST_F(AutoArchCrossingOutlineTest, PlainWallCutsTheColumnSideAndFootingLinesTak
     EXPECT_EQ(modeNo, 6);
   }
 
-  const std::vector<Index*> footings = OutlinesOn(kBlock + 29);
+  const std::vector<Index*> footings = OutlinesOn(kAutoArchOutlinesBlock + 29);
   ASSERT_EQ(footings.size(), 1u);
   EXPECT_EQ(CountSubrecords(footings[0], kKindStyle), 0);
   PLine base{};
@@ -474,7 +474,7 @@ TEST_F(AutoArchCrossingOutlineTest, BeamOutlinesGoToTheLayerOfTheirBeamKind) {
     bool slant;
   } cases[] = {{35, 19, false}, {3, 20, true}};
   for (const Case& c : cases) {
-    Index* head = autoarch::MakeEntity(77, kBlock + c.offset, 1, 7);
+    Index* head = autoarch::MakeEntity(77, kAutoArchOutlinesBlock + c.offset, 1, 7);
     if (c.slant) {
       SlantRecord slant{};
       slant.type = c.kind;
@@ -489,21 +489,21 @@ TEST_F(AutoArchCrossingOutlineTest, BeamOutlinesGoToTheLayerOfTheirBeamKind) {
   // A part head of another beam kind on the same layer gives nothing.
   KabeRecord other{};
   other.type = 51;
-  Index* stray = autoarch::MakeEntity(77, kBlock + 19, 1, 7);
+  Index* stray = autoarch::MakeEntity(77, kAutoArchOutlinesBlock + 19, 1, 7);
   ASSERT_EQ(AddSubrecords(stray, kKindHari, {&other}), 0);
   CommitGroup({stray, LineMember(Line(0, 0, 1000, 0, 4000), 0)});
 
-  RebuildSystemOutlines(kBlock, nullptr, nullptr, nullptr);
+  RebuildSystemOutlines(kAutoArchOutlinesBlock, nullptr, nullptr, nullptr);
 
   for (const Case& c : cases) {
-    const std::vector<Index*> outlines = OutlinesOn(kBlock + c.offset);
+    const std::vector<Index*> outlines = OutlinesOn(kAutoArchOutlinesBlock + c.offset);
     ASSERT_EQ(outlines.size(), 1u) << c.kind;
     ASSERT_EQ(CountSubrecords(outlines[0], kKindPline), 1) << c.kind;
     PLine lowered{};
     ASSERT_EQ(GetSubrecord(outlines[0], kKindPline, 1, &lowered), 0);
     EXPECT_DOUBLE_EQ(lowered.s[2], 2995.0) << c.kind;
   }
-  EXPECT_TRUE(OutlinesOn(kBlock + 21).empty());
+  EXPECT_TRUE(OutlinesOn(kAutoArchOutlinesBlock + 21).empty());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kBlock = 1025;
+constexpr int32_t kAutoArchSectionsBlock = 1025;
 
 SRectangle2 Box(double z0, double z1) {
   SRectangle2 box{};
@@ -81,7 +81,7 @@ class AutoArchSectionRecordTest : public facetest::MemberStoreTest {
   // An element of the chain: class 62, mode number 7, at the role offset.
   Index* AddElement(int32_t offset, const SRectangle2& box) {
     Index* e = nullptr;
-    EXPECT_EQ(CreateEntity(62, kBlock + offset, 1, 7, &e), 0);
+    EXPECT_EQ(CreateEntity(62, kAutoArchSectionsBlock + offset, 1, 7, &e), 0);
     EXPECT_EQ(AddSubrecords(e, kKindSrectangle2, {&box}), 0);
     LinkEntityChain(&chain_, e);
     return e;
@@ -102,7 +102,7 @@ TEST_F(AutoArchSectionRecordTest, HidesTheSectionAndStoresAMarkedVisibleCopy) {
   Index* wall = AddElement(9, Box(0.0, 3000.0));
   Index* other = AddElement(30, Box(0.0, 3000.0));  // not a section role
 
-  ASSERT_EQ(BuildSectionOutputRecords(kBlock, 0, nullptr, nullptr, nullptr, chain_), 0);
+  ASSERT_EQ(BuildSectionOutputRecords(kAutoArchSectionsBlock, 0, nullptr, nullptr, nullptr, chain_), 0);
 
   SRectangle2 hidden{};
   ASSERT_EQ(GetSubrecord(wall, kKindSrectangle2, 1, &hidden), 0);
@@ -114,7 +114,7 @@ TEST_F(AutoArchSectionRecordTest, HidesTheSectionAndStoresAMarkedVisibleCopy) {
   ASSERT_EQ(GetSubrecord(other, kKindSrectangle2, 1, &untouched), 0);
   EXPECT_EQ(untouched.atr, 0);
 
-  Index* record = FindRecord(kBlock + 39);
+  Index* record = FindRecord(kAutoArchSectionsBlock + 39);
   ASSERT_NE(record, nullptr);
   int32_t mode = 0, modeNo = 0;
   ASSERT_EQ(GetEntityMode(record, &mode, &modeNo), 0);
@@ -127,7 +127,7 @@ TEST_F(AutoArchSectionRecordTest, HidesTheSectionAndStoresAMarkedVisibleCopy) {
   EXPECT_EQ((copy.s[0].head.hat >> kHatPShift) & 0xFFu, expected);  // end 0 lies lower
   EXPECT_EQ(copy.s[0].head.sur, 1u << 28);
   EXPECT_EQ(copy.s[1].head.hat, 0xABCu);
-  EXPECT_EQ(FindRecord(kBlock), nullptr);  // no grid lines: no upper-line record
+  EXPECT_EQ(FindRecord(kAutoArchSectionsBlock), nullptr);  // no grid lines: no upper-line record
 }
 
 TEST_F(AutoArchSectionRecordTest, StoresTheUpperLinesOfGridLinesWithTwoLines) {
@@ -146,10 +146,10 @@ TEST_F(AutoArchSectionRecordTest, StoresTheUpperLinesOfGridLinesWithTwoLines) {
   LinkEntityChain(&chain_, gridLine(3));
   LinkEntityChain(&chain_, grid);
 
-  ASSERT_EQ(BuildSectionOutputRecords(kBlock, 0, nullptr, chain_, nullptr, nullptr), 0);
+  ASSERT_EQ(BuildSectionOutputRecords(kAutoArchSectionsBlock, 0, nullptr, chain_, nullptr, nullptr), 0);
 
-  EXPECT_EQ(FindRecord(kBlock + 39), nullptr);  // empty section record dropped
-  Index* upper = FindRecord(kBlock);
+  EXPECT_EQ(FindRecord(kAutoArchSectionsBlock + 39), nullptr);  // empty section record dropped
+  Index* upper = FindRecord(kAutoArchSectionsBlock);
   ASSERT_NE(upper, nullptr);
   ASSERT_EQ(CountSubrecords(upper, kKindPline), 1);
   PLine l{};

@@ -24,11 +24,11 @@ using autoarch::LayerOf;
 using autoarch::Live;
 using autoarch::MakeEntity;
 
-constexpr int32_t kSource = 25;
-constexpr int32_t kBlock = 1025;
+constexpr int32_t kAutoArchTransferSource = 25;
+constexpr int32_t kAutoArchTransferBlock = 1025;
 constexpr uint32_t kRoleStyle = 0x0201;
 
-int32_t ClassOf(const Index* e) {
+int32_t AutoArchTransferClassOf(const Index* e) {
   int32_t classNo = 0;
   EXPECT_EQ(GetEntityClass(e, &classNo), 0);
   return classNo;
@@ -52,7 +52,7 @@ void Put(Index* e, int32_t kind, const T& data) {
 }
 
 Index* LineMember(uint8_t flag, double y = 0.0) {
-  Index* e = MakeEntity(51, kSource, 1, 6);
+  Index* e = MakeEntity(51, kAutoArchTransferSource, 1, 6);
   PLine line{};
   line.atr = flag;
   line.s[1] = line.e[1] = y;
@@ -62,7 +62,7 @@ Index* LineMember(uint8_t flag, double y = 0.0) {
 }
 
 Index* SectionMember(int32_t classNo, uint8_t flag) {
-  Index* e = MakeEntity(classNo, kSource, 1, 6);
+  Index* e = MakeEntity(classNo, kAutoArchTransferSource, 1, 6);
   SRectangle2 box{};
   box.atr = flag;
   Put(e, kKindSrectangle2, box);
@@ -71,7 +71,7 @@ Index* SectionMember(int32_t classNo, uint8_t flag) {
 
 // Numbers the members, links them as one group and commits them; the ids in
 // member order (the first names the group).
-std::vector<EntityId> CommitGroup(std::vector<Index*> members) {
+std::vector<EntityId> AutoArchTransferCommitGroup(std::vector<Index*> members) {
   Index* chain = nullptr;
   for (auto it = members.rbegin(); it != members.rend(); ++it) LinkEntityChain(&chain, *it);
   EXPECT_EQ(AssignEntityNumbers(chain), 0);
@@ -85,7 +85,7 @@ std::vector<EntityId> CommitGroup(std::vector<Index*> members) {
 // A grid line copy (class 83) with one reference subrecord.
 template <typename T>
 Index* LineWithRef(int32_t kind, const T& ref, int32_t classNo = 83) {
-  Index* e = autoarch::MakeArchLine(classNo, kSource, 0, 3000);
+  Index* e = autoarch::MakeArchLine(classNo, kAutoArchTransferSource, 0, 3000);
   Put(e, kind, ref);
   return e;
 }
@@ -114,23 +114,24 @@ TEST_F(AutoArchTransferTest, WallGroupOfKindSixGoesToTheFirstLayer) {
   Put(plain, kKindStyle, StyleRecord{kRoleStyle});
   Index* styled = SectionMember(62, 0);
   Put(styled, kKindStyle, StyleRecord{0x0303});
-  const std::vector<EntityId> ids = CommitGroup({plain, styled});
+  const std::vector<EntityId> ids = AutoArchTransferCommitGroup({plain, styled});
   Add(LineWithRef(kKindKbzino, WallRef(0x62, ids[0])));
   int32_t table[50] = {};
   table[0] = static_cast<int32_t>(kRoleStyle);
   Index* references = nullptr;
   Index* elements = nullptr;
-  EXPECT_EQ(TransferElementMembers(kBlock, table, chain_, nullptr, nullptr, &references, &elements), kArchGroupsFound);
+  EXPECT_EQ(TransferElementMembers(kAutoArchTransferBlock, table, chain_, nullptr, nullptr, &references, &elements),
+            kArchGroupsFound);
   EXPECT_EQ(references, nullptr);
   ASSERT_EQ(ChainLength(elements), 2);
   for (Index* e = elements; e != nullptr; e = e->next) {
-    EXPECT_EQ(LayerOfEntity(e), kBlock);
+    EXPECT_EQ(LayerOfEntity(e), kAutoArchTransferBlock);
     EXPECT_EQ(CountSubrecords(e, kKindColor), 0);
     // The style equal to the role's goes; another stays.
-    EXPECT_EQ(CountSubrecords(e, kKindStyle), ClassOf(e) == 51 ? 0 : 1);
+    EXPECT_EQ(CountSubrecords(e, kKindStyle), AutoArchTransferClassOf(e) == 51 ? 0 : 1);
   }
   // Copies only: the stored group stays where it was until the caller stores.
-  EXPECT_EQ(LayerOf(ids[0]), kSource);
+  EXPECT_EQ(LayerOf(ids[0]), kAutoArchTransferSource);
   FreeEntityChain(elements);
 }
 
@@ -146,20 +147,20 @@ TEST_F(AutoArchTransferTest, TwoFlaggedLinesMakeOneReferenceFigure) {
     std::vector<Index*> members;
     for (int i = 0; i < c.flaggedLines; ++i) members.push_back(LineMember(4, 100.0 * i));
     members.push_back(LineMember(0, 999));
-    const std::vector<EntityId> ids = CommitGroup(members);
+    const std::vector<EntityId> ids = AutoArchTransferCommitGroup(members);
     Add(LineWithRef(kKindKbzino, WallRef(0x12, ids[0])));
     Index* references = nullptr;
     Index* elements = nullptr;
-    EXPECT_EQ(TransferElementMembers(kBlock, nullptr, nullptr, chain_, nullptr, &references, &elements),
+    EXPECT_EQ(TransferElementMembers(kAutoArchTransferBlock, nullptr, nullptr, chain_, nullptr, &references, &elements),
               kArchGroupsFound | kArchFlaggedLines);
     ASSERT_EQ(ChainLength(references), c.figures);
     if (references != nullptr) {
       int32_t mode = 0;
       int32_t modeno = 0;
       EXPECT_EQ(GetEntityMode(references, &mode, &modeno), 0);
-      EXPECT_EQ(ClassOf(references), 58);
+      EXPECT_EQ(AutoArchTransferClassOf(references), 58);
       EXPECT_EQ(modeno, 6);
-      EXPECT_EQ(LayerOfEntity(references), kBlock + 10);
+      EXPECT_EQ(LayerOfEntity(references), kAutoArchTransferBlock + 10);
       SLine2 section{};
       ASSERT_EQ(GetSubrecord(references, kKindSline2, 1, &section), 0);
       // Each end is one of the two lines, centred on its middle.
@@ -180,7 +181,8 @@ TEST_F(AutoArchTransferTest, DanglingWallReferenceIsRemoved) {
   Add(line);
   Index* references = nullptr;
   Index* elements = nullptr;
-  EXPECT_EQ(TransferElementMembers(kBlock, nullptr, chain_, nullptr, nullptr, &references, &elements), 0);
+  EXPECT_EQ(TransferElementMembers(kAutoArchTransferBlock, nullptr, chain_, nullptr, nullptr, &references, &elements),
+            0);
   EXPECT_EQ(CountSubrecords(line, kKindKbzino), 0);
   EXPECT_EQ(elements, nullptr);
 }
@@ -195,13 +197,15 @@ TEST_F(AutoArchTransferTest, StoreFailuresLoseNothingHalfMade) {
     SCOPED_TRACE(allowed);
     TearDown();
     SetUp();
-    const std::vector<EntityId> ids = CommitGroup({LineMember(4), LineMember(4, 50), SectionMember(62, 0)});
+    const std::vector<EntityId> ids =
+        AutoArchTransferCommitGroup({LineMember(4), LineMember(4, 50), SectionMember(62, 0)});
     Index* line = LineWithRef(kKindKbzino, WallRef(0x02, ids[0]));
     Add(line);
     Index* references = nullptr;
     Index* elements = nullptr;
     FailStoreAllocationsAfterForTest(allowed);
-    const int flags = TransferElementMembers(kBlock, nullptr, chain_, nullptr, nullptr, &references, &elements);
+    const int flags =
+        TransferElementMembers(kAutoArchTransferBlock, nullptr, chain_, nullptr, nullptr, &references, &elements);
     FailStoreAllocationsAfterForTest(-1);
     if (elements != nullptr) {
       ++taken;
@@ -222,51 +226,52 @@ TEST_F(AutoArchTransferTest, StoreFailuresLoseNothingHalfMade) {
 }
 
 TEST_F(AutoArchTransferTest, BeamsGoByKindAndUnknownKindsKeepTheLastOffset) {
-  const EntityId up = CommitGroup({LineMember(0)})[0];
-  const EntityId down = CommitGroup({SectionMember(63, 3)})[0];
+  const EntityId up = AutoArchTransferCommitGroup({LineMember(0)})[0];
+  const EntityId down = AutoArchTransferCommitGroup({SectionMember(63, 3)})[0];
   Index* line = LineWithRef(kKindUpbzino, WallRef(35, up));
   Put(line, kKindDnbzino, WallRef(99, down));
   Add(line);
   Index* references = nullptr;
   Index* elements = nullptr;
-  EXPECT_EQ(TransferElementMembers(kBlock, nullptr, chain_, nullptr, nullptr, &references, &elements),
+  EXPECT_EQ(TransferElementMembers(kAutoArchTransferBlock, nullptr, chain_, nullptr, nullptr, &references, &elements),
             kArchGroupsFound | kArchFlaggedSections);
   ASSERT_EQ(ChainLength(elements), 2);
-  for (Index* e = elements; e != nullptr; e = e->next) EXPECT_EQ(LayerOfEntity(e), kBlock + 19);
+  for (Index* e = elements; e != nullptr; e = e->next) EXPECT_EQ(LayerOfEntity(e), kAutoArchTransferBlock + 19);
   FreeEntityChain(elements);
 }
 
 TEST_F(AutoArchTransferTest, CrossingGroupsGoToColumnsAndFootings) {
   // A column circle flagged only by its disc counts as a flagged line; a
   // footing section flagged by its cylinder counts as a flagged section.
-  Index* circle = MakeEntity(52, kSource, 1, 6);
+  Index* circle = MakeEntity(52, kAutoArchTransferSource, 1, 6);
   Put(circle, kKindPcircle, PCircle{});
   SCircle disc{};
   disc.head.atr = 2;
   Put(circle, kKindScircle, disc);
-  const EntityId column = CommitGroup({circle})[0];
-  Index* section = MakeEntity(62, kSource, 1, 6);
+  const EntityId column = AutoArchTransferCommitGroup({circle})[0];
+  Index* section = MakeEntity(62, kAutoArchTransferSource, 1, 6);
   SCircle2 cylinder{};
   cylinder.head.atr = 1;
   Put(section, kKindScircle2, cylinder);
-  const EntityId footing = CommitGroup({section})[0];
-  Index* crossing = MakeEntity(85, kSource);
+  const EntityId footing = AutoArchTransferCommitGroup({section})[0];
+  Index* crossing = MakeEntity(85, kAutoArchTransferSource);
   Put(crossing, kKindHbzino, ShortEntityId(column));
   Put(crossing, kKindFbzino, ShortEntityId(footing));
   Add(crossing);
   Index* references = nullptr;
   Index* elements = nullptr;
-  EXPECT_EQ(TransferElementMembers(kBlock, nullptr, nullptr, nullptr, chain_, &references, &elements),
+  EXPECT_EQ(TransferElementMembers(kAutoArchTransferBlock, nullptr, nullptr, nullptr, chain_, &references, &elements),
             kArchGroupsFound | kArchFlaggedLines | kArchFlaggedSections);
   ASSERT_EQ(ChainLength(elements), 2);
   for (Index* e = elements; e != nullptr; e = e->next) {
-    EXPECT_EQ(LayerOfEntity(e), ClassOf(e) == 52 ? kBlock + 4 : kBlock + 29);
+    EXPECT_EQ(LayerOfEntity(e),
+              AutoArchTransferClassOf(e) == 52 ? kAutoArchTransferBlock + 4 : kAutoArchTransferBlock + 29);
   }
   FreeEntityChain(elements);
 }
 
 TEST_F(AutoArchTransferTest, SteelGroupsMoveAndDanglingReferencesGo) {
-  const EntityId steel = CommitGroup({SectionMember(69, 0), LineMember(0)})[0];
+  const EntityId steel = AutoArchTransferCommitGroup({SectionMember(69, 0), LineMember(0)})[0];
   UpstnoRecord up{};
   up.ino = static_cast<int32_t>(ShortEntityId(steel));
   UpstnoRecord down{};
@@ -274,10 +279,10 @@ TEST_F(AutoArchTransferTest, SteelGroupsMoveAndDanglingReferencesGo) {
   Index* line = LineWithRef(kKindUpstno, up);
   Put(line, kKindDnstno, down);
   Add(line);
-  Index* crossing = MakeEntity(86, kSource);
+  Index* crossing = MakeEntity(86, kAutoArchTransferSource);
   Put(crossing, kKindSbzino, uint32_t{88888});
-  MoveSteelMembers(kBlock + 34, static_cast<int32_t>(kRoleStyle), chain_, nullptr, crossing);
-  EXPECT_EQ(LayerOf(steel), kBlock + 34);  // stored at once
+  MoveSteelMembers(kAutoArchTransferBlock + 34, static_cast<int32_t>(kRoleStyle), chain_, nullptr, crossing);
+  EXPECT_EQ(LayerOf(steel), kAutoArchTransferBlock + 34);  // stored at once
   EXPECT_EQ(CountSubrecords(line, kKindUpstno), 1);
   EXPECT_EQ(CountSubrecords(line, kKindDnstno), 0);
   EXPECT_EQ(CountSubrecords(crossing, kKindSbzino), 0);
@@ -285,31 +290,31 @@ TEST_F(AutoArchTransferTest, SteelGroupsMoveAndDanglingReferencesGo) {
 }
 
 TEST_F(AutoArchTransferTest, OpeningPartHeadsOfTheSystemMove) {
-  Index* grid = autoarch::MakeArchLine(83, kSource, 0, 3000);
+  Index* grid = autoarch::MakeArchLine(83, kAutoArchTransferSource, 0, 3000);
   const EntityId gridId = Commit(grid);
   Index* copy = nullptr;
   ASSERT_EQ(CopyEntityByNumber(gridId, &copy), 0);
   Add(copy);
   const auto head = [](bool door, uint32_t line) {
-    Index* e = MakeEntity(77, kSource, 1, 6);
+    Index* e = MakeEntity(77, kAutoArchTransferSource, 1, 6);
     if (door) Put(e, kKindDoor, DoorRecord{});
     Put(e, kKindKabeno, line);
-    return CommitGroup({e, LineMember(0)})[0];
+    return AutoArchTransferCommitGroup({e, LineMember(0)})[0];
   };
   const EntityId opening = head(true, ShortEntityId(gridId));
   const EntityId withoutDoor = head(false, ShortEntityId(gridId));
   const EntityId otherLine = head(true, 4242);
   Index* heads = nullptr;
-  TransferOpeningPartHeads(kSource, kBlock + 30, 0, chain_, nullptr, &heads);
+  TransferOpeningPartHeads(kAutoArchTransferSource, kAutoArchTransferBlock + 30, 0, chain_, nullptr, &heads);
   ASSERT_EQ(ChainLength(heads), 2);  // the part head and its line
-  for (Index* e = heads; e != nullptr; e = e->next) EXPECT_EQ(LayerOfEntity(e), kBlock + 30);
+  for (Index* e = heads; e != nullptr; e = e->next) EXPECT_EQ(LayerOfEntity(e), kAutoArchTransferBlock + 30);
   EXPECT_NE(FindEntityInChain(heads, opening), nullptr);
   EXPECT_EQ(FindEntityInChain(heads, withoutDoor), nullptr);
   EXPECT_EQ(FindEntityInChain(heads, otherLine), nullptr);
   ReclassOpeningPartHeads(heads);
   Index* reclassed = FindEntityInChain(heads, opening);
   ASSERT_NE(reclassed, nullptr);
-  EXPECT_EQ(ClassOf(reclassed), 71);
+  EXPECT_EQ(AutoArchTransferClassOf(reclassed), 71);
   EXPECT_EQ(reclassed->variant, 0);
   FreeEntityChain(heads);
 }
@@ -324,21 +329,21 @@ SLine2 Outline(uint8_t flag, uint16_t style) {
 }
 
 TEST_F(AutoArchTransferTest, SlabsJoinTheElementsAndCeilingsAreStored) {
-  Index* slab = MakeEntity(67, kSource, 1, 6);
+  Index* slab = MakeEntity(67, kAutoArchTransferSource, 1, 6);
   Put(slab, kKindSline2, Outline(0, 9));
   Put(slab, kKindStyle, StyleRecord{0x0707});
-  Index* head = MakeEntity(77, kSource, 1, 6);
+  Index* head = MakeEntity(77, kAutoArchTransferSource, 1, 6);
   Put(head, kKindFl, int32_t{1});
   Put(head, kKindReal, 2.0);
   Put(head, kKindStyle, StyleRecord{0x0707});
-  const std::vector<EntityId> slabIds = CommitGroup({slab, SectionMember(62, 0), head});
-  Index* ceiling = MakeEntity(68, kSource + 6, 1, 6);
+  const std::vector<EntityId> slabIds = AutoArchTransferCommitGroup({slab, SectionMember(62, 0), head});
+  Index* ceiling = MakeEntity(68, kAutoArchTransferSource + 6, 1, 6);
   Put(ceiling, kKindSline2, Outline(0, 9));
-  const std::vector<EntityId> ceilingIds = CommitGroup({ceiling, SectionMember(63, 0)});
+  const std::vector<EntityId> ceilingIds = AutoArchTransferCommitGroup({ceiling, SectionMember(63, 0)});
 
-  TransferSlabs(kSource, kBlock + 25, 0, &chain_);
+  TransferSlabs(kAutoArchTransferSource, kAutoArchTransferBlock + 25, 0, &chain_);
   ASSERT_EQ(ChainLength(chain_), 3);
-  for (Index* e = chain_; e != nullptr; e = e->next) EXPECT_EQ(LayerOfEntity(e), kBlock + 25);
+  for (Index* e = chain_; e != nullptr; e = e->next) EXPECT_EQ(LayerOfEntity(e), kAutoArchTransferBlock + 25);
   Index* movedSlab = FindEntityInChain(chain_, slabIds[0]);
   SLine2 outline{};
   ASSERT_EQ(GetSubrecord(movedSlab, kKindSline2, 1, &outline), 0);
@@ -346,63 +351,63 @@ TEST_F(AutoArchTransferTest, SlabsJoinTheElementsAndCeilingsAreStored) {
   EXPECT_EQ(outline.head.sty, 5);
   EXPECT_EQ(outline.head.col, 6);
   EXPECT_EQ(CountSubrecords(movedSlab, kKindStyle), 0);
-  EXPECT_EQ(ClassOf(FindEntityInChain(chain_, slabIds[1])), 63);
+  EXPECT_EQ(AutoArchTransferClassOf(FindEntityInChain(chain_, slabIds[1])), 63);
   Index* movedHead = FindEntityInChain(chain_, slabIds[2]);
   EXPECT_EQ(CountSubrecords(movedHead, kKindFl) + CountSubrecords(movedHead, kKindReal) +
                 CountSubrecords(movedHead, kKindStyle),
             0);
-  EXPECT_EQ(LayerOf(slabIds[0]), kSource);  // not stored yet
+  EXPECT_EQ(LayerOf(slabIds[0]), kAutoArchTransferSource);  // not stored yet
 
-  TransferCeilings(kSource + 6, kBlock + 24, 0);
-  EXPECT_EQ(LayerOf(ceilingIds[0]), kBlock + 24);
-  EXPECT_EQ(ClassOf(Live(ceilingIds[1])), 62);
+  TransferCeilings(kAutoArchTransferSource + 6, kAutoArchTransferBlock + 24, 0);
+  EXPECT_EQ(LayerOf(ceilingIds[0]), kAutoArchTransferBlock + 24);
+  EXPECT_EQ(AutoArchTransferClassOf(Live(ceilingIds[1])), 62);
 
   // After the system record: the ceiling and the slab take their output
   // classes and the hidden colour on their outlines.
-  ConvertSlabOutputs(kBlock, 3, chain_);
-  EXPECT_EQ(ClassOf(Live(ceilingIds[0])), 73);
+  ConvertSlabOutputs(kAutoArchTransferBlock, 3, chain_);
+  EXPECT_EQ(AutoArchTransferClassOf(Live(ceilingIds[0])), 73);
   ASSERT_EQ(GetSubrecord(Live(ceilingIds[0]), kKindSline2, 1, &outline), 0);
   EXPECT_EQ(outline.head.col, 3);
   EXPECT_EQ(outline.s[0].col, 3);
   EXPECT_EQ(outline.s[1].col, 3);
-  EXPECT_EQ(ClassOf(movedSlab), 72);
+  EXPECT_EQ(AutoArchTransferClassOf(movedSlab), 72);
   ASSERT_EQ(GetSubrecord(movedSlab, kKindSline2, 1, &outline), 0);
   EXPECT_EQ(outline.s[1].col, 3);
 }
 
 TEST_F(AutoArchTransferTest, CeilingWithoutOutlineKeepsItsClass) {
-  const EntityId ceiling = Commit(MakeEntity(68, kBlock + 24, 1, 6));
-  ConvertSlabOutputs(kBlock, 3, nullptr);
-  EXPECT_EQ(ClassOf(Live(ceiling)), 68);
+  const EntityId ceiling = Commit(MakeEntity(68, kAutoArchTransferBlock + 24, 1, 6));
+  ConvertSlabOutputs(kAutoArchTransferBlock, 3, nullptr);
+  EXPECT_EQ(AutoArchTransferClassOf(Live(ceiling)), 68);
 }
 
 TEST_F(AutoArchTransferTest, JoinedDataOfTheSourceLayerIsReclassed) {
-  const EntityId joined = Commit(MakeEntity(49, kSource, 1, 6));
-  const EntityId otherMode = Commit(MakeEntity(49, kSource, 1, 2));
-  const EntityId otherLayer = Commit(MakeEntity(49, kSource + 1, 1, 6));
-  ReclassJoinedElements(kSource);
-  EXPECT_EQ(ClassOf(Live(joined)), 64);
-  EXPECT_EQ(ClassOf(Live(otherMode)), 49);
-  EXPECT_EQ(ClassOf(Live(otherLayer)), 49);
+  const EntityId joined = Commit(MakeEntity(49, kAutoArchTransferSource, 1, 6));
+  const EntityId otherMode = Commit(MakeEntity(49, kAutoArchTransferSource, 1, 2));
+  const EntityId otherLayer = Commit(MakeEntity(49, kAutoArchTransferSource + 1, 1, 6));
+  ReclassJoinedElements(kAutoArchTransferSource);
+  EXPECT_EQ(AutoArchTransferClassOf(Live(joined)), 64);
+  EXPECT_EQ(AutoArchTransferClassOf(Live(otherMode)), 49);
+  EXPECT_EQ(AutoArchTransferClassOf(Live(otherLayer)), 49);
 }
 
 TEST_F(AutoArchTransferTest, SystemLinesTakeOutputClassesAndHiddenColours) {
-  Index* hiddenGrid = autoarch::MakeArchLine(83, kSource, 0, 3000, false, 4);
-  Index* shownWall = autoarch::MakeArchLine(84, kSource, 0, 3000, false, 1);
-  Index* hiddenArcWall = autoarch::MakeArchLine(84, kSource, 0, 3000, true, 5);
+  Index* hiddenGrid = autoarch::MakeArchLine(83, kAutoArchTransferSource, 0, 3000, false, 4);
+  Index* shownWall = autoarch::MakeArchLine(84, kAutoArchTransferSource, 0, 3000, false, 1);
+  Index* hiddenArcWall = autoarch::MakeArchLine(84, kAutoArchTransferSource, 0, 3000, true, 5);
   hiddenArcWall->next = nullptr;
   shownWall->next = hiddenArcWall;
-  Index* gridCrossing = MakeEntity(85, kSource);
+  Index* gridCrossing = MakeEntity(85, kAutoArchTransferSource);
   PLine mark{};
   mark.atr = 4;
   Put(gridCrossing, kKindPline, mark);
-  Index* wallCrossing = MakeEntity(86, kSource);
+  Index* wallCrossing = MakeEntity(86, kAutoArchTransferSource);
   gridCrossing->next = wallCrossing;
   ReclassSystemLines(3, hiddenGrid, shownWall, gridCrossing);
-  EXPECT_EQ(ClassOf(hiddenGrid), 87);
-  EXPECT_EQ(ClassOf(shownWall), 88);
-  EXPECT_EQ(ClassOf(gridCrossing), 89);
-  EXPECT_EQ(ClassOf(wallCrossing), 90);
+  EXPECT_EQ(AutoArchTransferClassOf(hiddenGrid), 87);
+  EXPECT_EQ(AutoArchTransferClassOf(shownWall), 88);
+  EXPECT_EQ(AutoArchTransferClassOf(gridCrossing), 89);
+  EXPECT_EQ(AutoArchTransferClassOf(wallCrossing), 90);
   PLine a{};
   PLine b{};
   ASSERT_EQ(GetSubrecords(hiddenGrid, kKindPline, {&a, &b}), 2);
@@ -421,15 +426,15 @@ TEST_F(AutoArchTransferTest, SystemLinesTakeOutputClassesAndHiddenColours) {
 }
 
 TEST_F(AutoArchTransferTest, LinesOnlySystemColoursOnlyHiddenLines) {
-  Index* hidden = autoarch::MakeArchLine(83, kSource, 0, 3000, true, 4);
+  Index* hidden = autoarch::MakeArchLine(83, kAutoArchTransferSource, 0, 3000, true, 4);
   Put(hidden, kKindColor, int32_t{9});
-  Index* shown = autoarch::MakeArchLine(84, kSource, 0, 3000, false, 0);
+  Index* shown = autoarch::MakeArchLine(84, kAutoArchTransferSource, 0, 3000, false, 0);
   ColourHiddenSystemLines(10, hidden, shown, nullptr);
   int32_t colour = 0;
   EXPECT_EQ(CountSubrecords(hidden, kKindColor), 1);
   ASSERT_EQ(GetSubrecord(hidden, kKindColor, 1, &colour), 0);
   EXPECT_EQ(colour, 10);
-  EXPECT_EQ(ClassOf(hidden), 83);
+  EXPECT_EQ(AutoArchTransferClassOf(hidden), 83);
   EXPECT_EQ(CountSubrecords(shown, kKindColor), 0);
   FreeEntityChain(hidden);
   FreeEntityChain(shown);
@@ -463,7 +468,7 @@ std::vector<Index*> SteelOutputs(int32_t layer) {
 }
 
 TEST_F(AutoArchTransferTest, SteelFiguresGetOutputCopies) {
-  constexpr int32_t kSteelLayer = kBlock + 34;
+  constexpr int32_t kSteelLayer = kAutoArchTransferBlock + 34;
   // A steel member with its coloured face, and one without.
   Index* steel = MakeEntity(69, kSteelLayer, 1, 6);
   Put(steel, kKindSrectangle2, SRectangle2{});
@@ -472,7 +477,7 @@ TEST_F(AutoArchTransferTest, SteelFiguresGetOutputCopies) {
   SCircle disc{};
   disc.r[0] = 30;
   Put(face, kKindScircle, disc);
-  const std::vector<EntityId> ids = CommitGroup({steel, face});
+  const std::vector<EntityId> ids = AutoArchTransferCommitGroup({steel, face});
   Index* bare = MakeEntity(69, kSteelLayer, 1, 6);
   Put(bare, kKindScircle2, SCircle2{});
   const EntityId bareId = Commit(bare);

@@ -46,7 +46,7 @@ struct Soup {
 // The six faces of an axis-aligned box, each outward by the right-hand rule
 // unless `flip` names faces to reverse (the 2D drawing does not promise an
 // orientation).
-Soup Box(Point3d lo, Point3d hi, std::vector<int> flip = {}) {
+Soup BrepDifferenceBox(Point3d lo, Point3d hi, std::vector<int> flip = {}) {
   const Point3d c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                         {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
   const int quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
@@ -167,11 +167,11 @@ TEST_F(BrepDifferenceTest, CutsGiveClosedOutwardSolidsOfTheAnalyticVolume) {
     std::vector<Soup> holes;
     double volume;
   };
-  Soup twoOpenings = Box({500, 0, 0}, {1500, 200, 2000});
-  twoOpenings.Add(Box({2500, 0, 1000}, {3300, 200, 2000}));
-  Soup overlapping = Box({1000, -50, 1000}, {2000, 250, 2000});
-  overlapping.Add(Box({1500, -50, 1500}, {2500, 250, 2500}));
-  Soup jittered = Box(kWallLo, kWallHi);
+  Soup twoOpenings = BrepDifferenceBox({500, 0, 0}, {1500, 200, 2000});
+  twoOpenings.Add(BrepDifferenceBox({2500, 0, 1000}, {3300, 200, 2000}));
+  Soup overlapping = BrepDifferenceBox({1000, -50, 1000}, {2000, 250, 2000});
+  overlapping.Add(BrepDifferenceBox({1500, -50, 1500}, {2500, 250, 2500}));
+  Soup jittered = BrepDifferenceBox(kWallLo, kWallHi);
   jittered.points[5].x += 0.0004;  // a corner repeated a little apart still closes the surface
   jittered.points[13].z -= 0.0004;
   const std::vector<Point3d> lPlan = {{0, 0, 0},     {3000, 0, 0},   {3000, 200, 0},
@@ -179,37 +179,40 @@ TEST_F(BrepDifferenceTest, CutsGiveClosedOutwardSolidsOfTheAnalyticVolume) {
   const double lArea = 3000.0 * 200 + 200.0 * 1800;
   const std::vector<Case> cases = {
       {"opening through and beyond both faces",
-       Box(kWallLo, kWallHi),
-       {Box({1000, -100, 1000}, {2000, 300, 2500})},
+       BrepDifferenceBox(kWallLo, kWallHi),
+       {BrepDifferenceBox({1000, -100, 1000}, {2000, 300, 2500})},
        kWallVolume - 1000.0 * 200 * 1500},
       {"opening flush with both faces",
-       Box(kWallLo, kWallHi),
-       {Box({1000, 0, 0}, {2000, 200, 2000})},
+       BrepDifferenceBox(kWallLo, kWallHi),
+       {BrepDifferenceBox({1000, 0, 0}, {2000, 200, 2000})},
        kWallVolume - door},
       {"faces given turned either way",
-       Box(kWallLo, kWallHi, {0, 3}),
-       {Box({1000, 0, 0}, {2000, 200, 2000}, {1, 2, 5})},
+       BrepDifferenceBox(kWallLo, kWallHi, {0, 3}),
+       {BrepDifferenceBox({1000, 0, 0}, {2000, 200, 2000}, {1, 2, 5})},
        kWallVolume - door},
-      {"two openings in one hole set", Box(kWallLo, kWallHi), {twoOpenings}, kWallVolume - door - window},
+      {"two openings in one hole set", BrepDifferenceBox(kWallLo, kWallHi), {twoOpenings}, kWallVolume - door - window},
       {"two hole sets",
-       Box(kWallLo, kWallHi),
-       {Box({500, 0, 0}, {1500, 200, 2000}), Box({2500, 0, 1000}, {3300, 200, 2000})},
+       BrepDifferenceBox(kWallLo, kWallHi),
+       {BrepDifferenceBox({500, 0, 0}, {1500, 200, 2000}), BrepDifferenceBox({2500, 0, 1000}, {3300, 200, 2000})},
        kWallVolume - door - window},
       {"overlapping openings cut their union",
-       Box(kWallLo, kWallHi),
+       BrepDifferenceBox(kWallLo, kWallHi),
        {overlapping},
        kWallVolume - 200.0 * (1000 * 1000 * 2 - 500 * 500)},
       {"a recess not through",
-       Box(kWallLo, kWallHi),
-       {Box({1000, 100, 1000}, {2000, 300, 2000})},
+       BrepDifferenceBox(kWallLo, kWallHi),
+       {BrepDifferenceBox({1000, 100, 1000}, {2000, 300, 2000})},
        kWallVolume - 1000.0 * 100 * 1000},
-      {"opening that misses the solid", Box(kWallLo, kWallHi), {Box({5000, 0, 0}, {6000, 200, 2000})}, kWallVolume},
-      {"no hole set", Box(kWallLo, kWallHi), {}, kWallVolume},
-      {"an empty hole set", Box(kWallLo, kWallHi), {Soup{}}, kWallVolume},
-      {"corners a little apart", jittered, {Box({1000, 0, 0}, {2000, 200, 2000})}, kWallVolume - door},
+      {"opening that misses the solid",
+       BrepDifferenceBox(kWallLo, kWallHi),
+       {BrepDifferenceBox({5000, 0, 0}, {6000, 200, 2000})},
+       kWallVolume},
+      {"no hole set", BrepDifferenceBox(kWallLo, kWallHi), {}, kWallVolume},
+      {"an empty hole set", BrepDifferenceBox(kWallLo, kWallHi), {Soup{}}, kWallVolume},
+      {"corners a little apart", jittered, {BrepDifferenceBox({1000, 0, 0}, {2000, 200, 2000})}, kWallVolume - door},
       {"concave outline faces",
        Prism(lPlan, 0, 3000),
-       {Box({1000, 0, 1000}, {2000, 200, 2000})},
+       {BrepDifferenceBox({1000, 0, 1000}, {2000, 200, 2000})},
        lArea * 3000 - 1000.0 * 200 * 1000},
   };
   for (const Case& c : cases) {
@@ -223,8 +226,8 @@ TEST_F(BrepDifferenceTest, CutsGiveClosedOutwardSolidsOfTheAnalyticVolume) {
 TEST_F(BrepDifferenceTest, CreasesAreDrawnAndDiagonalsOfFlatFacesHidden) {
   for (const bool cut : {false, true}) {
     SCOPED_TRACE(cut ? "wall with a door" : "plain wall");
-    ASSERT_TRUE(Cut(Box(kWallLo, kWallHi),
-                    cut ? std::vector<Soup>{Box({1000, 0, 0}, {2000, 200, 2000})} : std::vector<Soup>{}));
+    ASSERT_TRUE(Cut(BrepDifferenceBox(kWallLo, kWallHi),
+                    cut ? std::vector<Soup>{BrepDifferenceBox({1000, 0, 0}, {2000, 200, 2000})} : std::vector<Soup>{}));
     std::map<Key, Point3d> normalOf;
     for (const BrepFace& f : result_) {
       for (const BrepEdge& e : f) normalOf[EdgeKey(Start(e), End(e))] = Normal(f);
@@ -251,12 +254,12 @@ TEST_F(BrepDifferenceTest, CreasesAreDrawnAndDiagonalsOfFlatFacesHidden) {
 }
 
 TEST_F(BrepDifferenceTest, BadInputIsRefusedWithAnEmptyResult) {
-  const Soup wall = Box(kWallLo, kWallHi);
-  const Soup door = Box({1000, 0, 0}, {2000, 200, 2000});
+  const Soup wall = BrepDifferenceBox(kWallLo, kWallHi);
+  const Soup door = BrepDifferenceBox({1000, 0, 0}, {2000, 200, 2000});
   Soup open = wall;
   open.faces.pop_back();
   Soup overlappingSolid = wall;
-  overlappingSolid.Add(Box({1000, -100, 1000}, {2000, 300, 2000}));
+  overlappingSolid.Add(BrepDifferenceBox({1000, -100, 1000}, {2000, 300, 2000}));
   Soup openHole = door;
   openHole.faces.erase(openHole.faces.begin());
   Soup folded = wall;
@@ -280,7 +283,7 @@ TEST_F(BrepDifferenceTest, BadInputIsRefusedWithAnEmptyResult) {
       {"coordinate not a number", notANumber, {}},
       {"coordinate far out", farOut, {}},
       {"no solid faces", Soup{}, {door}},
-      {"the hole swallows the solid", wall, {Box({-100, -100, -100}, {4100, 300, 3100})}},
+      {"the hole swallows the solid", wall, {BrepDifferenceBox({-100, -100, -100}, {4100, 300, 3100})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,8 +293,8 @@ TEST_F(BrepDifferenceTest, BadInputIsRefusedWithAnEmptyResult) {
 }
 
 TEST_F(BrepDifferenceTest, IndicesOutOfRangeAreRefused) {
-  const Soup wall = Box(kWallLo, kWallHi);
-  const Soup door = Box({1000, 0, 0}, {2000, 200, 2000});
+  const Soup wall = BrepDifferenceBox(kWallLo, kWallHi);
+  const Soup door = BrepDifferenceBox({1000, 0, 0}, {2000, 200, 2000});
   const int n = static_cast<int>(wall.points.size());
   for (const int bad : {0, -1, n + 1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
     SCOPED_TRACE(bad);

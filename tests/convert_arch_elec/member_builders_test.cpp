@@ -25,7 +25,7 @@ using facetest::Outline;
 using facetest::ReadBoxes;
 using facetest::ToP;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kMemberBuildersPi = 3.14159265358979323846;
 constexpr int32_t kLayer = 5;
 
 class MemberBuildersTest : public facetest::MemberStoreTest {
@@ -43,7 +43,7 @@ class MemberBuildersTest : public facetest::MemberStoreTest {
 
 Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Distance(const Point3d& a, const Point3d& b) { return std::sqrt(Dot(Sub(a, b), Sub(a, b))); }
+double MemberBuildersDistance(const Point3d& a, const Point3d& b) { return std::sqrt(Dot(Sub(a, b), Sub(a, b))); }
 
 SCircle2 ReadCylinder(const Index* entity) {
   EXPECT_EQ(CountSubrecords(entity, kKindScircle2), 1);
@@ -59,8 +59,8 @@ void ExpectJointsOne(const SRectangle2& box) {
 // A beam of the beam frame from the origin up `slope` degrees in XZ,
 // `depth` deep square to its line, 5000 long; end A `widthA` wide across Y
 // at the origin, end B `widthB` wide at the far end.
-FPointArray SlopedBeam(double slope, double depth, double widthA, double widthB) {
-  const double a = slope * kPi / 180.0;
+FPointArray MemberBuildersSlopedBeam(double slope, double depth, double widthA, double widthB) {
+  const double a = slope * kMemberBuildersPi / 180.0;
   const FPoint axis(std::cos(a), 0.0, std::sin(a));
   const FPoint hang(std::sin(a), 0.0, -std::cos(a));
   const FPoint end = axis * 5000.0;
@@ -86,7 +86,7 @@ const double kHSizes[4] = {300.0, 150.0, 6.5, 9.0};
 
 TEST_F(MemberBuildersTest, RefusedMembersLeaveNothing) {
   const FPointArray column = BoxColumn();
-  const FPointArray beam = SlopedBeam(0.0, 600.0, 300.0, 300.0);
+  const FPointArray beam = MemberBuildersSlopedBeam(0.0, 600.0, 300.0, 300.0);
   FPointArray haunch9(9);
   haunch9[1] = FPoint(0, 0, -600);
   haunch9[2] = FPoint(6000, 0, 0);
@@ -334,13 +334,13 @@ TEST_F(MemberBuildersTest, TrapezoidalBeamHangsFromItsLine) {
   // the section measured vertically (600 / cos slope).
   for (double slope : {0.0, 30.0}) {
     SCOPED_TRACE(slope);
-    const FPointArray beam = SlopedBeam(slope, 600.0, 300.0, 400.0);
+    const FPointArray beam = MemberBuildersSlopedBeam(slope, 600.0, 300.0, 400.0);
     Index* chain = nullptr;
     ASSERT_EQ(BuildTrapezoidalBeam(beam, kLayer, &chain), 1);
     ASSERT_NE(chain, nullptr);
     const auto boxes = ReadBoxes(chain);
     ASSERT_EQ(boxes.size(), 1u);
-    const double drop = 600.0 / std::cos(slope * kPi / 180.0);
+    const double drop = 600.0 / std::cos(slope * kMemberBuildersPi / 180.0);
     const SRectangle2& box = boxes[0];
     ExpectPoint(At(box.s[0].o), Point3d{0, 0, -drop / 2}, 1e-4);
     ExpectPoint(At(box.s[1].o), Point3d{beam[2].x, 0, beam[2].z - drop / 2}, 1e-4);
@@ -360,7 +360,7 @@ TEST_F(MemberBuildersTest, SteepBeamIsBuiltLevelAndTurnedBackOntoItsOutline) {
   // At 75 degrees the beam is too steep for upright end cuts: its ends are
   // square to the beam line, centred half the depth below points 0 and 2
   // along the hang of point 1.
-  const FPointArray beam = SlopedBeam(75.0, 600.0, 300.0, 400.0);
+  const FPointArray beam = MemberBuildersSlopedBeam(75.0, 600.0, 300.0, 400.0);
   const FPointArray before = beam;
   ASSERT_EQ(BuildTrapezoidalBeam(beam, kLayer, &chain_), 1);
   const auto boxes = ReadBoxes(Built(86));
@@ -369,14 +369,14 @@ TEST_F(MemberBuildersTest, SteepBeamIsBuiltLevelAndTurnedBackOntoItsOutline) {
   const Point3d half{beam[1].x / 2, beam[1].y / 2, beam[1].z / 2};
   ExpectPoint(At(box.s[0].o), half, 1e-3);
   ExpectPoint(At(box.s[1].o), Point3d{beam[2].x + half.x, beam[2].y + half.y, beam[2].z + half.z}, 1e-3);
-  const Point3d axis{std::cos(75.0 * kPi / 180.0), 0.0, std::sin(75.0 * kPi / 180.0)};
+  const Point3d axis{std::cos(75.0 * kMemberBuildersPi / 180.0), 0.0, std::sin(75.0 * kMemberBuildersPi / 180.0)};
   for (const SRectangle& end : box.s) {
     EXPECT_NEAR(end.r[1], 600.0, 1e-3);
     EXPECT_NEAR(std::fabs(Dot(At(end.z), axis)), 1.0, 1e-6);
   }
   EXPECT_NEAR(box.s[0].r[0], 300.0, 1e-9);
   EXPECT_NEAR(box.s[1].r[0], 400.0, 1e-9);
-  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(Distance(ToP(beam[i]), ToP(before[i])), 0.0);
+  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(MemberBuildersDistance(ToP(beam[i]), ToP(before[i])), 0.0);
 }
 
 TEST_F(MemberBuildersTest, HSteelBeamPlatesHangAtTheirVerticalDepths) {
@@ -386,13 +386,13 @@ TEST_F(MemberBuildersTest, HSteelBeamPlatesHangAtTheirVerticalDepths) {
   const double sizes[4] = {600.0, 200.0, 12.0, 20.0};
   for (double slope : {0.0, 30.0}) {
     SCOPED_TRACE(slope);
-    const FPointArray beam = SlopedBeam(slope, 600.0, 200.0, 200.0);
+    const FPointArray beam = MemberBuildersSlopedBeam(slope, 600.0, 200.0, 200.0);
     Index* chain = nullptr;
     ASSERT_EQ(BuildHSteelBeam(sizes, 4, beam, kLayer, &chain), 1);
     ASSERT_NE(chain, nullptr);
     const auto boxes = ReadBoxes(chain);
     ASSERT_EQ(boxes.size(), 3u);
-    const double k = 1.0 / std::cos(slope * kPi / 180.0);
+    const double k = 1.0 / std::cos(slope * kMemberBuildersPi / 180.0);
     const double drops[3] = {10.0 * k, 590.0 * k, 300.0 * k};
     const double heights[3] = {20.0 * k, 20.0 * k, 560.0 * k};
     const double widths[3] = {200.0, 200.0, 12.0};
@@ -417,26 +417,26 @@ TEST_F(MemberBuildersTest, HSteelBeamWebWidensWithTheSkewOfItsEndCut) {
   // End A cut at 60 degrees to the beam line: the web's cut is 12 / sin 60
   // wide; end B is square and keeps 12.
   const double sizes[4] = {600.0, 200.0, 12.0, 20.0};
-  FPointArray beam = SlopedBeam(0.0, 600.0, 200.0, 200.0);
-  const double a = -60.0 * kPi / 180.0;
+  FPointArray beam = MemberBuildersSlopedBeam(0.0, 600.0, 200.0, 200.0);
+  const double a = -60.0 * kMemberBuildersPi / 180.0;
   beam[4] = FPoint(100 * std::cos(a), 100 * std::sin(a), 0);
   beam[5] = FPoint(-100 * std::cos(a), -100 * std::sin(a), 0);
   ASSERT_EQ(BuildHSteelBeam(sizes, 0, beam, kLayer, &chain_), 1);
   const auto boxes = ReadBoxes(Built(86));
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_NEAR(boxes[2].s[0].r[0], 12.0 / std::sin(60.0 * kPi / 180.0), 1e-6);
+  EXPECT_NEAR(boxes[2].s[0].r[0], 12.0 / std::sin(60.0 * kMemberBuildersPi / 180.0), 1e-6);
   EXPECT_NEAR(boxes[2].s[1].r[0], 12.0, 1e-9);
   EXPECT_NEAR(boxes[0].s[0].r[0], 200.0, 1e-9);
 }
 
 TEST_F(MemberBuildersTest, SteepHSteelBeamKeepsTheCallersOutline) {
   const double sizes[4] = {600.0, 200.0, 12.0, 20.0};
-  const FPointArray beam = SlopedBeam(75.0, 600.0, 200.0, 200.0);
+  const FPointArray beam = MemberBuildersSlopedBeam(75.0, 600.0, 200.0, 200.0);
   const FPointArray before = beam;
   ASSERT_EQ(BuildHSteelBeam(sizes, 0, beam, kLayer, &chain_), 1);
   const auto boxes = ReadBoxes(Built(86));
   ASSERT_EQ(boxes.size(), 3u);
-  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(Distance(ToP(beam[i]), ToP(before[i])), 0.0);
+  for (size_t i = 0; i < beam.size(); ++i) EXPECT_EQ(MemberBuildersDistance(ToP(beam[i]), ToP(before[i])), 0.0);
   // Built level and turned back: the web hangs half the depth along the
   // hang of point 1 from both ends.
   const Point3d half{beam[1].x / 2, beam[1].y / 2, beam[1].z / 2};

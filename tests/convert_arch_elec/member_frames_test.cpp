@@ -24,7 +24,7 @@ FPoint Times(const FPoint& p, const Matrix4d& m) {
   return FPoint(q.x, q.y, q.z);
 }
 
-void ExpectPoint(const FPoint& got, const FPoint& want, const std::string& what, double tol = kTol) {
+void MemberFramesExpectPoint(const FPoint& got, const FPoint& want, const std::string& what, double tol = kTol) {
   EXPECT_NEAR(got.x, want.x, tol) << what;
   EXPECT_NEAR(got.y, want.y, tol) << what;
   EXPECT_NEAR(got.z, want.z, tol) << what;
@@ -36,7 +36,7 @@ void ExpectIdentity(const Matrix4d& m, const std::string& what) {
   }
 }
 
-double Distance(const FPoint& a, const FPoint& b) { return (a - b).Length(); }
+double MemberFramesDistance(const FPoint& a, const FPoint& b) { return (a - b).Length(); }
 
 // A point of the wall, beam and column outlines turned in plan by `degrees`
 // about the origin and moved to `at`.
@@ -89,7 +89,7 @@ TEST_F(MemberFramesTest, ViewKindBelowOneLeavesTheOutline) {
     EXPECT_FALSE(ApplyViewRotation({kind, 30.0}, &outline, &forward, &backward));
     ExpectIdentity(forward, "forward");
     ExpectIdentity(backward, "backward");
-    for (size_t i = 0; i < outline.size(); ++i) ExpectPoint(outline[i], before[i], "untouched");
+    for (size_t i = 0; i < outline.size(); ++i) MemberFramesExpectPoint(outline[i], before[i], "untouched");
   }
 }
 
@@ -111,9 +111,9 @@ TEST_F(MemberFramesTest, ViewKindsTurnTheOutlineAndBackwardUndoesIt) {
     FPointArray outline = {c.in, {10, 20, 30}};
     Matrix4d forward, backward;
     ASSERT_TRUE(ApplyViewRotation(c.view, &outline, &forward, &backward)) << what;
-    ExpectPoint(outline[0], c.out, what);
-    ExpectPoint(Times(c.in, forward), c.out, what + " forward");
-    ExpectPoint(Times(outline[1], backward), FPoint(10, 20, 30), what + " backward");
+    MemberFramesExpectPoint(outline[0], c.out, what);
+    MemberFramesExpectPoint(Times(c.in, forward), c.out, what + " forward");
+    MemberFramesExpectPoint(Times(outline[1], backward), FPoint(10, 20, 30), what + " backward");
   }
 }
 
@@ -143,11 +143,13 @@ TEST_F(MemberFramesTest, MemberFrameStandsTheFirstEdgeDownFromTheOrigin) {
     Matrix4d forward, backward;
     BuildMemberFrame(c.outline, &local, &forward, &backward);
     ASSERT_EQ(local.size(), c.outline.size()) << c.name;
-    ExpectPoint(local[0], FPoint(0, 0, 0), c.name + " point 0");
-    ExpectPoint(local[1], FPoint(0, 0, -Distance(c.outline[0], c.outline[1])), c.name + " point 1", 1e-5);
+    MemberFramesExpectPoint(local[0], FPoint(0, 0, 0), c.name + " point 0");
+    MemberFramesExpectPoint(local[1], FPoint(0, 0, -MemberFramesDistance(c.outline[0], c.outline[1])),
+                            c.name + " point 1", 1e-5);
     // The frame is rigid: distances between the points stay.
     for (size_t i = 1; i < local.size(); ++i) {
-      EXPECT_NEAR(Distance(local[i], local[0]), Distance(c.outline[i], c.outline[0]), 1e-6) << c.name;
+      EXPECT_NEAR(MemberFramesDistance(local[i], local[0]), MemberFramesDistance(c.outline[i], c.outline[0]), 1e-6)
+          << c.name;
     }
   }
 }
@@ -160,8 +162,8 @@ TEST_F(MemberFramesTest, MemberFrameGivesTheWallItsEndHeights) {
     // The kernel's pi literal (3.141592654) leaves a few millionths.
     EXPECT_NEAR(local[0].z - local[1].z, 3000.0, 1e-5) << turn;  // height at the near end
     EXPECT_NEAR(local[2].z - local[1].z, 2400.0, 1e-5) << turn;  // height at the far end
-    EXPECT_NEAR(Distance(local[4], local[5]), 150.0, 1e-6) << turn;
-    EXPECT_NEAR(Distance(local[3], local[6]), 200.0, 1e-6) << turn;
+    EXPECT_NEAR(MemberFramesDistance(local[4], local[5]), 150.0, 1e-6) << turn;
+    EXPECT_NEAR(MemberFramesDistance(local[3], local[6]), 200.0, 1e-6) << turn;
   }
 }
 
@@ -198,11 +200,12 @@ TEST_F(MemberFramesTest, BeamFrameLaysTheBeamAlongX) {
     Matrix4d forward, backward;
     BuildBeamFrame(c.view, c.outline, &local, &forward, &backward);
     ASSERT_EQ(local.size(), c.outline.size()) << c.name;
-    ExpectPoint(local[0], FPoint(0, 0, 0), c.name + " point 0");
+    MemberFramesExpectPoint(local[0], FPoint(0, 0, 0), c.name + " point 0");
     EXPECT_NEAR(local[1].y, 0.0, 1e-5) << c.name;
     EXPECT_LE(local[1].z, 1e-6) << c.name << ": point 1 below the axis";
     if (c.level) {
-      ExpectPoint(local[2], FPoint(Distance(c.outline[0], c.outline[2]), 0, 0), c.name + " point 2", 1e-5);
+      MemberFramesExpectPoint(local[2], FPoint(MemberFramesDistance(c.outline[0], c.outline[2]), 0, 0),
+                              c.name + " point 2", 1e-5);
     } else {
       // The plane of the first three points is the XZ plane.
       EXPECT_NEAR(local[2].y, 0.0, 1e-5) << c.name;
@@ -213,8 +216,8 @@ TEST_F(MemberFramesTest, BeamFrameLaysTheBeamAlongX) {
   FPointArray local;
   Matrix4d forward, backward;
   BuildBeamFrame({}, PlacedAll(kBeamElevation, 75.0, FPoint(-40, 70, 2800)), &local, &forward, &backward);
-  ExpectPoint(local[1], FPoint(0, 0, -600), "underside", 1e-5);
-  ExpectPoint(local[2], FPoint(6000, 0, 0), "end", 1e-5);
+  MemberFramesExpectPoint(local[1], FPoint(0, 0, -600), "underside", 1e-5);
+  MemberFramesExpectPoint(local[2], FPoint(6000, 0, 0), "end", 1e-5);
 }
 
 TEST_F(MemberFramesTest, BeamFrameChoosesItsTurnAtAThousandthBelowPointZero) {
@@ -228,7 +231,7 @@ TEST_F(MemberFramesTest, BeamFrameChoosesItsTurnAtAThousandthBelowPointZero) {
     BuildBeamFrame({}, outline, &local, &forward, &backward);
     const double length = std::sqrt(1000.0 * 1000.0 + 500.0 * 500.0);
     if (drop <= 0.001) {
-      ExpectPoint(local[2], FPoint(length, 0, 0), "drop " + std::to_string(drop), 1e-5);
+      MemberFramesExpectPoint(local[2], FPoint(length, 0, 0), "drop " + std::to_string(drop), 1e-5);
     } else {
       EXPECT_NEAR(local[2].y, 0.0, 1e-6);
       EXPECT_GT(std::fabs(local[2].z), 1000.0) << "drop " << drop;
@@ -263,10 +266,10 @@ TEST_F(MemberFramesTest, BackwardTakesEveryFramePointBackToTheDrawing) {
       Matrix4d forward, backward;
       BuildMemberFrame(outline, &local, &forward, &backward);
       for (size_t i = 0; i < outline.size(); ++i) {
-        ExpectPoint(Times(outline[i] - outline[0], forward), local[i], what + " forward", 1e-6);
-        ExpectPoint(Times(local[i], backward), outline[i], what + " backward", 1e-6);
+        MemberFramesExpectPoint(Times(outline[i] - outline[0], forward), local[i], what + " forward", 1e-6);
+        MemberFramesExpectPoint(Times(local[i], backward), outline[i], what + " backward", 1e-6);
       }
-      ExpectPoint(Times(Times(stray - outline[0], forward), backward), stray, what + " stray", 1e-6);
+      MemberFramesExpectPoint(Times(Times(stray - outline[0], forward), backward), stray, what + " stray", 1e-6);
     }
     for (const DrawingViewRotation& view : views) {
       const std::string what = "beam frame, outline " + std::to_string(o) + ", view " + std::to_string(view.kind) +
@@ -279,10 +282,10 @@ TEST_F(MemberFramesTest, BackwardTakesEveryFramePointBackToTheDrawing) {
       Matrix4d viewForward, viewBackward;
       ApplyViewRotation(view, &viewed, &viewForward, &viewBackward);
       for (size_t i = 0; i < outline.size(); ++i) {
-        ExpectPoint(Times(viewed[i + 1], forward), local[i], what + " forward", 1e-6);
-        ExpectPoint(Times(local[i], backward), outline[i], what + " backward", 1e-6);
+        MemberFramesExpectPoint(Times(viewed[i + 1], forward), local[i], what + " forward", 1e-6);
+        MemberFramesExpectPoint(Times(local[i], backward), outline[i], what + " backward", 1e-6);
       }
-      ExpectPoint(Times(Times(viewed[0], forward), backward), stray, what + " stray", 1e-6);
+      MemberFramesExpectPoint(Times(Times(viewed[0], forward), backward), stray, what + " stray", 1e-6);
     }
   }
 }
@@ -313,7 +316,7 @@ TEST_F(MemberFramesTest, ShortOutlinesGetNoFrame) {
     ExpectIdentity(forward, c.name + " forward");
     ExpectIdentity(backward, c.name + " backward");
     ASSERT_EQ(local.size(), c.outline.size()) << c.name;
-    for (size_t i = 0; i < local.size(); ++i) ExpectPoint(local[i], c.outline[i] - p0, c.name);
+    for (size_t i = 0; i < local.size(); ++i) MemberFramesExpectPoint(local[i], c.outline[i] - p0, c.name);
   }
 }
 

@@ -23,7 +23,7 @@ using facetest::ReadFaces;
 using facetest::ShoelaceArea;
 using facetest::Translation;
 
-const FPointArray kSquare = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}};
+const FPointArray kOutlineFacesSquare = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}};
 // Fanned from inside its lower arm, the upright arm is a pocket of four.
 const FPointArray kL = {{0, 0, 0}, {1000, 0, 0}, {1000, 100, 0}, {100, 100, 0}, {100, 1000, 0}, {0, 1000, 0}};
 // A square with a notch cut from its top: one corner left of the notch is
@@ -51,9 +51,12 @@ struct Shape {
   std::string name;
   FPointArray outline;
 };
-const std::vector<Shape> kShapes = {
-    {"square", kSquare}, {"L", kL},       {"L clockwise", FPointArray(kL.rbegin(), kL.rend())},
-    {"dart", kDart},     {"comb", kComb}, {"comb clockwise", FPointArray(kComb.rbegin(), kComb.rend())}};
+const std::vector<Shape> kShapes = {{"square", kOutlineFacesSquare},
+                                    {"L", kL},
+                                    {"L clockwise", FPointArray(kL.rbegin(), kL.rend())},
+                                    {"dart", kDart},
+                                    {"comb", kComb},
+                                    {"comb clockwise", FPointArray(kComb.rbegin(), kComb.rend())}};
 
 TEST_F(OutlineFacesTest, CapsAtTwoHeightsCoverTheOutlineOnceEach) {
   for (const Shape& s : kShapes) {
@@ -91,7 +94,7 @@ TEST_F(OutlineFacesTest, PocketsAreWrittenAsTrianglesOrByRecursion) {
   // The dart: a fan over the four visible vertices and the corner pocket as
   // one triangle; the L: a fan over four and the pocket's own fan of four.
   const std::vector<std::pair<std::string, std::pair<FPointArray, size_t>>> cases = {
-      {"dart", {kDart, 5}}, {"L", {kL, 8}}, {"square", {kSquare, 4}}};
+      {"dart", {kDart, 5}}, {"L", {kL, 8}}, {"square", {kOutlineFacesSquare, 4}}};
   for (const auto& [name, c] : cases) {
     SCOPED_TRACE(name);
     EntityHolder h;
@@ -105,7 +108,7 @@ TEST_F(OutlineFacesTest, PocketsAreWrittenAsTrianglesOrByRecursion) {
 TEST_F(OutlineFacesTest, OutlineFanDrawsExactlyTheOutlinesOwnEdges) {
   FPointArray raised = kComb;
   for (FPoint& p : raised) p.z = 2400;
-  for (const FPointArray& outline : {kSquare, kL, raised}) {
+  for (const FPointArray& outline : {kOutlineFacesSquare, kL, raised}) {
     EntityHolder h;
     ASSERT_EQ(BuildOutlineFanFaces(0, outline, outline, UnitMatrix, h.e), 1);
     const std::vector<Face> faces = ReadFaces(h.e);
@@ -121,9 +124,12 @@ TEST_F(OutlineFacesTest, OutlineFanDrawsExactlyTheOutlinesOwnEdges) {
 
 TEST_F(OutlineFacesTest, NoLevelBeyondTheThirtySecondIsBuilt) {
   const std::vector<std::pair<std::string, std::function<int(int, Index*)>>> builders = {
-      {"by transform", [](int d, Index* e) { return BuildCapFacesByTransform(d, kSquare, UnitMatrix, e); }},
-      {"at heights", [](int d, Index* e) { return BuildCapFacesAtHeights(d, 0, 1, kSquare, e); }},
-      {"outline fan", [](int d, Index* e) { return BuildOutlineFanFaces(d, kSquare, kSquare, UnitMatrix, e); }},
+      {"by transform", [](int d, Index* e) { return BuildCapFacesByTransform(d, kOutlineFacesSquare, UnitMatrix, e); }},
+      {"at heights", [](int d, Index* e) { return BuildCapFacesAtHeights(d, 0, 1, kOutlineFacesSquare, e); }},
+      {"outline fan",
+       [](int d, Index* e) {
+         return BuildOutlineFanFaces(d, kOutlineFacesSquare, kOutlineFacesSquare, UnitMatrix, e);
+       }},
   };
   for (const auto& [name, build] : builders) {
     SCOPED_TRACE(name);
@@ -150,7 +156,7 @@ TEST_F(OutlineFacesTest, AnOutlineWithoutInsideFails) {
 
 TEST_F(OutlineFacesTest, PlanarOutlineOfThreeOrFourPointsIsOneFaceWithEveryEdgeDrawn) {
   for (size_t n : {3u, 4u}) {
-    FPointArray outline(kSquare.begin(), kSquare.begin() + n);
+    FPointArray outline(kOutlineFacesSquare.begin(), kOutlineFacesSquare.begin() + n);
     for (FPoint& p : outline) p.z = 0.5 * p.x;  // any plane
     const FPointArray given = outline;
     EntityHolder h;

@@ -19,15 +19,16 @@
 
 namespace {
 
-const FPointArray kSquare = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}};
+const FPointArray kOutlineTestsSquare = {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}};
 // An L whose box centre and vertex mean both lie in the missing corner.
-const FPointArray kL = {{0, 0, 0}, {1000, 0, 0}, {1000, 100, 0}, {100, 100, 0}, {100, 1000, 0}, {0, 1000, 0}};
+const FPointArray kOutlineTestsL = {{0, 0, 0},     {1000, 0, 0},   {1000, 100, 0},
+                                    {100, 100, 0}, {100, 1000, 0}, {0, 1000, 0}};
 const FPointArray kDiamond = {{500, 0, 0}, {1000, 500, 0}, {500, 1000, 0}, {0, 500, 0}};
 
 // The L above with 19 more points down its left side, which pull the
 // vertex mean into the upright arm.
 FPointArray LWithPointsOnItsLeftSide() {
-  FPointArray outline = kL;
+  FPointArray outline = kOutlineTestsL;
   for (int k = 19; k >= 1; --k) outline.push_back(FPoint(0, 50.0 * k, 0));
   return outline;
 }
@@ -45,7 +46,7 @@ TEST_F(OutlineTestsTest, InsidePointIsTheFirstCandidateThatLiesInside) {
     int result;
     FPoint expected;
   };
-  FPointArray raised = kSquare;
+  FPointArray raised = kOutlineTestsSquare;
   for (FPoint& p : raised) p.z = 700;
   const FPointArray left = LWithPointsOnItsLeftSide();
   const double meanX = 2200.0 / 25, meanY = (2200.0 + 19 * 500.0) / 25;
@@ -53,9 +54,9 @@ TEST_F(OutlineTestsTest, InsidePointIsTheFirstCandidateThatLiesInside) {
   const FPointArray notched = {{0, 0, 0},     {1000, 0, 0},  {1000, 1000, 0}, {510, 1000, 0},
                                {510, 500, 0}, {490, 500, 0}, {490, 1000, 0},  {0, 1000, 0}};
   const std::vector<Case> cases = {
-      {"square: its centre", kSquare, 1, {500, 500, 0}},
+      {"square: its centre", kOutlineTestsSquare, 1, {500, 500, 0}},
       {"box centre at z 0", raised, 1, {500, 500, 0}},
-      {"L: box centre and mean outside, midpoint of points 0 and 2", kL, 1, {500, 50, 0}},
+      {"L: box centre and mean outside, midpoint of points 0 and 2", kOutlineTestsL, 1, {500, 50, 0}},
       {"mean of the points", left, 1, {meanX, meanY, 0}},
       // Centre on the outline, mean (500, 625) in the notch, chord 0-2 through
       // the notch's corner region: the midpoint of points 1 and 3 is inside.
@@ -102,7 +103,7 @@ TEST_F(OutlineTestsTest, PointOnOutlineWithinATenth) {
       {{1000.05, 1000.05, 0}, 1}, {{500, 500, 0}, 0},  {{0, 500, 999}, 1},  // z is not looked at
   };
   for (const auto& [p, on] : cases) {
-    EXPECT_EQ(IsPointOnOutline(kSquare, p), on) << p.x << ", " << p.y;
+    EXPECT_EQ(IsPointOnOutline(kOutlineTestsSquare, p), on) << p.x << ", " << p.y;
   }
 }
 
@@ -114,13 +115,13 @@ TEST_F(OutlineTestsTest, VerticesHiddenBehindTheOutlineAreFlaggedAndCounted) {
     std::vector<uint8_t> flags;
   };
   const std::vector<Case> cases = {
-      {"convex, from inside", {300, 700, 0}, kSquare, {0, 0, 0, 0}},
+      {"convex, from inside", {300, 700, 0}, kOutlineTestsSquare, {0, 0, 0, 0}},
       // From the upright arm the far end of the lower arm lies behind the
       // inner edge x = 100.
-      {"L, from the upright arm", {50, 900, 0}, kL, {0, 1, 1, 0, 0, 0}},
-      {"L, from the lower arm", {500, 50, 0}, kL, {0, 0, 0, 0, 1, 1}},
+      {"L, from the upright arm", {50, 900, 0}, kOutlineTestsL, {0, 1, 1, 0, 0, 0}},
+      {"L, from the lower arm", {500, 50, 0}, kOutlineTestsL, {0, 0, 0, 0, 1, 1}},
       // The inner corner sees everything.
-      {"L, from near the inner corner", {50, 50, 0}, kL, {0, 0, 0, 0, 0, 0}},
+      {"L, from near the inner corner", {50, 50, 0}, kOutlineTestsL, {0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,8 +138,8 @@ TEST_F(OutlineTestsTest, SelfIntersectionOfEdgesThatAreNotNeighbours) {
       {"bow-tie", {{{0, 0, 0}, {1000, 1000, 0}, {1000, 0, 0}, {0, 1000, 0}}, 1}},
       {"triangle", {{{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}}, 0}},
       {"three points on a line", {{{0, 0, 0}, {1000, 0, 0}, {500, 0, 0}}, 0}},
-      {"square", {kSquare, 0}},
-      {"L", {kL, 0}},
+      {"square", {kOutlineTestsSquare, 0}},
+      {"L", {kOutlineTestsL, 0}},
       {"closing edge crosses the second",
        {{{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {500, 1000, 0}, {500, -500, 0}}, 1}},
       {"a vertex on a far edge", {{{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {500, 0, 0}, {0, 1000, 0}}, 1}},

@@ -44,7 +44,7 @@ namespace {
 
 constexpr int32_t kBitmapClass = 60;
 
-struct Loc {
+struct DrawingFileLoc {
   double x, y, z;
 };
 
@@ -144,7 +144,7 @@ class DrawingFileTest : public ::testing::Test {
     EXPECT_EQ(SetEntityMode(e, 0, 1), 0);
     EXPECT_EQ(SetEntityClass(e, classNo), 0);
     e->layer = 1;
-    const Loc loc{x, 0, 0};
+    const DrawingFileLoc loc{x, 0, 0};
     EXPECT_EQ(AddSubrecords(e, kKindLoc, {&loc}), 0);
     if (fileName) {
       EXPECT_EQ(AddSubrecords(e, kKindFilename, {fileName}), 0);

@@ -35,7 +35,7 @@ namespace {
 
 using history_test::CommitNew;
 
-const LocalTime kNow{2026, 12, 15, 5, 4, 3, 2, 2};
+const LocalTime kJournalFileNow{2026, 12, 15, 5, 4, 3, 2, 2};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
@@ -88,7 +88,7 @@ class JournalFileTest : public documenttest::ReadDrawingFixture {
     ASSERT_EQ(db->File().WriteJournalBase(), 1);
   }
 
-  ManualClock clock_{kNow};
+  ManualClock clock_{kJournalFileNow};
   TempFolder home_;
   TempFolder folder_;
   std::string temp_;
@@ -107,13 +107,13 @@ TEST_F(JournalFileTest, TheJournalNameFollowsTheOriginAndTheClock) {
     const char* expected;  // UTF-8
   };
   const Case cases[] = {
-      {0, "plan.db", 0, kNow, "$~plan.T1261215050403002.tmp"},
-      {2, "plan.db", 0, kNow, "$~plan.T1261215050403002.tmp"},
-      {4, "図面.db", 0, kNow, "$~図面.T1261215050403002.tmp"},
-      {1, "", -1, kNow, "$~外字作成フレーム.T1261215050403002.tmp"},
-      {1, "", -5, kNow, "$~日報フレーム.T1261215050403002.tmp"},
-      {1, "", 3, kNow, "$~新規図面3.T1261215050403002.tmp"},
-      {3, "plan.db", 0, kNow, "$~T1261215050403002.tmp"},
+      {0, "plan.db", 0, kJournalFileNow, "$~plan.T1261215050403002.tmp"},
+      {2, "plan.db", 0, kJournalFileNow, "$~plan.T1261215050403002.tmp"},
+      {4, "図面.db", 0, kJournalFileNow, "$~図面.T1261215050403002.tmp"},
+      {1, "", -1, kJournalFileNow, "$~外字作成フレーム.T1261215050403002.tmp"},
+      {1, "", -5, kJournalFileNow, "$~日報フレーム.T1261215050403002.tmp"},
+      {1, "", 3, kJournalFileNow, "$~新規図面3.T1261215050403002.tmp"},
+      {3, "plan.db", 0, kJournalFileNow, "$~T1261215050403002.tmp"},
       {0, "old.db", 0, {1999, 1, 2, 23, 59, 58, 999, 6}, "$~old.T990102235958999.tmp"},
   };
   for (const Case& c : cases) {

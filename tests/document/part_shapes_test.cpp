@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string U32(uint32_t v) {
+std::string PartShapesU32(uint32_t v) {
   std::string s(4, '\0');
   std::memcpy(s.data(), &v, 4);
   return s;
@@ -62,11 +62,12 @@ bool SameBytes(const PartRecords& a, const PartRecords& b) {
 std::string Archive(const std::vector<std::pair<std::string, std::string>>& parts) {
   size_t table = 4;
   for (const auto& p : parts) table += 8 + p.first.size();
-  std::string head = U32(static_cast<uint32_t>(parts.size()));
+  std::string head = PartShapesU32(static_cast<uint32_t>(parts.size()));
   std::string body;
   for (const auto& [name, block] : parts) {
-    head += U32(static_cast<uint32_t>(name.size())) + name + U32(static_cast<uint32_t>(table + body.size()));
-    body += U32(static_cast<uint32_t>(block.size())) + block;
+    head += PartShapesU32(static_cast<uint32_t>(name.size())) + name +
+            PartShapesU32(static_cast<uint32_t>(table + body.size()));
+    body += PartShapesU32(static_cast<uint32_t>(block.size())) + block;
   }
   return head + body;
 }
@@ -103,7 +104,7 @@ TEST_F(PartShapesTest, ShapeBlockRoundTripAndWholeTrianglesOnly) {
   const PartRecords three = Shape(3);
   const std::string block = SerializePartRecords(three);
   ASSERT_EQ(block.size(), 4u + 3 * 168);
-  EXPECT_EQ(block.substr(0, 4), U32(3));
+  EXPECT_EQ(block.substr(0, 4), PartShapesU32(3));
   // x of the first vertex, the flag byte at 48 and the filler at 49..55 of
   // each vertex, little-endian as stored.
   double x = 0;
@@ -111,7 +112,7 @@ TEST_F(PartShapesTest, ShapeBlockRoundTripAndWholeTrianglesOnly) {
   EXPECT_EQ(x, 1.0);
   EXPECT_EQ(static_cast<uint8_t>(block[4 + 56 + 48]), 3);
   EXPECT_EQ(static_cast<uint8_t>(block[4 + 56 + 49]), 0xA0);
-  EXPECT_EQ(SerializePartRecords(PartRecords{}), U32(0));
+  EXPECT_EQ(SerializePartRecords(PartRecords{}), PartShapesU32(0));
 
   struct Case {
     const char* name;
@@ -122,9 +123,9 @@ TEST_F(PartShapesTest, ShapeBlockRoundTripAndWholeTrianglesOnly) {
       {"the whole block", block, 3},
       {"an empty text", "", 0},
       {"a text shorter than its count", "\x01\x00", 0},
-      {"a count beyond the triangles", U32(1000) + block.substr(4), 3},
+      {"a count beyond the triangles", PartShapesU32(1000) + block.substr(4), 3},
       {"a cut last triangle", block.substr(0, block.size() - 1), 2},
-      {"a count below the triangles", U32(1) + block.substr(4), 1},
+      {"a count below the triangles", PartShapesU32(1) + block.substr(4), 1},
   };
   for (const Case& c : cases) {
     PartRecords shape = Shape(5, 50);  // replaced, whatever it held
@@ -157,7 +158,7 @@ TEST_F(PartShapesTest, UserPartsComeFromTheirFileInMyBuzai) {
   ASSERT_TRUE(Database::ReadUserPartFile("S", &shape));
   EXPECT_TRUE(SameBytes(shape, Shape(1)));
   // A count claiming more than the file holds takes the whole triangles.
-  WriteWholeFile(UserFile("S"), U32(0xFFFFFFFF) + one.substr(4) + "xyz");
+  WriteWholeFile(UserFile("S"), PartShapesU32(0xFFFFFFFF) + one.substr(4) + "xyz");
   ASSERT_TRUE(Database::ReadUserPartFile("S", &shape));
   EXPECT_TRUE(SameBytes(shape, Shape(1)));
 
@@ -238,7 +239,7 @@ TEST_F(PartShapesTest, ShippedPartsComeFromTheNumberedArchive) {
   ASSERT_TRUE(Database::ReadPartFromArchive(5, "%P", &shape));
   EXPECT_EQ(shape.records.size(), 1u);
   // An archive shorter than one triangle and its count is not used.
-  WriteWholeFile(ArchiveFile(6), Archive({{"%E", U32(0)}}));
+  WriteWholeFile(ArchiveFile(6), Archive({{"%E", PartShapesU32(0)}}));
   EXPECT_FALSE(Database::ReadPartFromArchive(6, "%E", &shape));
 }
 

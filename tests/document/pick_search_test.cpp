@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kUntouched = -777.0;
 
-PLine Line(double x0, double y0, double x1, double y1) {
+PLine PickSearchLine(double x0, double y0, double x1, double y1) {
   PLine l{};
   l.col = 3;
   l.s[0] = x0;
@@ -79,8 +79,8 @@ class PickSearchTest : public ViewSearchTest {
 };
 
 TEST_F(PickSearchTest, TheNewerOfTwoOverlappingEntitiesComesFirstTheOlderOnContinue) {
-  Index* older = AddLines(0, 1, {Line(0, 10, 50, 10)});
-  Index* newer = AddLines(0, 1, {Line(20, 0, 20, 50)});
+  Index* older = AddLines(0, 1, {PickSearchLine(0, 10, 50, 10)});
+  Index* newer = AddLines(0, 1, {PickSearchLine(20, 0, 20, 50)});
   Hit h = Pick(0, 20, 10);
   ASSERT_EQ(h.status, 0);
   EXPECT_EQ(h.entity, newer);
@@ -110,7 +110,7 @@ TEST_F(PickSearchTest, TheNewerOfTwoOverlappingEntitiesComesFirstTheOlderOnConti
 }
 
 TEST_F(PickSearchTest, TwoPartsOfOnePrimitiveComeOneAfterTheOtherThenTheSearchMovesOn) {
-  Index* older = AddLines(0, 1, {Line(0, 0, 1, 0)});
+  Index* older = AddLines(0, 1, {PickSearchLine(0, 0, 1, 0)});
   // Both end circles of a short pipe meet the square: parts 0 and 1.
   Index* pipe = Add(0, 1, kKindPpipe, std::vector<PPipe>{Pipe(0, 1)});
   Hit h = Pick(0, 0.5, 0);
@@ -131,7 +131,7 @@ TEST_F(PickSearchTest, TwoPartsOfOnePrimitiveComeOneAfterTheOtherThenTheSearchMo
 }
 
 TEST_F(PickSearchTest, AModelHitNamesItsViewAndIsReportedInModelCoordinates) {
-  Index* model = AddLines(1, 1, {Line(0, 10, 50, 10)});
+  Index* model = AddLines(1, 1, {PickSearchLine(0, 10, 50, 10)});
   EXPECT_TRUE(PickAll(20, 10).empty()) << "no view frame under the point";
   const Hit h = Pick(0, 120, 10);
   ASSERT_EQ(h.status, 0);
@@ -141,7 +141,7 @@ TEST_F(PickSearchTest, AModelHitNamesItsViewAndIsReportedInModelCoordinates) {
 }
 
 TEST_F(PickSearchTest, AModelEntityInTwoClipFramesIsReportedOnce) {
-  Index* model = AddLines(1, 1, {Line(0, 10, 10, 10), Line(25, 10, 35, 10)});
+  Index* model = AddLines(1, 1, {PickSearchLine(0, 10, 10, 10), PickSearchLine(25, 10, 35, 10)});
   ASSERT_NE(AddClipFrameRecord(view_, {0, 0, 0}, {40, 20, 0}, {1, 0, 0}, {0, 1, 0}, 1), nullptr);
   ASSERT_NE(AddClipFrameRecord(view_, {0, 0, 0}, {20, 20, 0}, {1, 0, 0}, {0, 1, 0}, 1), nullptr);
   EXPECT_EQ(PickAll(105, 10), std::vector<Index*>{model});
@@ -155,18 +155,18 @@ TEST_F(PickSearchTest, AModelEntityInTwoClipFramesIsReportedOnce) {
 TEST_F(PickSearchTest, ASheetEntityAfterAModelHitIsNotClipped) {
   // The sheet line lies beyond the clip frame's box (sheet x 100..160); the
   // model line reaches into it and on to the sheet line.
-  Index* sheet = AddLines(0, 1, {Line(170, 0, 170, 50)});
-  Index* model = AddLines(1, 1, {Line(0, 10, 80, 10)});
+  Index* sheet = AddLines(0, 1, {PickSearchLine(170, 0, 170, 50)});
+  Index* model = AddLines(1, 1, {PickSearchLine(0, 10, 80, 10)});
   ASSERT_NE(AddClipFrameRecord(view_, {0, 0, 0}, {60, 20, 0}, {1, 0, 0}, {0, 1, 0}, 1), nullptr);
   EXPECT_EQ(PickAll(170, 10), (std::vector<Index*>{model, sheet}));
 }
 
 TEST_F(PickSearchTest, OnlyEntitiesTheScreenAndTheViewShowTakePart) {
-  Index* mine = AddLines(0, 1, {Line(0, 10, 50, 10)});
-  AddLines(0, 2, {Line(0, 10, 50, 10)});
-  Index* clip = AddLines(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);
+  Index* mine = AddLines(0, 1, {PickSearchLine(0, 10, 50, 10)});
+  AddLines(0, 2, {PickSearchLine(0, 10, 50, 10)});
+  Index* clip = AddLines(1, 1, {PickSearchLine(0, 10, 50, 10)}, kClassClipFrame);
   ASSERT_EQ(AddSubrecords(clip, kKindEntname, {"V1"}), 0);
-  Index* otherClip = AddLines(1, 1, {Line(0, 10, 50, 10)}, kClassClipFrame);
+  Index* otherClip = AddLines(1, 1, {PickSearchLine(0, 10, 50, 10)}, kClassClipFrame);
   ASSERT_EQ(AddSubrecords(otherClip, kKindEntname, {"V2"}), 0);
   EXPECT_EQ(PickAll(20, 10), std::vector<Index*>{mine});
   EXPECT_EQ(PickAll(120, 10), std::vector<Index*>{clip});
@@ -185,7 +185,7 @@ TEST_F(PickSearchTest, EachHitKindWritesItsDocumentedNumberOfValues) {
   PPoint point{};
   point.p[0] = 10;
   point.p[1] = 80;
-  AddLines(0, 1, {Line(20, 80, 30, 80)});
+  AddLines(0, 1, {PickSearchLine(20, 80, 30, 80)});
   Add(0, 1, kKindPpoint, std::vector<PPoint>{point});
   PCircle circle{};
   circle.o[0] = 50;

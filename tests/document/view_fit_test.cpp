@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kClassLine = 51;
-constexpr double kEps = 1e-6;
+constexpr double kViewFitEps = 1e-6;
 
 struct EntityDeleter {
   void operator()(Index* e) const { FreeEntity(e); }
@@ -116,7 +116,7 @@ std::string CaptionText(Index* e) {
   return static_cast<const char*>(data) + sizeof(PText);
 }
 
-void ExpectPoint(const Point3d& got, const Point3d& want, double tol = kEps) {
+void ViewFitExpectPoint(const Point3d& got, const Point3d& want, double tol = kViewFitEps) {
   EXPECT_NEAR(got.x, want.x, tol);
   EXPECT_NEAR(got.y, want.y, tol);
   EXPECT_NEAR(got.z, want.z, tol);
@@ -181,7 +181,7 @@ TEST_F(ViewFitTest, FitsTheWiderSideAndCentresTheTarget) {
   EXPECT_NEAR(scales[1], 1.0 / 100, 1e-12);
   const std::vector<Point3d> targets = Read<Point3d>(view.get(), kKindLoc);
   ASSERT_EQ(targets.size(), 2u);
-  ExpectPoint(targets[1], {5000, 500, 0});
+  ViewFitExpectPoint(targets[1], {5000, 500, 0});
 
   // The new matrices: the frame's centre shows the target; the model's
   // origin lands 50 left of and 5 below the centre.
@@ -189,9 +189,9 @@ TEST_F(ViewFitTest, FitsTheWiderSideAndCentresTheTarget) {
   ASSERT_EQ(mats.size(), 2u);
   Point3d p;
   TransformPoint({50, 25, 0}, mats[0], &p);
-  ExpectPoint(p, {5000, 500, 0}, 1e-6);
+  ViewFitExpectPoint(p, {5000, 500, 0}, 1e-6);
   TransformPoint({0, 0, 0}, mats[1], &p);
-  ExpectPoint(p, {0, 20, 0}, 1e-6);
+  ViewFitExpectPoint(p, {0, 20, 0}, 1e-6);
 
   EXPECT_EQ(CaptionText(view.get()), "[1] V1 scale=1/100.0");
   const std::vector<PText> caption = Read<PText>(view.get(), kKindPtext);
@@ -199,7 +199,7 @@ TEST_F(ViewFitTest, FitsTheWiderSideAndCentresTheTarget) {
   EXPECT_EQ(caption[0].col, 293);
   EXPECT_EQ(caption[0].atr, 252);  // a new caption
   EXPECT_EQ(caption[0].w, 8.0);
-  ExpectPoint(PointFromArray(caption[0].p), {0, 0, 0});
+  ViewFitExpectPoint(PointFromArray(caption[0].p), {0, 0, 0});
   for (const PText& t : caption) DbFree(t.text);
 
   // The frame lines run round the rectangle.
@@ -208,8 +208,8 @@ TEST_F(ViewFitTest, FitsTheWiderSideAndCentresTheTarget) {
   const Point3d corners[4] = {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}, {0, 50, 0}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    ExpectPoint(PointFromArray(lines[i].s), corners[i]);
-    ExpectPoint(PointFromArray(lines[i].e), corners[(i + 1) % 4]);
+    ViewFitExpectPoint(PointFromArray(lines[i].s), corners[i]);
+    ViewFitExpectPoint(PointFromArray(lines[i].e), corners[(i + 1) % 4]);
     EXPECT_EQ(lines[i].col, 293);
   }
 }
@@ -223,7 +223,7 @@ TEST_F(ViewFitTest, EmptyViewKeepsItsTargetAtScaleOne) {
   EntityPtr view = MakeViewFrame(layout);
   ASSERT_EQ(RefitViewFrame(view.get(), kRefitToExtents, 0), 0);
   EXPECT_EQ(Read<double>(view.get(), kKindReal)[1], 1.0);
-  ExpectPoint(Read<Point3d>(view.get(), kKindLoc)[1], {300, 400, 0});
+  ViewFitExpectPoint(Read<Point3d>(view.get(), kKindLoc)[1], {300, 400, 0});
   EXPECT_EQ(CaptionText(view.get()), "[1] V1 scale=1.0/1");
 
   // Refitting the refitted view changes nothing at all.
@@ -295,7 +295,7 @@ TEST_F(ViewFitTest, DefaultsAndCorrectionsAreWrittenBack) {
   // The centre of the matrices has z 0: the middle depth is 0.
   Point3d p;
   TransformPoint({50, 25, 0}, Read<Matrix4d>(other.get(), kKindMat4)[0], &p);
-  ExpectPoint(p, {0, 0, 0});
+  ViewFitExpectPoint(p, {0, 0, 0});
 }
 
 TEST_F(ViewFitTest, BadCountsLeaveTheFrameAsItWas) {
@@ -342,8 +342,8 @@ TEST_F(ViewFitTest, ExtentsCountOnlyWhatTheViewShows) {
   ASSERT_EQ(AddSubrecords(view.get(), kKindLayermask, {layers}), 0);
   Point3d min{}, max{};
   ASSERT_EQ(GetViewFrameExtents(view.get(), "V1", UnitMatrix, &min, &max), 1);
-  ExpectPoint(min, {0, 0, 0});
-  ExpectPoint(max, {10, 5, 0});
+  ViewFitExpectPoint(min, {0, 0, 0});
+  ViewFitExpectPoint(max, {10, 5, 0});
 
   // The view's own clip frame counts; with a mask bit 1 only, the layer
   // shows again.
@@ -351,11 +351,11 @@ TEST_F(ViewFitTest, ExtentsCountOnlyWhatTheViewShows) {
   layers[7] = 1;
   ASSERT_EQ(ReplaceSubrecord(view.get(), kKindLayermask, 1, layers), 0);
   ASSERT_EQ(GetViewFrameExtents(view.get(), "V1", UnitMatrix, &min, &max), 3);
-  ExpectPoint(min, {-900, 0, 0});
-  ExpectPoint(max, {10, 5, 30});
+  ViewFitExpectPoint(min, {-900, 0, 0});
+  ViewFitExpectPoint(max, {10, 5, 30});
   // A view without a name counts no clip frame.
   ASSERT_EQ(GetViewFrameExtents(view.get(), nullptr, UnitMatrix, &min, &max), 2);
-  ExpectPoint(max, {10, 5, 0});
+  ViewFitExpectPoint(max, {10, 5, 0});
 }
 
 // Texts count with their frame from the canvas; without one they are
@@ -384,8 +384,8 @@ TEST_F(ViewFitTest, TextsCountWithTheirFrame) {
   EXPECT_EQ(GetViewFrameExtents(view.get(), "V1", UnitMatrix, &min, &max), 0);
   SetViewFitTextFrame(SquareFrame);
   ASSERT_EQ(GetViewFrameExtents(view.get(), "V1", UnitMatrix, &min, &max), 1);
-  ExpectPoint(min, {100, 200, 0});
-  ExpectPoint(max, {104, 202, 0});
+  ViewFitExpectPoint(min, {100, 200, 0});
+  ViewFitExpectPoint(max, {104, 202, 0});
 }
 
 // ---------------------------------------------------------------------------
@@ -448,8 +448,8 @@ TEST_F(ViewFitTest, ViewRecordExtentsUseItsFirstClipFrameAndMasks) {
   EXPECT_EQ(GetVisibleExtentsOfView(nullptr, corners), 0);
   view.clipFrames = &clip;
   ASSERT_EQ(GetVisibleExtentsOfView(&view, corners), 1);
-  ExpectPoint(corners[0], {10, 5, 0});
-  ExpectPoint(corners[6], {50, 20, 0});
+  ViewFitExpectPoint(corners[0], {10, 5, 0});
+  ViewFitExpectPoint(corners[6], {50, 20, 0});
 
   // The clip box of the record, as the quadrilateral test reads it.
   clip.clipMin = {0, 0, 0};

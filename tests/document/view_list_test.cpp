@@ -28,7 +28,7 @@ struct Vec2 {
 };
 
 // A view frame on sheet `screen` (mode 1 unless given), not yet committed.
-Index* MakeViewFrame(int32_t screen, int32_t mode = 1) {
+Index* ViewListMakeViewFrame(int32_t screen, int32_t mode = 1) {
   Index* e = AllocEntity();
   EXPECT_EQ(SetEntityMode(e, mode, screen), 0);
   EXPECT_EQ(SetEntityClass(e, kClassViewFrame), 0);
@@ -61,12 +61,12 @@ PClip MakeClip(Point3d a, Point3d b, Point3d axis, Point3d reference) {
   return c;
 }
 
-Index* Commit(Index* e) {
+Index* ViewListCommit(Index* e) {
   EXPECT_EQ(CommitEntity(e, kCommitAdd), 0);
   return e;
 }
 
-void ExpectPoint(const Point3d& p, double x, double y, double z) {
+void ViewListExpectPoint(const Point3d& p, double x, double y, double z) {
   EXPECT_DOUBLE_EQ(p.x, x);
   EXPECT_DOUBLE_EQ(p.y, y);
   EXPECT_DOUBLE_EQ(p.z, z);
@@ -104,7 +104,7 @@ class ViewListTest : public ::testing::Test {
     EXPECT_EQ(SetEntityMode(other, 1, 1), 0);
     EXPECT_EQ(SetEntityClass(other, 51), 0);
     other->layer = 1;
-    Commit(other);
+    ViewListCommit(other);
   }
   void TearDown() override {
     FailStoreAllocationsAfterForTest(-1);
@@ -134,15 +134,15 @@ class ViewListTest : public ::testing::Test {
 // Decoding a view frame.
 
 TEST_F(ViewListTest, NoViewFramesGiveAnEmptyList) {
-  Commit(MakeClipFrame(3, "A", nullptr));
+  ViewListCommit(MakeClipFrame(3, "A", nullptr));
   EXPECT_EQ(BuildViewList(), 0);
   EXPECT_EQ(CurrentDrawingContext().ViewListHead, nullptr);
 }
 
 TEST_F(ViewListTest, AFrameWithOnlyANameGetsTheDefaults) {
-  Index* frame = MakeViewFrame(4);
+  Index* frame = ViewListMakeViewFrame(4);
   ASSERT_EQ(AddSubrecords(frame, kKindName, {"VIEW-A"}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
 
   const ViewRecord& r = BuildOne();
   EXPECT_EQ(r.key, EntityIdOf(*frame));
@@ -158,17 +158,17 @@ TEST_F(ViewListTest, AFrameWithOnlyANameGetsTheDefaults) {
   EXPECT_EQ(r.raster, 0);
   for (const ViewPlacement& p : r.placement) {
     EXPECT_EQ(p.modelNumber, 1);
-    ExpectPoint(p.target, 0, 0, 0);
-    ExpectPoint(p.frameMin, 0, 0, 0);
-    ExpectPoint(p.frameMax, 1, 1, 0);
-    ExpectPoint(p.angles, 0, 0, 0);
+    ViewListExpectPoint(p.target, 0, 0, 0);
+    ViewListExpectPoint(p.frameMin, 0, 0, 0);
+    ViewListExpectPoint(p.frameMax, 1, 1, 0);
+    ViewListExpectPoint(p.angles, 0, 0, 0);
     EXPECT_DOUBLE_EQ(p.scale, 1.0);
     EXPECT_DOUBLE_EQ(p.depthMid, 0.0);
   }
 }
 
 TEST_F(ViewListTest, StoredValuesFillBothPlacements) {
-  Index* frame = MakeViewFrame(2);
+  Index* frame = ViewListMakeViewFrame(2);
   Matrix4d first, second;
   MatrixScale(2.0, &first);
   MatrixScale(0.5, &second);
@@ -193,7 +193,7 @@ TEST_F(ViewListTest, StoredValuesFillBothPlacements) {
   ASSERT_EQ(AddSubrecords(frame, kKindRaster, {&raster}), 0);
   ASSERT_EQ(AddSubrecords(frame, kKindGrid, {grid}), 0);
   ASSERT_EQ(AddSubrecords(frame, kKindModelmask, {modelMask}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
 
   const ViewRecord& r = BuildOne();
   EXPECT_EQ(r.name, nullptr);
@@ -205,17 +205,17 @@ TEST_F(ViewListTest, StoredValuesFillBothPlacements) {
   // One value of each kind is copied into the placement in effect.
   for (const ViewPlacement& p : r.placement) {
     EXPECT_EQ(p.modelNumber, modelNumber);
-    ExpectPoint(p.target, 1, 2, 3);
-    ExpectPoint(p.angles, 10, 20, 30);
+    ViewListExpectPoint(p.target, 1, 2, 3);
+    ViewListExpectPoint(p.angles, 10, 20, 30);
     EXPECT_DOUBLE_EQ(p.scale, scale);
-    ExpectPoint(p.frameMin, -5, -6, -4);
-    ExpectPoint(p.frameMax, 5, 6, 8);
+    ViewListExpectPoint(p.frameMin, -5, -6, -4);
+    ViewListExpectPoint(p.frameMax, 5, 6, 8);
     EXPECT_DOUBLE_EQ(p.depthMid, 2.0);
   }
 }
 
 TEST_F(ViewListTest, TwoValuesOfAKindGiveEachPlacementItsOwn) {
-  Index* frame = MakeViewFrame(2);
+  Index* frame = ViewListMakeViewFrame(2);
   const int32_t models[2] = {3, 4};
   const Point3d targets[2] = {{1, 1, 1}, {2, 2, 2}};
   const double angles[6] = {1, 2, 3, 4, 5, 6};
@@ -229,32 +229,32 @@ TEST_F(ViewListTest, TwoValuesOfAKindGiveEachPlacementItsOwn) {
   ASSERT_EQ(AddSubrecords(frame, kKindReal, {&scales[0], &scales[1]}), 0);
   ASSERT_EQ(AddSubrecords(frame, kKindDloc, {&corners[0], &corners[1], &corners[2], &corners[3]}), 0);
   ASSERT_EQ(AddSubrecords(frame, kKindDepth, {&depths[0], &depths[1], &depths[2]}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
 
   const ViewRecord& r = BuildOne();
   const ViewPlacement& p0 = r.placement[0];
   const ViewPlacement& p1 = r.placement[1];
   EXPECT_EQ(p0.modelNumber, 3);
   EXPECT_EQ(p1.modelNumber, 4);
-  ExpectPoint(p0.target, 1, 1, 1);
-  ExpectPoint(p1.target, 2, 2, 2);
-  ExpectPoint(p0.angles, 1, 2, 3);
-  ExpectPoint(p1.angles, 4, 5, 6);
+  ViewListExpectPoint(p0.target, 1, 1, 1);
+  ViewListExpectPoint(p1.target, 2, 2, 2);
+  ViewListExpectPoint(p0.angles, 1, 2, 3);
+  ViewListExpectPoint(p1.angles, 4, 5, 6);
   EXPECT_DOUBLE_EQ(p0.scale, 10);
   EXPECT_DOUBLE_EQ(p1.scale, 20);
-  ExpectPoint(p0.frameMin, 0, 0, -1);
-  ExpectPoint(p0.frameMax, 2, 3, 5);
-  ExpectPoint(p1.frameMin, 10, 10, -1);
-  ExpectPoint(p1.frameMax, 12, 13, 5);
+  ViewListExpectPoint(p0.frameMin, 0, 0, -1);
+  ViewListExpectPoint(p0.frameMax, 2, 3, 5);
+  ViewListExpectPoint(p1.frameMin, 10, 10, -1);
+  ViewListExpectPoint(p1.frameMax, 12, 13, 5);
   EXPECT_DOUBLE_EQ(p0.depthMid, 1);
   EXPECT_DOUBLE_EQ(p1.depthMid, 1);
 }
 
 TEST_F(ViewListTest, OneDepthIsEveryDepth) {
-  Index* frame = MakeViewFrame(2);
+  Index* frame = ViewListMakeViewFrame(2);
   const double depth = 7;
   ASSERT_EQ(AddSubrecords(frame, kKindDepth, {&depth}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
   const ViewRecord& r = BuildOne();
   for (const ViewPlacement& p : r.placement) {
     EXPECT_DOUBLE_EQ(p.frameMin.z, 7);
@@ -279,10 +279,10 @@ TEST_F(ViewListTest, AnUndecodableFrameFailsTheWholeBuild) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(GetSubrecordKindName(c.kind)) + " x" + std::to_string(c.count));
     // A good frame built before the bad one is freed with the list.
-    Commit(MakeViewFrame(1));
-    Index* bad = MakeViewFrame(2);
+    ViewListCommit(ViewListMakeViewFrame(1));
+    Index* bad = ViewListMakeViewFrame(2);
     for (int i = 0; i < c.count; ++i) ASSERT_EQ(AddSubrecords(bad, c.kind, {value}), 0);
-    Commit(bad);
+    ViewListCommit(bad);
 
     ViewRecord record{};
     EXPECT_EQ(FillViewRecord(bad, &record), c.fillResult);
@@ -294,7 +294,7 @@ TEST_F(ViewListTest, AnUndecodableFrameFailsTheWholeBuild) {
     ASSERT_EQ(SetEntityMode(seed, 1, 1), 0);
     ASSERT_EQ(SetEntityClass(seed, 51), 0);
     seed->layer = 1;
-    Commit(seed);
+    ViewListCommit(seed);
   }
 }
 
@@ -302,17 +302,17 @@ TEST_F(ViewListTest, NullArgumentsFillNothing) {
   ViewRecord record{};
   EXPECT_EQ(FillViewRecord(nullptr, &record), 0);
   EXPECT_EQ(record.key, 0u);
-  Index* frame = Commit(MakeViewFrame(1));
+  Index* frame = ViewListCommit(ViewListMakeViewFrame(1));
   EXPECT_EQ(FillViewRecord(frame, nullptr), 0);
 }
 
 TEST_F(ViewListTest, RecordsSortByDescendingUnsignedKey) {
   // Oldest first: screens 3, 1, 3 and a frame of mode 2, whose key has the
   // top bit set and sorts first only when keys compare unsigned.
-  const EntityId a = EntityIdOf(*Commit(MakeViewFrame(3)));
-  const EntityId b = EntityIdOf(*Commit(MakeViewFrame(1)));
-  const EntityId c = EntityIdOf(*Commit(MakeViewFrame(3)));
-  const EntityId d = EntityIdOf(*Commit(MakeViewFrame(1, 2)));
+  const EntityId a = EntityIdOf(*ViewListCommit(ViewListMakeViewFrame(3)));
+  const EntityId b = EntityIdOf(*ViewListCommit(ViewListMakeViewFrame(1)));
+  const EntityId c = EntityIdOf(*ViewListCommit(ViewListMakeViewFrame(3)));
+  const EntityId d = EntityIdOf(*ViewListCommit(ViewListMakeViewFrame(1, 2)));
   ASSERT_GT(c, a);
   ASSERT_GE(d, uint64_t{1} << 63);
   EXPECT_EQ(BuildViewList(), 0);
@@ -320,7 +320,7 @@ TEST_F(ViewListTest, RecordsSortByDescendingUnsignedKey) {
 }
 
 TEST_F(ViewListTest, ARecordThatCannotBeAllocatedFailsTheBuild) {
-  Commit(MakeViewFrame(1));
+  ViewListCommit(ViewListMakeViewFrame(1));
   FailStoreAllocationsAfterForTest(0);
   EXPECT_EQ(BuildViewList(), kViewListNoMemory);
   FailStoreAllocationsAfterForTest(-1);
@@ -328,9 +328,9 @@ TEST_F(ViewListTest, ARecordThatCannotBeAllocatedFailsTheBuild) {
 }
 
 TEST_F(ViewListTest, FreeViewRecordUnlinksTheFirstRecordOfTheKey) {
-  const EntityId a = EntityIdOf(*Commit(MakeViewFrame(1)));
-  const EntityId b = EntityIdOf(*Commit(MakeViewFrame(2)));
-  const EntityId c = EntityIdOf(*Commit(MakeViewFrame(3)));
+  const EntityId a = EntityIdOf(*ViewListCommit(ViewListMakeViewFrame(1)));
+  const EntityId b = EntityIdOf(*ViewListCommit(ViewListMakeViewFrame(2)));
+  const EntityId c = EntityIdOf(*ViewListCommit(ViewListMakeViewFrame(3)));
   ASSERT_EQ(BuildViewList(), 0);
   CurrentDrawingContext().ViewListHead = FreeViewRecord(CurrentDrawingContext().ViewListHead, 12345);
   EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead), (std::vector<uint64_t>{c, b, a}));
@@ -346,39 +346,39 @@ TEST_F(ViewListTest, FreeViewRecordUnlinksTheFirstRecordOfTheKey) {
 // Clip frames.
 
 TEST_F(ViewListTest, ClipFramesOfTheViewAreKeptNewestFirst) {
-  Index* frame = MakeViewFrame(1);
+  Index* frame = ViewListMakeViewFrame(1);
   ASSERT_EQ(AddSubrecords(frame, kKindName, {"V"}), 0);
   uint8_t modelMask[kViewModelMaskSize] = {};
   modelMask[9] = kViewMaskNoDraw;
   modelMask[8] = kViewMaskNoSearch;  // only hiding from drawing drops a clip frame
   ASSERT_EQ(AddSubrecords(frame, kKindModelmask, {modelMask}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
   const PClip clip = MakeClip({0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0});
   const PClip older = MakeClip({0, 0, 0}, {2, 2, 2}, {1, 0, 0}, {0, 1, 0});
-  Commit(MakeClipFrame(3, "V", &older));
-  Commit(MakeClipFrame(3, "V", &clip));
-  Commit(MakeClipFrame(8, "V", &clip));
-  Commit(MakeClipFrame(4, "v", &clip));      // names compare case-sensitively
-  Commit(MakeClipFrame(5, "V2", &clip));     // the whole name must match
-  Commit(MakeClipFrame(6, nullptr, &clip));  // no name
-  Commit(MakeClipFrame(7, "V", nullptr));    // no clip points
-  Commit(MakeClipFrame(9, "V", &clip));      // hidden mode number
+  ViewListCommit(MakeClipFrame(3, "V", &older));
+  ViewListCommit(MakeClipFrame(3, "V", &clip));
+  ViewListCommit(MakeClipFrame(8, "V", &clip));
+  ViewListCommit(MakeClipFrame(4, "v", &clip));      // names compare case-sensitively
+  ViewListCommit(MakeClipFrame(5, "V2", &clip));     // the whole name must match
+  ViewListCommit(MakeClipFrame(6, nullptr, &clip));  // no name
+  ViewListCommit(MakeClipFrame(7, "V", nullptr));    // no clip points
+  ViewListCommit(MakeClipFrame(9, "V", &clip));      // hidden mode number
 
   const ViewRecord& r = BuildOne();
   EXPECT_EQ(ClipKeys(r.clipFrames), (std::vector<int32_t>{8, 3, 3}));
   ASSERT_NE(r.clipFrames, nullptr);
   ASSERT_NE(r.clipFrames->next, nullptr);
-  ExpectPoint(r.clipFrames->next->clipMax, 1, 1, 1);
+  ViewListExpectPoint(r.clipFrames->next->clipMax, 1, 1, 1);
   ASSERT_NE(r.clipFrames->next->next, nullptr);
-  ExpectPoint(r.clipFrames->next->next->clipMax, 2, 2, 2);
+  ViewListExpectPoint(r.clipFrames->next->next->clipMax, 2, 2, 2);
 }
 
 TEST_F(ViewListTest, AViewWithTwoNamesGetsNoClipFrames) {
-  Index* frame = MakeViewFrame(1);
+  Index* frame = ViewListMakeViewFrame(1);
   ASSERT_EQ(AddSubrecords(frame, kKindName, {"V", "V"}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
   const PClip clip = MakeClip({0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0});
-  Commit(MakeClipFrame(3, "V", &clip));
+  ViewListCommit(MakeClipFrame(3, "V", &clip));
   const ViewRecord& r = BuildOne();
   EXPECT_EQ(r.name, nullptr);
   EXPECT_EQ(r.clipFrames, nullptr);
@@ -386,7 +386,7 @@ TEST_F(ViewListTest, AViewWithTwoNamesGetsNoClipFrames) {
 
 // The clip box is taken on the sheet, in the clip frame's own axes.
 TEST_F(ViewListTest, AClipBoxLiesInTheClipFramesAxesOnTheSheet) {
-  Index* frame = MakeViewFrame(1);
+  Index* frame = ViewListMakeViewFrame(1);
   ASSERT_EQ(AddSubrecords(frame, kKindName, {"V"}), 0);
   Matrix4d sheetToModel;
   MatrixIdentity(&sheetToModel);
@@ -395,37 +395,37 @@ TEST_F(ViewListTest, AClipBoxLiesInTheClipFramesAxesOnTheSheet) {
   modelToSheet.m[3][0] = 10;
   modelToSheet.m[3][1] = 20;
   ASSERT_EQ(AddSubrecords(frame, kKindMat4, {&sheetToModel, &modelToSheet}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
   // Frame X along model +Y, frame Y along model -X: a sheet point (x, y, z)
   // lies at (y, -x, z) in the frame.
   const PClip clip = MakeClip({0, 0, 0}, {1, 2, 3}, {0, 5, 0}, {-1, 0, 0});
-  Commit(MakeClipFrame(3, "V", &clip));
+  ViewListCommit(MakeClipFrame(3, "V", &clip));
 
   const ViewRecord& r = BuildOne();
   ASSERT_NE(r.clipFrames, nullptr);
   const ClipFrameRecord& c = *r.clipFrames;
   EXPECT_EQ(c.key, 3);
-  ExpectPoint(c.cornerA, 0, 0, 0);
-  ExpectPoint(c.cornerB, 1, 2, 3);
-  ExpectPoint(c.axisStored, 0, 5, 0);
-  ExpectPoint(c.referenceStored, -1, 0, 0);
-  ExpectPoint(c.axis, 0, 1, 0);
-  ExpectPoint(c.reference, -1, 0, 0);
+  ViewListExpectPoint(c.cornerA, 0, 0, 0);
+  ViewListExpectPoint(c.cornerB, 1, 2, 3);
+  ViewListExpectPoint(c.axisStored, 0, 5, 0);
+  ViewListExpectPoint(c.referenceStored, -1, 0, 0);
+  ViewListExpectPoint(c.axis, 0, 1, 0);
+  ViewListExpectPoint(c.reference, -1, 0, 0);
   // Sheet corners (10, 20, 0) and (12, 24, 6).
-  ExpectPoint(c.clipMin, 20, -12, 0);
-  ExpectPoint(c.clipMax, 24, -10, 6);
+  ViewListExpectPoint(c.clipMin, 20, -12, 0);
+  ViewListExpectPoint(c.clipMax, 24, -10, 6);
   Point3d back;
   MultiplyPointMatrix(Point3d{24, -10, 6}, c.frameToSheet, &back);
-  ExpectPoint(back, 10, 24, 6);
+  ViewListExpectPoint(back, 10, 24, 6);
 }
 
 TEST_F(ViewListTest, AClipFrameThatCannotBeAllocatedFailsTheBuild) {
-  Index* frame = MakeViewFrame(1);
+  Index* frame = ViewListMakeViewFrame(1);
   ASSERT_EQ(AddSubrecords(frame, kKindName, {"V"}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
   const PClip clip = MakeClip({0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0});
-  Commit(MakeClipFrame(3, "V", &clip));
-  Commit(MakeClipFrame(4, "V", &clip));
+  ViewListCommit(MakeClipFrame(3, "V", &clip));
+  ViewListCommit(MakeClipFrame(4, "V", &clip));
 
   // The record is allocated, the newest clip frame is, the next is not.
   FailStoreAllocationsAfterForTest(2);
@@ -488,7 +488,7 @@ TEST_F(ViewListTest, TheClipFrameCursorWalksTheFramesOfOneModeNumber) {
 // The drawing's view list and canvases.
 
 TEST_F(ViewListTest, TheDrawingKeepsItsListHead) {
-  Commit(MakeViewFrame(1));
+  ViewListCommit(ViewListMakeViewFrame(1));
   db_->BuildViewRecords();
   ASSERT_NE(CurrentDrawingContext().ViewListHead, nullptr);
   EXPECT_EQ(db_->Context().ViewListHead, CurrentDrawingContext().ViewListHead);
@@ -515,7 +515,7 @@ TEST_F(ViewListTest, TheDrawingKeepsItsListHead) {
   {
     Database other;
     other.PushCurrent(nullptr);
-    Commit(MakeViewFrame(2));
+    ViewListCommit(ViewListMakeViewFrame(2));
     other.BuildViewRecords();
     EXPECT_NE(CurrentDrawingContext().ViewListHead, nullptr);
     EXPECT_NE(CurrentDrawingContext().ViewListHead, rebuilt);
@@ -529,9 +529,9 @@ TEST_F(ViewListTest, ARebuildReplacesTheListItHad) {
   // A read refits the views it made by rebuilding the snapshot over the one
   // the drawing had: the old records go (the leak check sees them), and the
   // new list holds every frame once.
-  Commit(MakeViewFrame(1));
+  ViewListCommit(ViewListMakeViewFrame(1));
   db_->BuildViewRecords();
-  Commit(MakeViewFrame(2));
+  ViewListCommit(ViewListMakeViewFrame(2));
   db_->BuildViewRecords();
   EXPECT_EQ(Keys(CurrentDrawingContext().ViewListHead).size(), 2u);
 }
@@ -621,9 +621,9 @@ TEST_F(ViewListTest, ScreenToClientGoesThroughTheCurrentView) {
 // Calls on every view.
 
 // A canvas that notes every call; `drawable` answers the drawing bracket.
-class RecordingCanvas : public ViewCanvas {
+class ViewListRecordingCanvas : public ViewCanvas {
  public:
-  RecordingCanvas(bool drawable, int32_t screen) : drawable_(drawable) { m_nScreen = screen; }
+  ViewListRecordingCanvas(bool drawable, int32_t screen) : drawable_(drawable) { m_nScreen = screen; }
   int BeginDrawOnWindow() override {
     log.push_back("begin");
     return drawable_ ? 1 : 0;
@@ -719,8 +719,8 @@ TEST_F(ViewListTest, CallsReachEveryViewAsItCanDraw) {
   };
   for (const auto& t : cases) {
     SCOPED_TRACE(t.name);
-    RecordingCanvas drawn(true, 2);
-    RecordingCanvas notDrawn(false, 3);
+    ViewListRecordingCanvas drawn(true, 2);
+    ViewListRecordingCanvas notDrawn(false, 3);
     db_->AddView(&drawn);
     db_->AddView(&notDrawn);
     t.call(*db_, &a, &b, &c, &view);
@@ -749,12 +749,12 @@ TEST_F(ViewListTest, ClipViewWindowsStartOnTheFirstSheet) {
 // Extra screens.
 
 TEST_F(ViewListTest, ExtraScreensAreNumberedFrom64AndNamed) {
-  Index* frame = MakeViewFrame(1);
+  Index* frame = ViewListMakeViewFrame(1);
   ASSERT_EQ(AddSubrecords(frame, kKindName, {"V"}), 0);
-  Commit(frame);
+  ViewListCommit(frame);
   const PClip clip = MakeClip({0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0});
-  Commit(MakeClipFrame(3, "V", &clip));
-  Commit(MakeClipFrame(4, "V", &clip));
+  ViewListCommit(MakeClipFrame(3, "V", &clip));
+  ViewListCommit(MakeClipFrame(4, "V", &clip));
   const ViewRecord& source = BuildOne();
 
   EXPECT_EQ(db_->Views().DuplicateExtraScreen(&source), 64);
@@ -806,7 +806,7 @@ TEST_F(ViewListTest, DummyViewChildrenAreRemoved) {
   line.children = chain;
   // The subrecord takes the chain over.
   ASSERT_EQ(AddSubrecords(owner, kKindPline, {&line}, ChildCopy::kShare), 0);
-  Commit(owner);
+  ViewListCommit(owner);
 
   db_->RemoveDummyViews();
   PLine* stored = nullptr;

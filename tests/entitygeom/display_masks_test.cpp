@@ -14,10 +14,10 @@
 
 namespace {
 
-struct EntityDeleter {
+struct DisplayMasksEntityDeleter {
   void operator()(Index* e) const { FreeEntity(e); }
 };
-using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
+using DisplayMasksEntityPtr = std::unique_ptr<Index, DisplayMasksEntityDeleter>;
 
 // Style word: line type in the low byte, line width in the high one.
 constexpr uint16_t Style(int type, int width) { return static_cast<uint16_t>(type | width << 8); }
@@ -45,8 +45,8 @@ void AddPrimitive(Index* e, int32_t kind, std::initializer_list<Block> blocks) {
   ASSERT_EQ(AddSubrecords(e, kind, {data.data()}), 0);
 }
 
-EntityPtr NewEntityOnLayer(int32_t layer) {
-  EntityPtr e(AllocEntity());
+DisplayMasksEntityPtr NewEntityOnLayer(int32_t layer) {
+  DisplayMasksEntityPtr e(AllocEntity());
   e->layer = layer;
   return e;
 }
@@ -132,7 +132,7 @@ TEST_F(displayMasks, EntityAttributesFallBackToTheLayer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EntityPtr e = NewEntityOnLayer(c.layer);
+    DisplayMasksEntityPtr e = NewEntityOnLayer(c.layer);
     if (c.hasColor) {
       ASSERT_EQ(AddSubrecords(e.get(), kKindColor, {&c.color}), 0);
     }
@@ -152,7 +152,7 @@ TEST_F(displayMasks, ColorMaskHidesOnlyWhenEveryPrimitiveIsHidden) {
   CurrentStore().LayerDefaultStyle[3] = LayerStyle(2, 1, 1);
   SetColorMask(1, 1);
   SetColorMask(2, 1);
-  EntityPtr e = NewEntityOnLayer(3);
+  DisplayMasksEntityPtr e = NewEntityOnLayer(3);
   AddPrimitive(e.get(), kKindPline, {{0, 1, 0}});
   AddPrimitive(e.get(), kKindPcircle, {{0, 0, 0}});  // 0: the layer's colour 2
   EXPECT_EQ(IsColorMasked(e.get()), 0) << "the mask is not switched on";
@@ -164,7 +164,7 @@ TEST_F(displayMasks, ColorMaskHidesOnlyWhenEveryPrimitiveIsHidden) {
   EXPECT_EQ(IsColorMasked(e.get()), 0);
 
   // The entity's own colour decides for the primitives of colour 0.
-  EntityPtr own = NewEntityOnLayer(3);
+  DisplayMasksEntityPtr own = NewEntityOnLayer(3);
   const int32_t color = 3;
   ASSERT_EQ(AddSubrecords(own.get(), kKindColor, {&color}), 0);
   AddPrimitive(own.get(), kKindPline, {{0, 0, 0}});
@@ -175,7 +175,7 @@ TEST_F(displayMasks, ColorMaskHidesOnlyWhenEveryPrimitiveIsHidden) {
 
 TEST_F(displayMasks, LineTypeAndWidthMasksReadTheirOwnByte) {
   CurrentStore().LayerDefaultStyle[1] = LayerStyle(1, 7, 9);
-  EntityPtr e = NewEntityOnLayer(1);
+  DisplayMasksEntityPtr e = NewEntityOnLayer(1);
   const int32_t style = Style(0, 4);  // the layer's type 7, own width 4
   ASSERT_EQ(AddSubrecords(e.get(), kKindStyle, {&style}), 0);
   AddPrimitive(e.get(), kKindPline, {{0, 0, Style(5, 0)}});  // type 5, the entity's width 4
@@ -221,7 +221,7 @@ TEST_F(displayMasks, TwoSectionSolidsAreHiddenOnlyWithBothSections) {
     for (int visible = -1; visible < 3; ++visible) {
       // Block `visible` carries width and colour 3 (shown), the others 2.
       auto value = [&](int block) { return block == visible ? 3 : 2; };
-      EntityPtr e = NewEntityOnLayer(1);
+      DisplayMasksEntityPtr e = NewEntityOnLayer(1);
       AddPrimitive(e.get(), c.kind,
                    {{0, static_cast<uint16_t>(value(0)), Style(1, value(0))},
                     {c.sectionA, static_cast<uint16_t>(value(1)), Style(1, value(1))},
@@ -233,7 +233,7 @@ TEST_F(displayMasks, TwoSectionSolidsAreHiddenOnlyWithBothSections) {
 }
 
 TEST_F(displayMasks, EntitiesWithoutListedPrimitivesAreHiddenWhileAMaskIsOn) {
-  EntityPtr e = NewEntityOnLayer(1);
+  DisplayMasksEntityPtr e = NewEntityOnLayer(1);
   AddPrimitive(e.get(), kKindPpipe, {{0, 9, Style(9, 9)}});
   AddPrimitive(e.get(), kKindSpiral, {{0, 9, Style(9, 9)}});
   AddPrimitive(e.get(), kKindBrep, {{0, 9, Style(9, 9)}});
@@ -268,7 +268,7 @@ TEST_F(displayMasks, ValuesOutsideTheMaskAreNeverHidden) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EntityPtr e = NewEntityOnLayer(1);
+    DisplayMasksEntityPtr e = NewEntityOnLayer(1);
     if (c.hasColor) {
       ASSERT_EQ(AddSubrecords(e.get(), kKindColor, {&c.color}), 0);
     }
@@ -298,9 +298,9 @@ TEST_F(displayMasks, SettersIgnoreIndexesOutsideTheirMask) {
 
 TEST_F(displayMasks, MarkingClearsTheBytesOfTheValuesInUse) {
   CurrentStore().LayerDefaultStyle[2] = LayerStyle(7, 3, 4);
-  EntityPtr a = NewEntityOnLayer(2);
+  DisplayMasksEntityPtr a = NewEntityOnLayer(2);
   AddPrimitive(a.get(), kKindPline, {{0, 5, Style(2, 0)}});
-  EntityPtr b = NewEntityOnLayer(2);
+  DisplayMasksEntityPtr b = NewEntityOnLayer(2);
   AddPrimitive(b.get(), kKindScircle2, {{0, 0, 0}, {32, 5, Style(44, 29)}, {152, 299, Style(0, 0)}});
   // Out-of-range values of a damaged record are left out.
   AddPrimitive(b.get(), kKindPline, {{0, 300, Style(45, 30)}});

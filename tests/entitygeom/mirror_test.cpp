@@ -19,14 +19,14 @@
 
 namespace {
 
-struct EntityDeleter {
+struct MirrorEntityDeleter {
   void operator()(Index* e) const { FreeEntity(e); }
 };
-using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
+using MirrorEntityPtr = std::unique_ptr<Index, MirrorEntityDeleter>;
 
 template <typename T>
-EntityPtr EntityWith(int32_t kind, const T& block) {
-  EntityPtr e(AllocEntity());
+MirrorEntityPtr EntityWith(int32_t kind, const T& block) {
+  MirrorEntityPtr e(AllocEntity());
   EXPECT_EQ(AddSubrecords(e.get(), kind, {&block}), 0);
   return e;
 }
@@ -58,7 +58,7 @@ TEST_F(mirrorReorient, ArcAndFanSweepsRunTheOtherWay) {
     SCOPED_TRACE(std::to_string(w.s) + ".." + std::to_string(w.e));
     SArc arc{};
     arc.s = w.s, arc.e = w.e, arc.r[0] = 5.0;
-    EntityPtr a = EntityWith(kKindSarc, arc);
+    MirrorEntityPtr a = EntityWith(kKindSarc, arc);
     SFan fan{};
     fan.s = w.s, fan.e = w.e;
     ASSERT_EQ(AddSubrecords(a.get(), kKindSfan, {&fan}), 0);
@@ -102,7 +102,7 @@ TEST_F(mirrorReorient, RiseOfArcsAndSpiralsChangesSign) {
     SCOPED_TRACE(std::to_string(c.kind) + " rise " + std::to_string(c.rise));
     PArc arc{};
     arc.a = c.rise, arc.s = 30.0, arc.e = 90.0, arc.r[0] = 4.0;
-    EntityPtr e = EntityWith(c.kind, arc);
+    MirrorEntityPtr e = EntityWith(c.kind, arc);
     EXPECT_EQ(ReorientMirroredPrimitives(e.get(), 1), 0);
     const PArc& out = First<PArc>(e.get());
     EXPECT_EQ(out.a, c.want);
@@ -118,7 +118,7 @@ TEST_F(mirrorReorient, PairedSidesOfFanAndRectangleSolidsTradePlaces) {
   for (int k = 0; k < 3; ++k)
     fan2.sur[k] = 0x100u + static_cast<uint32_t>(k), fan2.hat[k] = 0x200u + static_cast<uint32_t>(k);
   fan2.l = 4, fan2.r = 7.0;
-  EntityPtr e = EntityWith(kKindSfan2, fan2);
+  MirrorEntityPtr e = EntityWith(kKindSfan2, fan2);
   SRectangle2 rect2{};
   for (int k = 0; k < 4; ++k) {
     rect2.sur[k] = 0x300u + static_cast<uint32_t>(k);
@@ -169,7 +169,7 @@ TEST_F(mirrorReorient, PairedSidesOfFanAndRectangleSolidsTradePlaces) {
 }
 
 // A block of the kind full of a byte pattern (child chain null).
-std::vector<uint8_t> Pattern(int32_t kind) {
+std::vector<uint8_t> MirrorPattern(int32_t kind) {
   std::vector<uint8_t> bytes(static_cast<size_t>(GetSubrecordKindSize(kind)));
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 5);
   if (ChildChainOffset(kind) >= 0) std::memset(&bytes[static_cast<size_t>(ChildChainOffset(kind))], 0, 8);
@@ -181,7 +181,7 @@ TEST_F(mirrorReorient, ReorientingTwiceGivesTheStartValues) {
   for (int32_t kind :
        {kKindParc, kKindSpiral, kKindSarc, kKindSfan, kKindSarc2, kKindSfan2, kKindSrectangle2, kKindSrectangle8}) {
     SCOPED_TRACE(kind);
-    std::vector<uint8_t> bytes = Pattern(kind);
+    std::vector<uint8_t> bytes = MirrorPattern(kind);
     auto setAngle = [&](size_t offset, double v) { std::memcpy(&bytes[offset], &v, 8); };
     switch (kind) {
       case kKindParc:
@@ -205,7 +205,7 @@ TEST_F(mirrorReorient, ReorientingTwiceGivesTheStartValues) {
       default:
         break;
     }
-    EntityPtr e(AllocEntity());
+    MirrorEntityPtr e(AllocEntity());
     ASSERT_EQ(AddSubrecords(e.get(), kind, {bytes.data()}), 0);
     ReorientMirroredPrimitives(e.get(), 1);
     ReorientMirroredPrimitives(e.get(), 1);
@@ -226,8 +226,8 @@ TEST_F(mirrorReorient, OtherKindsStayAsTheyAre) {
        {kKindPcircle, kKindPellipse, kKindPelliparc, kKindSelliparc, kKindScircle, kKindSrectangle, kKindSpolygon,
         kKindScircle2, kKindSpolygon2, kKindSline2, kKindPline, kKindPpipe, kKindBrep, kKindLoc}) {
     SCOPED_TRACE(kind);
-    const std::vector<uint8_t> bytes = Pattern(kind);
-    EntityPtr e(AllocEntity());
+    const std::vector<uint8_t> bytes = MirrorPattern(kind);
+    MirrorEntityPtr e(AllocEntity());
     ASSERT_EQ(AddSubrecords(e.get(), kind, {bytes.data()}), 0);
     EXPECT_EQ(ReorientMirroredPrimitives(e.get(), 1), 0);
     EXPECT_EQ(std::memcmp(e->firstSubrecord->data, bytes.data(), bytes.size()), 0);
@@ -236,15 +236,15 @@ TEST_F(mirrorReorient, OtherKindsStayAsTheyAre) {
 
 // An entity whose `pline` carries, in its child chain, an entity with an
 // `sfan` from 30 to 90 degrees.
-EntityPtr LineWithFanChild() {
-  EntityPtr child(AllocEntity());
+MirrorEntityPtr LineWithFanChild() {
+  MirrorEntityPtr child(AllocEntity());
   SFan fan{};
   fan.s = 30.0, fan.e = 90.0;
   EXPECT_EQ(AddSubrecords(child.get(), kKindSfan, {&fan}), 0);
   PLine line{};
   line.s[0] = 1.0, line.s[1] = 2.0, line.s[2] = 3.0;
   line.children = child.release();
-  EntityPtr owner(AllocEntity());
+  MirrorEntityPtr owner(AllocEntity());
   EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}, ChildCopy::kShare), 0);
   return owner;
 }
@@ -252,7 +252,7 @@ EntityPtr LineWithFanChild() {
 const SFan& ChildFan(Index* e) { return First<SFan>(First<PLine>(e).children); }
 
 TEST_F(mirrorReorient, ChildChainsAreReorientedToo) {
-  EntityPtr e = LineWithFanChild();
+  MirrorEntityPtr e = LineWithFanChild();
   EXPECT_EQ(ReorientMirroredPrimitives(e.get(), 1), 0);
   EXPECT_NEAR(ChildFan(e.get()).s, 270.0, 1e-9);
   EXPECT_NEAR(ChildFan(e.get()).e, 330.0, 1e-9);
@@ -276,7 +276,7 @@ Point3d ArcPoint(const SArc& a, double t) {
 }
 
 TEST_F(mirrorReorient, MirrorInXReflectsPointsAndKeepsArcsOnTheirSide) {
-  EntityPtr e = LineWithFanChild();
+  MirrorEntityPtr e = LineWithFanChild();
   SArc arc{};
   arc.o[0] = 4.0, arc.o[1] = -1.0, arc.o[2] = 2.0;
   // A tilted frame: x in the plane, z perpendicular to it.

@@ -16,10 +16,10 @@
 
 namespace {
 
-struct EntityDeleter {
+struct OffsetRotateEntityDeleter {
   void operator()(Index* e) const { FreeEntity(e); }
 };
-using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
+using OffsetRotateEntityPtr = std::unique_ptr<Index, OffsetRotateEntityDeleter>;
 
 // The points an offset move carries, as byte positions of x in the blocks
 // of the file format; plane points are marked.
@@ -80,7 +80,7 @@ const std::vector<KindCase>& Cases() {
 
 // An entity with one subrecord of the kind whose bytes hold a pattern, with
 // the child-chain word and the `ptext` text pointer null.
-EntityPtr PatternEntity(int32_t kind) {
+OffsetRotateEntityPtr PatternEntity(int32_t kind) {
   const int32_t size = GetSubrecordKindSize(kind);
   std::vector<double> storage(static_cast<size_t>(size) / 8 + 1);
   auto* bytes = reinterpret_cast<uint8_t*>(storage.data());
@@ -95,7 +95,7 @@ EntityPtr PatternEntity(int32_t kind) {
           const double v = 0.5 * (p.offset + i);
           std::memcpy(bytes + p.offset + 8 * i, &v, 8);
         }
-  EntityPtr e(AllocEntity());
+  OffsetRotateEntityPtr e(AllocEntity());
   EXPECT_EQ(AddSubrecords(e.get(), kind, {bytes}), 0);
   return e;
 }
@@ -142,7 +142,7 @@ TEST_F(offsetRotate, ThreeDOffsetMovesEveryPointAndNothingElse) {
   const Point3d offset{1.0, 2.0, 3.0};
   for (const KindCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    EntityPtr e = PatternEntity(c.kind);
+    OffsetRotateEntityPtr e = PatternEntity(c.kind);
     const std::vector<uint8_t> before = Snapshot(e.get());
     EXPECT_EQ(AddOffsetToEntity(e.get(), c.mode, &offset), 0);
     ExpectPointsMoved(c, before, Snapshot(e.get()), offset);
@@ -153,7 +153,7 @@ TEST_F(offsetRotate, PlaneOffsetsMoveXAndYAndComeBack) {
   const Point3d offset{-4.0, 0.25, 99.0};  // the z is not read
   for (const KindCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    EntityPtr e = PatternEntity(c.kind);
+    OffsetRotateEntityPtr e = PatternEntity(c.kind);
     const std::vector<uint8_t> before = Snapshot(e.get());
     EXPECT_EQ(AddOffset2DToEntity(e.get(), c.mode, &offset), 0);
     ExpectPointsMoved(c, before, Snapshot(e.get()), Point3d{-4.0, 0.25, 0.0});
@@ -174,7 +174,7 @@ TEST_F(offsetRotate, PlacementsMoveOnlyInTheirMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + " in mode " + std::to_string(c.mode));
-    EntityPtr e = PatternEntity(c.kind);
+    OffsetRotateEntityPtr e = PatternEntity(c.kind);
     const std::vector<uint8_t> before = Snapshot(e.get());
     AddOffsetToEntity(e.get(), c.mode, &offset);
     AddOffset2DToEntity(e.get(), c.mode, &offset);
@@ -190,7 +190,7 @@ TEST_F(offsetRotate, PolylineDirectionsAndUnusedMeshPointsStay) {
   SPolyline pl{};
   pl.cnt = 2;
   pl.p = v;
-  EntityPtr e(AllocEntity());
+  OffsetRotateEntityPtr e(AllocEntity());
   ASSERT_EQ(AddSubrecords(e.get(), kKindSpolyline, {&pl}), 0);
   auto mesh = std::make_unique<SMesh>();
   mesh->c[0] = 2;
@@ -218,8 +218,8 @@ TEST_F(offsetRotate, PolylineDirectionsAndUnusedMeshPointsStay) {
 // An entity with a `pline` from (1, 0, 5) to (2, 0, 5) whose child chain
 // holds one entity with a `loc` at (3, 0, 0) and a direction-carrying
 // `scircle`.
-EntityPtr LineWithChild() {
-  EntityPtr child(AllocEntity());
+OffsetRotateEntityPtr LineWithChild() {
+  OffsetRotateEntityPtr child(AllocEntity());
   const double loc[3] = {3.0, 0.0, 0.0};
   EXPECT_EQ(AddSubrecords(child.get(), kKindLoc, {loc}), 0);
   SCircle c{};
@@ -230,7 +230,7 @@ EntityPtr LineWithChild() {
   line.s[0] = 1.0, line.s[2] = 5.0;
   line.e[0] = 2.0, line.e[2] = 5.0;
   line.children = child.release();
-  EntityPtr owner(AllocEntity());
+  OffsetRotateEntityPtr owner(AllocEntity());
   EXPECT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}, ChildCopy::kShare), 0);
   return owner;
 }
@@ -242,7 +242,7 @@ const SCircle& ChildCircle(const Index* e) {
 }
 
 TEST_F(offsetRotate, ChildChainsMoveWithTheSameMode) {
-  EntityPtr e = LineWithChild();
+  OffsetRotateEntityPtr e = LineWithChild();
   const Point3d offset{1.0, 2.0, 3.0};
   AddOffsetToEntity(e.get(), 1, &offset);
   EXPECT_EQ(ChildLoc(e.get())[0], 4.0);
@@ -254,7 +254,7 @@ TEST_F(offsetRotate, ChildChainsMoveWithTheSameMode) {
 }
 
 TEST_F(offsetRotate, RotationTurnsCounterClockwiseAboutZ) {
-  EntityPtr e = LineWithChild();
+  OffsetRotateEntityPtr e = LineWithChild();
   EXPECT_EQ(RotateEntity(e.get(), 1, 90.0 * kPi / 180.0), 0);
   const PLine& line = LineOf(e.get());
   EXPECT_NEAR(line.s[0], 0.0, 1e-9);
@@ -269,7 +269,7 @@ TEST_F(offsetRotate, RotationTurnsCounterClockwiseAboutZ) {
 }
 
 TEST_F(offsetRotate, RotationByZeroStillRenormalisesDirections) {
-  EntityPtr e = LineWithChild();
+  OffsetRotateEntityPtr e = LineWithChild();
   EXPECT_EQ(RotateEntity(e.get(), 1, 0.0), 0);
   EXPECT_EQ(LineOf(e.get()).s[0], 1.0);
   EXPECT_EQ(LineOf(e.get()).e[0], 2.0);
@@ -283,7 +283,7 @@ TEST_F(offsetRotate, NullEntityOrOffsetChangesNothing) {
   EXPECT_EQ(AddOffset2DToEntity(nullptr, 1, &offset), 0);
   EXPECT_EQ(SubtractOffset2DFromEntity(nullptr, 1, &offset), 0);
   EXPECT_EQ(RotateEntity(nullptr, 1, 1.0), 0);
-  EntityPtr e = LineWithChild();
+  OffsetRotateEntityPtr e = LineWithChild();
   EXPECT_EQ(AddOffsetToEntity(e.get(), 1, nullptr), 0);
   EXPECT_EQ(LineOf(e.get()).s[0], 1.0);
 }

@@ -21,14 +21,16 @@
 
 namespace {
 
-constexpr double kUntouched = -777.0;
+constexpr double kPickTestsUntouched = -777.0;
 
-struct Square {
+struct PickTestsSquare {
   Point3d min, max;
 };
-Square At(double x, double y, double h) { return Square{{x - h, y - h, 0.0}, {x + h, y + h, 0.0}}; }
+PickTestsSquare PickTestsAt(double x, double y, double h) {
+  return PickTestsSquare{{x - h, y - h, 0.0}, {x + h, y + h, 0.0}};
+}
 
-void Set3(double out[3], double x, double y, double z) {
+void PickTestsSet3(double out[3], double x, double y, double z) {
   out[0] = x;
   out[1] = y;
   out[2] = z;
@@ -53,7 +55,7 @@ PPoint MakePoint(double x, double y) {
   p.col = 2;
   p.sty = 0x0102;
   p.typ = 3;
-  Set3(p.p, x, y, 0);
+  PickTestsSet3(p.p, x, y, 0);
   return p;
 }
 
@@ -61,8 +63,8 @@ PLine MakeLine(double x0, double y0, double x1, double y1) {
   PLine l{};
   l.col = 3;
   l.sty = 0x0203;
-  Set3(l.s, x0, y0, 0);
-  Set3(l.e, x1, y1, 0);
+  PickTestsSet3(l.s, x0, y0, 0);
+  PickTestsSet3(l.e, x1, y1, 0);
   return l;
 }
 
@@ -70,10 +72,10 @@ PCircle MakeCircle(double x, double y, double r) {
   PCircle c{};
   c.col = 4;
   c.sty = 0x0304;
-  Set3(c.o, x, y, 0);
+  PickTestsSet3(c.o, x, y, 0);
   c.r[0] = c.r[1] = r;
-  Set3(c.x, 1, 0, 0);
-  Set3(c.y, 0, 1, 0);
+  PickTestsSet3(c.x, 1, 0, 0);
+  PickTestsSet3(c.y, 0, 1, 0);
   return c;
 }
 
@@ -83,8 +85,8 @@ PArc MakeArc(double r, double start, double end, double rise) {
   a.sty = 0x0405;
   a.r[0] = a.r[1] = r;
   a.a = rise;
-  Set3(a.x, 1, 0, 0);
-  Set3(a.y, 0, 1, 0);
+  PickTestsSet3(a.x, 1, 0, 0);
+  PickTestsSet3(a.y, 0, 1, 0);
   a.s = start;
   a.e = end;
   return a;
@@ -97,8 +99,8 @@ PText MakeText() {
   t.sty = 0x0506;
   t.w = 5.0;
   t.h = 4.0;
-  Set3(t.xv, 1, 0, 0);
-  Set3(t.yv, 0, 1, 0);
+  PickTestsSet3(t.xv, 1, 0, 0);
+  PickTestsSet3(t.yv, 0, 1, 0);
   t.text = const_cast<char*>("ab");
   return t;
 }
@@ -114,38 +116,39 @@ PPipe MakePipe(double x0, double x1, double r) {
   for (int i = 0; i < 2; ++i) {
     *ends[i] = MakeCircle(xs[i], 0, r);
     ends[i]->col = static_cast<uint16_t>(3 + i);
-    Set3(ends[i]->x, 0, 1, 0);
-    Set3(ends[i]->y, 0, 0, 1);
+    PickTestsSet3(ends[i]->x, 0, 1, 0);
+    PickTestsSet3(ends[i]->y, 0, 0, 1);
   }
   return p;
 }
 
 // What one call of a pick test wrote.
-struct PickOut {
+struct PickTestsPickOut {
   DbStatus status = -1;
   int subIndex = -5, hitKind = -5, color = -5, style = -5;
   double geometry[kPickGeometrySize];
-  PickOut() {
-    for (double& g : geometry) g = kUntouched;
+  PickTestsPickOut() {
+    for (double& g : geometry) g = kPickTestsUntouched;
   }
   int Written() const {
     int n = kPickGeometrySize;
-    while (n > 0 && geometry[n - 1] == kUntouched) --n;
+    while (n > 0 && geometry[n - 1] == kPickTestsUntouched) --n;
     return n;
   }
 };
 
-PickOut CallPick(PickTest test, const void* data, const Square& sq, int continueFlag = 0, int subIndex = 0,
-                 const PickClip* clip = nullptr, const Matrix4d& modelToSheet = UnitMatrix,
-                 const Matrix4d& sheetToModel = UnitMatrix, int skipMask = 0x78) {
-  PickOut out;
+PickTestsPickOut PickTestsCallPick(PickTest test, const void* data, const PickTestsSquare& sq, int continueFlag = 0,
+                                   int subIndex = 0, const PickClip* clip = nullptr,
+                                   const Matrix4d& modelToSheet = UnitMatrix, const Matrix4d& sheetToModel = UnitMatrix,
+                                   int skipMask = 0x78) {
+  PickTestsPickOut out;
   out.subIndex = subIndex;
   out.status = test(continueFlag, sq.min, sq.max, sheetToModel, modelToSheet, data, skipMask, &out.subIndex,
                     &out.hitKind, out.geometry, &out.color, &out.style, TessellationSettings{}, clip);
   return out;
 }
 
-PickClip FlatClip(double x0, double y0, double x1, double y1) {
+PickClip PickTestsFlatClip(double x0, double y0, double x1, double y1) {
   PickClip clip;
   clip.clipMin = Point3d{x0, y0, 0.0};
   clip.clipMax = Point3d{x1, y1, 0.0};
@@ -188,7 +191,7 @@ TEST_F(PickTestsTest, OnePartKindsReportTheirElementOrTheirOwnCodes) {
     std::string what;
     PickTest test;
     const void* data;
-    Square hit, miss;
+    PickTestsSquare hit, miss;
     DbStatus skipped, missed;
     int kind;
     int values;
@@ -196,25 +199,25 @@ TEST_F(PickTestsTest, OnePartKindsReportTheirElementOrTheirOwnCodes) {
   };
   const int textValues = static_cast<int>((sizeof(PText) + sizeof(double) - 1) / sizeof(double));
   const Row rows[] = {
-      {"point", PickTestPpoint, &point, At(10, 10, 1), At(13, 10, 1), kStPickPpointSkipped, kStPickPpointMissed, 122,
-       kPickGeometryPoint, 2, 0x0102},
-      {"line", PickTestPline, &line, At(10, 0, 1), At(10, 3, 1), kStPickPlineSkipped, kStPickPlineMissed, 123,
-       kPickGeometryLine, 3, 0x0203},
+      {"point", PickTestPpoint, &point, PickTestsAt(10, 10, 1), PickTestsAt(13, 10, 1), kStPickPpointSkipped,
+       kStPickPpointMissed, 122, kPickGeometryPoint, 2, 0x0102},
+      {"line", PickTestPline, &line, PickTestsAt(10, 0, 1), PickTestsAt(10, 3, 1), kStPickPlineSkipped,
+       kStPickPlineMissed, 123, kPickGeometryLine, 3, 0x0203},
       // A square inside the circle does not meet its outline.
-      {"circle", PickTestPcircle, &circle, At(0, 10, 1), At(0, 0, 1), kStPickPcircleSkipped, kStPickPcircleMissed, 124,
-       kPickGeometryCircle, 4, 0x0304},
+      {"circle", PickTestPcircle, &circle, PickTestsAt(0, 10, 1), PickTestsAt(0, 0, 1), kStPickPcircleSkipped,
+       kStPickPcircleMissed, 124, kPickGeometryCircle, 4, 0x0304},
       // The arc from 0 to 90 degrees, not on the opposite side.
-      {"arc", PickTestParc, &arc, At(10, 0, 1), At(-10, 0, 1), kStPickParcSkipped, kStPickParcMissed, 125,
-       kPickGeometryArc, 5, 0x0405},
-      {"spiral", PickTestSpiral, &spiral, At(0, 10, 1), At(0, -10, 1), kStPickSpiralSkipped, kStPickSpiralMissed, 135,
-       kPickGeometryArc, 5, 0x0405},
+      {"arc", PickTestParc, &arc, PickTestsAt(10, 0, 1), PickTestsAt(-10, 0, 1), kStPickParcSkipped, kStPickParcMissed,
+       125, kPickGeometryArc, 5, 0x0405},
+      {"spiral", PickTestSpiral, &spiral, PickTestsAt(0, 10, 1), PickTestsAt(0, -10, 1), kStPickSpiralSkipped,
+       kStPickSpiralMissed, 135, kPickGeometryArc, 5, 0x0405},
       // The square's centre inside the frame, no edge near it.
-      {"text", PickTestPtext, &text, At(5, 2, 0.5), At(30, 30, 1), kStPickPtextNone, kStPickPtextNone, 126, textValues,
-       6, 0x0506},
+      {"text", PickTestPtext, &text, PickTestsAt(5, 2, 0.5), PickTestsAt(30, 30, 1), kStPickPtextNone, kStPickPtextNone,
+       126, textValues, 6, 0x0506},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const PickOut hit = CallPick(row.test, row.data, row.hit);
+    const PickTestsPickOut hit = PickTestsCallPick(row.test, row.data, row.hit);
     ASSERT_EQ(hit.status, 0);
     EXPECT_EQ(hit.subIndex, 0);
     EXPECT_EQ(hit.hitKind, row.kind);
@@ -226,9 +229,9 @@ TEST_F(PickTestsTest, OnePartKindsReportTheirElementOrTheirOwnCodes) {
 
     // A miss, a continued test of the primitive just reported, and a flag
     // byte that shares a bit with the mask write nothing.
-    const PickOut miss = CallPick(row.test, row.data, row.miss);
+    const PickTestsPickOut miss = PickTestsCallPick(row.test, row.data, row.miss);
     EXPECT_EQ(miss.status, row.missed);
-    const PickOut again = CallPick(row.test, row.data, row.hit, 1);
+    const PickTestsPickOut again = PickTestsCallPick(row.test, row.data, row.hit, 1);
     EXPECT_EQ(again.status, row.skipped);
     std::vector<unsigned char> flagged(sizeof(PText));
     size_t size = sizeof(PArc);
@@ -238,9 +241,9 @@ TEST_F(PickTestsTest, OnePartKindsReportTheirElementOrTheirOwnCodes) {
     if (row.kind == 124) size = sizeof(PCircle);
     std::memcpy(flagged.data(), row.data, size);
     flagged[0] = 0x08;
-    const PickOut skipped = CallPick(row.test, flagged.data(), row.hit);
+    const PickTestsPickOut skipped = PickTestsCallPick(row.test, flagged.data(), row.hit);
     EXPECT_EQ(skipped.status, row.skipped);
-    for (const PickOut* out : {&miss, &again, &skipped}) {
+    for (const PickTestsPickOut* out : {&miss, &again, &skipped}) {
       EXPECT_EQ(out->Written(), 0);
       EXPECT_EQ(out->hitKind, -5);
       EXPECT_EQ(out->color, -5);
@@ -250,61 +253,62 @@ TEST_F(PickTestsTest, OnePartKindsReportTheirElementOrTheirOwnCodes) {
 
 TEST_F(PickTestsTest, HitGeometryIsTheStoredElement) {
   const PPoint point = MakePoint(10, 10);
-  const PickOut p = CallPick(PickTestPpoint, &point, At(10, 10, 1));
+  const PickTestsPickOut p = PickTestsCallPick(PickTestPpoint, &point, PickTestsAt(10, 10, 1));
   EXPECT_EQ(std::vector<double>(p.geometry, p.geometry + 4), (std::vector<double>{10, 10, 0, 3}));
 
   const PLine line = MakeLine(0, 0, 20, 0);
-  const PickOut l = CallPick(PickTestPline, &line, At(10, 0, 1));
+  const PickTestsPickOut l = PickTestsCallPick(PickTestPline, &line, PickTestsAt(10, 0, 1));
   EXPECT_EQ(std::vector<double>(l.geometry, l.geometry + 6), (std::vector<double>{0, 0, 0, 20, 0, 0}));
 
   const PCircle circle = MakeCircle(1, 2, 10);
-  const PickOut c = CallPick(PickTestPcircle, &circle, At(11, 2, 1));
+  const PickTestsPickOut c = PickTestsCallPick(PickTestPcircle, &circle, PickTestsAt(11, 2, 1));
   EXPECT_EQ(std::vector<double>(c.geometry, c.geometry + 10), (std::vector<double>{1, 2, 0, 1, 0, 0, 0, 1, 0, 10}));
 
   // The arc's angles stay in degrees; its thirteenth value is 0, the
   // spiral's its rise.
   const PArc arc = MakeArc(10, 0, 90, 0);
-  const PickOut a = CallPick(PickTestParc, &arc, At(10, 0, 1));
+  const PickTestsPickOut a = PickTestsCallPick(PickTestParc, &arc, PickTestsAt(10, 0, 1));
   EXPECT_EQ(std::vector<double>(a.geometry + 9, a.geometry + 13), (std::vector<double>{10, 0, 90, 0}));
   const PArc spiral = MakeArc(10, 0, 90, 3);
-  const PickOut s = CallPick(PickTestSpiral, &spiral, At(10, 0, 1));
+  const PickTestsPickOut s = PickTestsCallPick(PickTestSpiral, &spiral, PickTestsAt(10, 0, 1));
   EXPECT_EQ(std::vector<double>(s.geometry + 9, s.geometry + 13), (std::vector<double>{10, 0, 90, 3}));
 }
 
 TEST_F(PickTestsTest, APointOnTheSquaresBorderIsInside) {
   const PPoint point = MakePoint(10, 10);
-  const Square border{{9, 9, 0}, {10, 10, 0}};
-  EXPECT_EQ(CallPick(PickTestPpoint, &point, border).status, 0);
-  const Square justShort{{9, 9, 0}, {9.9999, 10, 0}};
-  EXPECT_EQ(CallPick(PickTestPpoint, &point, justShort).status, kStPickPpointMissed);
+  const PickTestsSquare border{{9, 9, 0}, {10, 10, 0}};
+  EXPECT_EQ(PickTestsCallPick(PickTestPpoint, &point, border).status, 0);
+  const PickTestsSquare justShort{{9, 9, 0}, {9.9999, 10, 0}};
+  EXPECT_EQ(PickTestsCallPick(PickTestPpoint, &point, justShort).status, kStPickPpointMissed);
 }
 
 TEST_F(PickTestsTest, LinesInsideOrAcrossTheSquareAreHit) {
   const PLine inside = MakeLine(9.5, 0, 10.5, 0);
-  EXPECT_EQ(CallPick(PickTestPline, &inside, At(10, 0, 1)).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestPline, &inside, PickTestsAt(10, 0, 1)).status, 0);
   const PLine across = MakeLine(10, -50, 10, 50);
-  EXPECT_EQ(CallPick(PickTestPline, &across, At(10, 0, 1)).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestPline, &across, PickTestsAt(10, 0, 1)).status, 0);
   const PLine beside = MakeLine(12, -50, 12, 50);
-  EXPECT_EQ(CallPick(PickTestPline, &beside, At(10, 0, 1)).status, kStPickPlineMissed);
+  EXPECT_EQ(PickTestsCallPick(PickTestPline, &beside, PickTestsAt(10, 0, 1)).status, kStPickPlineMissed);
 }
 
 TEST_F(PickTestsTest, TheClipFrameCutsAwayWhatLiesOutsideItsBoxButNeverASpiral) {
-  const PickClip clip = FlatClip(100, 100, 200, 200);
+  const PickClip clip = PickTestsFlatClip(100, 100, 200, 200);
   const PPoint point = MakePoint(10, 10);
-  EXPECT_EQ(CallPick(PickTestPpoint, &point, At(10, 10, 1), 0, 0, &clip).status, kStPickPpointMissed);
+  EXPECT_EQ(PickTestsCallPick(PickTestPpoint, &point, PickTestsAt(10, 10, 1), 0, 0, &clip).status, kStPickPpointMissed);
   const PLine line = MakeLine(0, 0, 20, 0);
-  EXPECT_EQ(CallPick(PickTestPline, &line, At(10, 0, 1), 0, 0, &clip).status, kStPickPlineMissed);
+  EXPECT_EQ(PickTestsCallPick(PickTestPline, &line, PickTestsAt(10, 0, 1), 0, 0, &clip).status, kStPickPlineMissed);
   const PCircle circle = MakeCircle(0, 0, 10);
-  EXPECT_EQ(CallPick(PickTestPcircle, &circle, At(10, 0, 1), 0, 0, &clip).status, kStPickPcircleMissed);
+  EXPECT_EQ(PickTestsCallPick(PickTestPcircle, &circle, PickTestsAt(10, 0, 1), 0, 0, &clip).status,
+            kStPickPcircleMissed);
   const PArc arc = MakeArc(10, 0, 90, 0);
-  EXPECT_EQ(CallPick(PickTestParc, &arc, At(10, 0, 1), 0, 0, &clip).status, kStPickParcMissed);
+  EXPECT_EQ(PickTestsCallPick(PickTestParc, &arc, PickTestsAt(10, 0, 1), 0, 0, &clip).status, kStPickParcMissed);
   const PArc spiral = MakeArc(10, 0, 90, 3);
-  EXPECT_EQ(CallPick(PickTestSpiral, &spiral, At(10, 0, 1), 0, 0, &clip).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestSpiral, &spiral, PickTestsAt(10, 0, 1), 0, 0, &clip).status, 0);
 
   // Inside the clip box they are hit as before.
-  const PickClip wide = FlatClip(-100, -100, 100, 100);
-  EXPECT_EQ(CallPick(PickTestPline, &line, At(10, 0, 1), 0, 0, &wide).status, 0);
-  EXPECT_EQ(CallPick(PickTestPcircle, &circle, At(10, 0, 1), 0, 0, &wide).status, 0);
+  const PickClip wide = PickTestsFlatClip(-100, -100, 100, 100);
+  EXPECT_EQ(PickTestsCallPick(PickTestPline, &line, PickTestsAt(10, 0, 1), 0, 0, &wide).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestPcircle, &circle, PickTestsAt(10, 0, 1), 0, 0, &wide).status, 0);
 }
 
 TEST_F(PickTestsTest, ModelPrimitivesAreJudgedOnTheSheetAndReportedInModelCoordinates) {
@@ -318,10 +322,11 @@ TEST_F(PickTestsTest, ModelPrimitivesAreJudgedOnTheSheetAndReportedInModelCoordi
   sheetToModel.m[0][0] = sheetToModel.m[1][1] = sheetToModel.m[2][2] = 2.0;
   sheetToModel.m[3][0] = -200;
   const PCircle circle = MakeCircle(0, 0, 10);
-  const PickOut on = CallPick(PickTestPcircle, &circle, At(105, 0, 0.5), 0, 0, nullptr, modelToSheet, sheetToModel);
+  const PickTestsPickOut on =
+      PickTestsCallPick(PickTestPcircle, &circle, PickTestsAt(105, 0, 0.5), 0, 0, nullptr, modelToSheet, sheetToModel);
   ASSERT_EQ(on.status, 0);
   EXPECT_EQ(on.geometry[9], 10.0);
-  EXPECT_EQ(CallPick(PickTestPcircle, &circle, At(110, 0, 0.5), 0, 0, nullptr, modelToSheet).status,
+  EXPECT_EQ(PickTestsCallPick(PickTestPcircle, &circle, PickTestsAt(110, 0, 0.5), 0, 0, nullptr, modelToSheet).status,
             kStPickPcircleMissed);
 }
 
@@ -330,27 +335,27 @@ TEST_F(PickTestsTest, ModelPrimitivesAreJudgedOnTheSheetAndReportedInModelCoordi
 TEST_F(PickTestsTest, ATextIsHitOnItsFrameInsideItOrOnItsEnclosure) {
   SetSearchTextFrame(BoxFrame);
   PText text = MakeText();
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(10, 2, 0.5)).status, 0);  // on the right edge
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(5, 2, 0.5)).status, 0);   // inside, no edge near
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(5, -3, 0.5)).status, kStPickPtextNone);
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(10, 2, 0.5)).status, 0);  // on the right edge
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(5, 2, 0.5)).status, 0);   // inside, no edge near
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(5, -3, 0.5)).status, kStPickPtextNone);
   // A circle about the frame (style 4): its diameter is the frame's diagonal.
   text.dec.flags = 4u << 29;
   const double r = std::hypot(10.0, 4.0) / 2;
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(5, 2 - r, 0.2)).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(5, 2 - r, 0.2)).status, 0);
   // Rounded ends (style 3): half circles of radius 2 beyond the short sides.
   text.dec.flags = 3u << 29;
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(12, 2, 0.2)).status, 0);
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(-2, 2, 0.2)).status, 0);
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(5, 2 - r, 0.2)).status, kStPickPtextNone);
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(12, 2, 0.2)).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(-2, 2, 0.2)).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(5, 2 - r, 0.2)).status, kStPickPtextNone);
 }
 
 TEST_F(PickTestsTest, ATextWithoutAFrameIsSkipped) {
   PText text = MakeText();
   // No text layout installed.
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(5, 2, 0.5)).status, kStPickPtextNone);
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(5, 2, 0.5)).status, kStPickPtextNone);
   SetSearchTextFrame(BoxFrame);
   text.text = const_cast<char*>("");
-  EXPECT_EQ(CallPick(PickTestPtext, &text, At(0, 0, 0.5)).status, kStPickPtextNone);
+  EXPECT_EQ(PickTestsCallPick(PickTestPtext, &text, PickTestsAt(0, 0, 0.5)).status, kStPickPtextNone);
 }
 
 TEST_F(PickTestsTest, ATextIsReportedWithoutItsChildrenAndWithTheDimensionSizes) {
@@ -371,7 +376,7 @@ TEST_F(PickTestsTest, ATextIsReportedWithoutItsChildrenAndWithTheDimensionSizes)
   for (const MeasureSizeRecord* m : measures) {
     SCOPED_TRACE(m ? "with measuresize" : "without");
     CurrentMeasureSize = m;
-    const PickOut out = CallPick(PickTestPtext, &text, At(5, 2, 0.5));
+    const PickTestsPickOut out = PickTestsCallPick(PickTestPtext, &text, PickTestsAt(5, 2, 0.5));
     ASSERT_EQ(out.status, 0);
     EXPECT_EQ(LastFrameMeasure, m);
     PText got;
@@ -385,7 +390,7 @@ TEST_F(PickTestsTest, ATextIsReportedWithoutItsChildrenAndWithTheDimensionSizes)
   }
   // Other size modes keep their own sizes.
   text.size_mode = 0;
-  const PickOut plain = CallPick(PickTestPtext, &text, At(5, 2, 0.5));
+  const PickTestsPickOut plain = PickTestsCallPick(PickTestPtext, &text, PickTestsAt(5, 2, 0.5));
   PText got;
   std::memcpy(&got, plain.geometry, sizeof got);
   EXPECT_EQ(got.size_mode, 0);
@@ -397,8 +402,8 @@ TEST_F(PickTestsTest, ATextIsReportedWithoutItsChildrenAndWithTheDimensionSizes)
 TEST_F(PickTestsTest, APipeReportsItsEndCirclesThenItsSides) {
   // A short pipe: both end circles and one side line meet the square.
   const PPipe pipe = MakePipe(0, 1, 5);
-  const Square sq = At(0.5, 5, 1);
-  const PickOut first = CallPick(PickTestPpipe, &pipe, sq);
+  const PickTestsSquare sq = PickTestsAt(0.5, 5, 1);
+  const PickTestsPickOut first = PickTestsCallPick(PickTestPpipe, &pipe, sq);
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.subIndex, 0);
   EXPECT_EQ(first.hitKind, 124);
@@ -406,13 +411,13 @@ TEST_F(PickTestsTest, APipeReportsItsEndCirclesThenItsSides) {
   EXPECT_EQ(first.Written(), kPickGeometryCircle);
   EXPECT_EQ(first.geometry[0], 0.0);
 
-  const PickOut second = CallPick(PickTestPpipe, &pipe, sq, 1, first.subIndex);
+  const PickTestsPickOut second = PickTestsCallPick(PickTestPpipe, &pipe, sq, 1, first.subIndex);
   ASSERT_EQ(second.status, 0);
   EXPECT_EQ(second.subIndex, 1);
   EXPECT_EQ(second.color, 4);
   EXPECT_EQ(second.geometry[0], 1.0);
 
-  const PickOut side = CallPick(PickTestPpipe, &pipe, sq, 1, second.subIndex);
+  const PickTestsPickOut side = PickTestsCallPick(PickTestPpipe, &pipe, sq, 1, second.subIndex);
   ASSERT_EQ(side.status, 0);
   EXPECT_TRUE(side.subIndex == 2 || side.subIndex == 3) << side.subIndex;
   EXPECT_EQ(side.hitKind, 154);
@@ -420,26 +425,26 @@ TEST_F(PickTestsTest, APipeReportsItsEndCirclesThenItsSides) {
   EXPECT_EQ(side.style, 0x0607);
   const int n = static_cast<int>(side.geometry[0]);
   ASSERT_GE(n, 2);
-  EXPECT_EQ(side.geometry[1], kUntouched);
-  EXPECT_EQ(side.geometry[2], kUntouched);
+  EXPECT_EQ(side.geometry[1], kPickTestsUntouched);
+  EXPECT_EQ(side.geometry[2], kPickTestsUntouched);
   EXPECT_EQ(side.Written(), 3 + 3 * n);
   for (int i = 0; i < n; ++i) EXPECT_NEAR(side.geometry[3 + 3 * i + 1], 5.0, 1e-6) << i;
 
   // The other side lies at y = -5, away from the square.
-  EXPECT_EQ(CallPick(PickTestPpipe, &pipe, sq, 1, side.subIndex).status, kStPickPpipeMissed);
+  EXPECT_EQ(PickTestsCallPick(PickTestPpipe, &pipe, sq, 1, side.subIndex).status, kStPickPpipeMissed);
 }
 
 TEST_F(PickTestsTest, APipeSideIsFoundAlongItsLengthAndOnlyTheMaskSkipsIt) {
   PPipe pipe = MakePipe(0, 100, 5);
-  const PickOut lower = CallPick(PickTestPpipe, &pipe, At(50, -5, 1));
+  const PickTestsPickOut lower = PickTestsCallPick(PickTestPpipe, &pipe, PickTestsAt(50, -5, 1));
   ASSERT_EQ(lower.status, 0);
   EXPECT_EQ(lower.hitKind, 154);
   EXPECT_NEAR(lower.geometry[4], -5.0, 1e-6);
-  EXPECT_EQ(CallPick(PickTestPpipe, &pipe, At(50, 0, 1)).status, kStPickPpipeMissed);
+  EXPECT_EQ(PickTestsCallPick(PickTestPpipe, &pipe, PickTestsAt(50, 0, 1)).status, kStPickPpipeMissed);
   // A continued test is no reason to skip a pipe: it resumes.
-  EXPECT_EQ(CallPick(PickTestPpipe, &pipe, At(100, 0, 1), 1, 0).status, 0);
+  EXPECT_EQ(PickTestsCallPick(PickTestPpipe, &pipe, PickTestsAt(100, 0, 1), 1, 0).status, 0);
   pipe.atr = 0x08;
-  EXPECT_EQ(CallPick(PickTestPpipe, &pipe, At(50, -5, 1)).status, kStPickPpipeSkipped);
+  EXPECT_EQ(PickTestsCallPick(PickTestPpipe, &pipe, PickTestsAt(50, -5, 1)).status, kStPickPpipeSkipped);
 }
 
 // ---- Aperture dispatch ----------------------------------------------------------------
@@ -454,10 +459,10 @@ TEST_F(PickTestsTest, TheApertureDispatchReportsThePositionOfTheFirstPrimitiveHi
   ASSERT_EQ(AddSubrecords(e, kKindStyle, {&style}), 0);
   ASSERT_EQ(AddSubrecords(e, kKindPline, {&far, &near1, &near2}), 0);
   int index = -1;
-  const Square sq = At(10, 0, 1);
+  const PickTestsSquare sq = PickTestsAt(10, 0, 1);
   EXPECT_EQ(TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, e, 8, &index, TessellationSettings{}), 0);
   EXPECT_EQ(index, 4);
-  const Square nothing = At(50, 50, 1);
+  const PickTestsSquare nothing = PickTestsAt(50, 50, 1);
   EXPECT_EQ(
       TestPrimitiveInAperture(nothing.min, nothing.max, UnitMatrix, UnitMatrix, e, 8, &index, TessellationSettings{}),
       kStApertureNoPrimitive);
@@ -474,7 +479,7 @@ TEST_F(PickTestsTest, TheApertureDispatchPassesOverSkippedAndHiddenPrimitives) {
   line.col = 0;  // the entity's colour, 5
   line.sty = 0;
   ASSERT_EQ(AddSubrecords(e, kKindPline, {&line}), 0);
-  const Square sq = At(10, 0, 1);
+  const PickTestsSquare sq = PickTestsAt(10, 0, 1);
   int index = 0;
   auto test = [&] {
     return TestPrimitiveInAperture(sq.min, sq.max, UnitMatrix, UnitMatrix, e, 8, &index, TessellationSettings{});
@@ -498,7 +503,7 @@ TEST_F(PickTestsTest, APipeAndATwoSectionSolidAreFilteredByTheirOwnRules) {
   PPipe pipe = MakePipe(0, 100, 5);
   pipe.col = pipe.sta.col = pipe.end.col = 5;
   ASSERT_EQ(AddSubrecords(pipeEntity, kKindPpipe, {&pipe}), 0);
-  const Square onSide = At(50, 5, 1);
+  const PickTestsSquare onSide = PickTestsAt(50, 5, 1);
   int index = 0;
   EXPECT_EQ(TestPrimitiveInAperture(onSide.min, onSide.max, UnitMatrix, UnitMatrix, pipeEntity, 8, &index,
                                     TessellationSettings{}),
@@ -507,9 +512,9 @@ TEST_F(PickTestsTest, APipeAndATwoSectionSolidAreFilteredByTheirOwnRules) {
   // A straight two-section solid: the section lines across x at 0 and 100.
   SLine2 solid{};
   for (int i = 0; i < 2; ++i) {
-    Set3(solid.s[i].o, 100.0 * i, 0, 0);
-    Set3(solid.s[i].x, 0, 1, 0);
-    Set3(solid.s[i].z, 1, 0, 0);
+    PickTestsSet3(solid.s[i].o, 100.0 * i, 0, 0);
+    PickTestsSet3(solid.s[i].x, 0, 1, 0);
+    PickTestsSet3(solid.s[i].z, 1, 0, 0);
     solid.s[i].w = 10;
     solid.l[i] = 1;
   }
@@ -518,7 +523,7 @@ TEST_F(PickTestsTest, APipeAndATwoSectionSolidAreFilteredByTheirOwnRules) {
   solid.s[1].col = 5;
   Index* solidEntity = NewEntity();
   ASSERT_EQ(AddSubrecords(solidEntity, kKindSline2, {&solid}), 0);
-  const Square onEnd = At(0, 0, 1);
+  const PickTestsSquare onEnd = PickTestsAt(0, 0, 1);
   EXPECT_EQ(TestPrimitiveInAperture(onEnd.min, onEnd.max, UnitMatrix, UnitMatrix, solidEntity, 8, &index,
                                     TessellationSettings{}),
             0)
@@ -531,7 +536,7 @@ TEST_F(PickTestsTest, APipeAndATwoSectionSolidAreFilteredByTheirOwnRules) {
 
 TEST_F(PickTestsTest, AStoredTextTakesItsFrameFromTheSearchTextLayout) {
   const PText text = MakeText();
-  const Square inside = At(5, 2, 0.5);
+  const PickTestsSquare inside = PickTestsAt(5, 2, 0.5);
   EXPECT_EQ(ApertureTestPtext(inside.min, inside.max, UnitMatrix, UnitMatrix, &text, 8, TessellationSettings{}),
             ApertureMissed(kApertureSourcePtext));
   SetSearchTextFrame(BoxFrame);
@@ -563,7 +568,7 @@ struct PickCall {
 
 class PickDispatchTest : public PickTestsTest {
  protected:
-  PickCall Pick(const Index* e, const Square& sq, int continueFlag = 0, const PickCall* previous = nullptr,
+  PickCall Pick(const Index* e, const PickTestsSquare& sq, int continueFlag = 0, const PickCall* previous = nullptr,
                 const char* name = nullptr) {
     PickCall call;
     if (previous) {
@@ -584,7 +589,7 @@ TEST_F(PickDispatchTest, AContinuedPickSkipsTheReportedOnePartPrimitiveAndGoesOn
   const PLine b = MakeLine(10, -10, 10, 10);
   ASSERT_EQ(AddSubrecords(e, kKindColor, {&color}), 0);
   ASSERT_EQ(AddSubrecords(e, kKindPline, {&a, &b}), 0);
-  const Square sq = At(10, 0, 1);
+  const PickTestsSquare sq = PickTestsAt(10, 0, 1);
   const PickCall first = Pick(e, sq);
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.position, 2);
@@ -604,7 +609,7 @@ TEST_F(PickDispatchTest, AMultiPartPrimitiveResumesAtItsNextPart) {
   Index* e = NewEntity();
   const PPipe pipe = MakePipe(0, 1, 5);
   ASSERT_EQ(AddSubrecords(e, kKindPpipe, {&pipe}), 0);
-  const Square sq = At(0.5, 0, 1);
+  const PickTestsSquare sq = PickTestsAt(0.5, 0, 1);
   const PickCall first = Pick(e, sq);
   ASSERT_EQ(first.status, 0);
   EXPECT_EQ(first.position, 1);
@@ -622,7 +627,7 @@ TEST_F(PickDispatchTest, ColourAndStyleZeroStandForTheEntitys) {
   line.col = 0;
   line.sty = 0;
   ASSERT_EQ(AddSubrecords(plain, kKindPline, {&line}), 0);
-  const Square sq = At(10, 0, 1);
+  const PickTestsSquare sq = PickTestsAt(10, 0, 1);
   PickCall got = Pick(plain, sq);
   ASSERT_EQ(got.status, 0);
   EXPECT_EQ(got.color, 0);
@@ -644,15 +649,15 @@ TEST_F(PickDispatchTest, KindsWithoutABuiltTestAnswerAMiss) {
   Index* none = NewEntity();
   const int32_t color = 9;
   ASSERT_EQ(AddSubrecords(none, kKindColor, {&color}), 0);
-  EXPECT_EQ(Pick(none, At(0, 0, 1)).status, kStPickNoTest);
+  EXPECT_EQ(Pick(none, PickTestsAt(0, 0, 1)).status, kStPickNoTest);
   Index* face = NewEntity();
   SCircle rect{};
-  Set3(rect.x, 1, 0, 0);
-  Set3(rect.z, 0, 0, 1);
+  PickTestsSet3(rect.x, 1, 0, 0);
+  PickTestsSet3(rect.z, 0, 0, 1);
   rect.r[0] = rect.r[1] = 10;
   ASSERT_EQ(AddSubrecords(face, kKindSrectangle, {&rect}), 0);
   // The flat shapes and the solids have their tests now: its edge is hit.
-  EXPECT_EQ(Pick(face, At(5, 0, 1)).status, 0);
+  EXPECT_EQ(Pick(face, PickTestsAt(5, 0, 1)).status, 0);
 }
 
 TEST_F(PickDispatchTest, AHiddenLineChildNamedAsTheViewStandsForItsPrimitive) {
@@ -683,7 +688,7 @@ TEST_F(PickDispatchTest, AHiddenLineChildNamedAsTheViewStandsForItsPrimitive) {
   EXPECT_EQ(found, nullptr);
   EXPECT_NE(FindNamedChildEntity(kKindPpoint, parent->lastSubrecord->data, "V1", &found), 0);
 
-  const Square sq = At(10, 0, 1);
+  const PickTestsSquare sq = PickTestsAt(10, 0, 1);
   EXPECT_NE(Pick(parent, sq, 0, nullptr, "V1").status, 0) << "switch off: the parent's own line";
   SearchHiddenLine = 1;
   const PickCall got = Pick(parent, sq, 0, nullptr, "V1");

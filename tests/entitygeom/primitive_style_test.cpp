@@ -13,9 +13,9 @@ namespace {
 
 // A block big enough for every primitive layout, with the common head
 // filled in: flag byte 0x85, colour 0x1234, line type 0x56, line width 0x78.
-struct Block {
+struct PrimitiveStyleBlock {
   alignas(8) unsigned char bytes[1024] = {};
-  Block() {
+  PrimitiveStyleBlock() {
     bytes[0] = 0x85;
     const uint16_t col = 0x1234;
     const uint16_t sty = 0x7856;
@@ -27,7 +27,7 @@ struct Block {
 TEST(PrimitiveStyleTest, EveryPrimitiveKindGivesItsHead) {
   std::vector<int32_t> kinds = {122, 123, 124, 125, 126, 131, 132, 135, 138, 157, 160, 161, 162, 163, 164, 184};
   for (int32_t k = 140; k <= 154; ++k) kinds.push_back(k);
-  const Block block;
+  const PrimitiveStyleBlock block;
   for (int32_t kind : kinds) {
     int flags = -1, color = -1, type = -1, width = -1;
     ASSERT_EQ(GetPrimitiveStyle(kind, block.bytes, &flags, &color, &type, &width), 0) << kind;
@@ -58,7 +58,7 @@ TEST(PrimitiveStyleTest, ReadsTheFieldsOfRealLayouts) {
 }
 
 TEST(PrimitiveStyleTest, OtherKindsAndMissingDataFailWithoutTouchingTheOutputs) {
-  const Block block;
+  const PrimitiveStyleBlock block;
   struct Case {
     int32_t kind;
     const void* data;

@@ -19,10 +19,10 @@
 
 namespace {
 
-struct EntityDeleter {
+struct TransformEntityDeleter {
   void operator()(Index* e) const { FreeEntity(e); }
 };
-using EntityPtr = std::unique_ptr<Index, EntityDeleter>;
+using TransformEntityPtr = std::unique_ptr<Index, TransformEntityDeleter>;
 
 // ---------------------------------------------------------------------------
 // The field roles of every kind a matrix move maps, as byte positions in the
@@ -37,7 +37,7 @@ struct Field {
   Role role;
 };
 
-struct KindCase {
+struct TransformKindCase {
   const char* name;
   int32_t kind;
   int32_t mode;
@@ -58,7 +58,7 @@ int RoleBytes(Role r) {
 
 // Fields of a planar section whose centre lies at `o`: centre, reference
 // and axis direction, two sizes.
-std::vector<Field> Section(int o) { return {{o, kP}, {o + 24, kD}, {o + 48, kD}, {o + 72, kL}, {o + 80, kL}}; }
+std::vector<Field> TransformSection(int o) { return {{o, kP}, {o + 24, kD}, {o + 48, kD}, {o + 72, kL}, {o + 80, kL}}; }
 std::vector<Field> Circle(int o) {  // a pcircle-like record whose centre lies at o
   return {{o, kP}, {o + 24, kL}, {o + 32, kL}, {o + 48, kD}, {o + 72, kD}};
 }
@@ -68,8 +68,8 @@ std::vector<Field> Join(std::initializer_list<std::vector<Field>> parts) {
   return all;
 }
 
-const std::vector<KindCase>& Cases() {
-  static const std::vector<KindCase> cases = {
+const std::vector<TransformKindCase>& TransformCases() {
+  static const std::vector<TransformKindCase> cases = {
       {"loc", kKindLoc, 1, {{0, kP}}},
       {"dloc", kKindDloc, 0, {{0, kPP}}},
       {"loc2", kKindLoc2, 1, {{0, kP}, {24, kP}}},
@@ -82,32 +82,32 @@ const std::vector<KindCase>& Cases() {
       {"spiral", kKindSpiral, 1, {{24, kP}, {48, kL}, {56, kL}, {64, kR}, {72, kD}, {96, kD}}},
       {"ppipe", kKindPpipe, 1, Join({Circle(40), Circle(160)})},
       {"pclip", kKindPclip, 1, {{8, kP}, {32, kP}, {56, kD}, {80, kD}}},
-      {"scircle", kKindScircle, 1, Section(32)},
-      {"srectangle", kKindSrectangle, 1, Section(32)},
-      {"sellipse", kKindSellipse, 1, Section(32)},
-      {"sarc", kKindSarc, 1, Section(24)},
-      {"selliparc", kKindSelliparc, 1, Section(24)},
-      {"sfan", kKindSfan, 1, Section(32)},
+      {"scircle", kKindScircle, 1, TransformSection(32)},
+      {"srectangle", kKindSrectangle, 1, TransformSection(32)},
+      {"sellipse", kKindSellipse, 1, TransformSection(32)},
+      {"sarc", kKindSarc, 1, TransformSection(24)},
+      {"selliparc", kKindSelliparc, 1, TransformSection(24)},
+      {"sfan", kKindSfan, 1, TransformSection(32)},
       {"spolygon", kKindSpolygon, 1, {{32, kP}, {56, kD}, {80, kD}, {104, kL}}},
       // The widths at 120 and 216 stay.
       {"sline2", kKindSline2, 1, {{48, kP}, {72, kD}, {96, kD}, {144, kP}, {168, kD}, {192, kD}, {232, kL}, {240, kL}}},
-      {"scircle2", kKindScircle2, 1, Join({Section(64), Section(184), {{280, kL}}})},
-      {"sellipse2", kKindSellipse2, 1, Join({Section(64), Section(184), {{280, kL}}})},
-      {"sarc2", kKindSarc2, 1, Join({Section(56), Section(184), {{296, kL}}})},
+      {"scircle2", kKindScircle2, 1, Join({TransformSection(64), TransformSection(184), {{280, kL}}})},
+      {"sellipse2", kKindSellipse2, 1, Join({TransformSection(64), TransformSection(184), {{280, kL}}})},
+      {"sarc2", kKindSarc2, 1, Join({TransformSection(56), TransformSection(184), {{296, kL}}})},
       {"srectangle2", kKindSrectangle2, 1,
-       Join({Section(88), Section(208), {{312, kL}, {320, kL}, {328, kL}, {336, kL}}})},
+       Join({TransformSection(88), TransformSection(208), {{312, kL}, {320, kL}, {328, kL}, {336, kL}}})},
       {"srectangle8", kKindSrectangle8, 1,
-       Join({Section(88),
-             Section(208),
+       Join({TransformSection(88),
+             TransformSection(208),
              {{312, kL}, {320, kL}, {328, kL}, {336, kL}},
              {{344, kD}, {368, kD}, {392, kD}, {416, kD}, {440, kD}, {464, kD}, {488, kD}, {512, kD}}})},
-      {"sfan2", kKindSfan2, 1, Join({Section(80), Section(216), {{328, kL}}})},
+      {"sfan2", kKindSfan2, 1, Join({TransformSection(80), TransformSection(216), {{328, kL}}})},
       {"spolygon2",
        kKindSpolygon2,
        1,
        {{64, kP}, {88, kD}, {112, kD}, {136, kL}, {184, kP}, {208, kD}, {232, kD}, {256, kL}, {280, kL}}},
       {"sball", kKindSball, 1, {{32, kP}, {56, kL}}},
-      {"srectcircle", kKindSrectcircle, 1, Join({Section(64), Section(184)})},
+      {"srectcircle", kKindSrectcircle, 1, Join({TransformSection(64), TransformSection(184)})},
       {"pellipse", kKindPellipse, 1, {{24, kP}, {48, kL}, {56, kL}, {64, kD}, {88, kD}}},
       {"pelliparc", kKindPelliparc, 1, {{24, kP}, {48, kL}, {56, kL}, {64, kD}, {88, kD}}},
       // Left alone whatever the matrix.
@@ -124,9 +124,9 @@ const std::vector<KindCase>& Cases() {
 // A block of a kind: every byte that is no mapped field holds a pattern
 // (so that a stray write shows), mapped fields hold plain values, and the
 // child-chain word is null.
-class Block {
+class TransformBlock {
  public:
-  explicit Block(const KindCase& c) : kind_(c.kind), size_(GetSubrecordKindSize(c.kind)) {
+  explicit TransformBlock(const TransformKindCase& c) : kind_(c.kind), size_(GetSubrecordKindSize(c.kind)) {
     storage_.assign(static_cast<size_t>(size_) / 8 + 1, 0.0);
     for (int i = 0; i < size_; ++i) Bytes()[i] = static_cast<uint8_t>(i * 37 + 11);
     const int child = ChildChainOffset(kind_);
@@ -179,8 +179,8 @@ void Map(const Matrix4d& m, const double* in, int dims, bool translate, double* 
 
 // Checks every field against what the matrix move should give and every
 // other byte against the block before the move.
-void ExpectMoved(const KindCase& c, const std::vector<uint8_t>& before, const uint8_t* after, const Matrix4d& m,
-                 double s, bool translate, bool scaleRise) {
+void ExpectMoved(const TransformKindCase& c, const std::vector<uint8_t>& before, const uint8_t* after,
+                 const Matrix4d& m, double s, bool translate, bool scaleRise) {
   std::vector<bool> mapped(before.size(), false);
   for (const Field& f : c.fields) {
     for (int i = 0; i < RoleBytes(f.role); ++i) mapped[static_cast<size_t>(f.offset + i)] = true;
@@ -257,9 +257,9 @@ TEST_F(transformSubrecord, EveryKindFollowsTheMatrixAndComesBackUnderTheInverse)
   GeneralMatrices(&m, &inverse);
   ASSERT_NEAR(MatrixScaleFactor(m), 2.0, 1e-12);
   const double s = 2.0, back = 0.5;
-  for (const KindCase& c : Cases()) {
+  for (const TransformKindCase& c : TransformCases()) {
     SCOPED_TRACE(c.name);
-    Block block(c);
+    TransformBlock block(c);
     const std::vector<uint8_t> start(block.Bytes(), block.Bytes() + block.size());
     SubrecordNode node = block.Node();
     EXPECT_EQ(TransformSubrecord(&node, c.mode, 0, &s, &m), 0);
@@ -282,9 +282,9 @@ TEST_F(transformSubrecord, IdentityKeepsPointsAndLengthsAndRenormalisesDirection
   Matrix4d id;
   MatrixIdentity(&id);
   const double one = 1.0;
-  for (const KindCase& c : Cases()) {
+  for (const TransformKindCase& c : TransformCases()) {
     SCOPED_TRACE(c.name);
-    Block block(c);
+    TransformBlock block(c);
     for (const Field& f : c.fields)
       if (f.role == kD) {  // not of unit length
         double* d = block.At(f.offset);
@@ -455,7 +455,7 @@ TEST_F(transformSubrecord, MeshMovesOnlyItsUsedGridPoints) {
 // ---------------------------------------------------------------------------
 // Texts.
 
-PText FlatText(double angle) {
+PText TransformFlatText(double angle) {
   PText t{};
   t.p[0] = 1.0;
   t.angle_mode = 0;
@@ -488,14 +488,14 @@ TEST_F(transformSubrecord, FlatTextAnglesTurnOnlyOnRequest) {
   const double one = 1.0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PText t = FlatText(c.angle);
+    PText t = TransformFlatText(c.angle);
     SubrecordNode node{kKindPtext, sizeof t, &t, nullptr};
     EXPECT_EQ(TransformSubrecord(&node, 1, c.flags, &one, c.m), 0);
     EXPECT_NEAR(t.a, c.want, 1e-6);
   }
 
   // Without the flag the insertion point still moves.
-  PText t = FlatText(0.0);
+  PText t = TransformFlatText(0.0);
   SubrecordNode node{kKindPtext, sizeof t, &t, nullptr};
   TransformSubrecord(&node, 1, 0, &one, &quarter);
   EXPECT_NEAR(t.p[0], 0.0, 1e-9);
@@ -517,7 +517,7 @@ TEST_F(transformSubrecord, TextSizesFollowTheSizeMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("size mode " + std::to_string(c.sizeMode) + " flags " + std::to_string(c.flags));
-    PText t = FlatText(0.0);
+    PText t = TransformFlatText(0.0);
     t.size_mode = c.sizeMode;
     t.ow = 4.0, t.oh = 5.0, t.lr = 6.0, t.ud = 7.0;
     SubrecordNode node{kKindPtext, sizeof t, &t, nullptr};
@@ -580,8 +580,8 @@ TEST_F(transformSubrecord, OrientedTextSizesFollowTheStretchOfTheirDirections) {
 
 class transformLinear : public transformSubrecord {};
 
-EntityPtr EntityWith(int32_t kind, const void* block) {
-  EntityPtr e(AllocEntity());
+TransformEntityPtr TransformEntityWith(int32_t kind, const void* block) {
+  TransformEntityPtr e(AllocEntity());
   EXPECT_EQ(AddSubrecords(e.get(), kind, {block}), 0);
   return e;
 }
@@ -589,10 +589,10 @@ EntityPtr EntityWith(int32_t kind, const void* block) {
 TEST_F(transformLinear, EveryKindScalesAxisByAxisAndLengthsByTheXStretch) {
   const Matrix4d m = Diagonal(2.0, 3.0, 4.0);
   const Matrix4d inverse = Diagonal(0.5, 1.0 / 3.0, 0.25);
-  for (const KindCase& c : Cases()) {
+  for (const TransformKindCase& c : TransformCases()) {
     SCOPED_TRACE(c.name);
-    Block block(c);
-    EntityPtr e = EntityWith(c.kind, block.Bytes());
+    TransformBlock block(c);
+    TransformEntityPtr e = TransformEntityWith(c.kind, block.Bytes());
     auto* data = static_cast<uint8_t*>(e->firstSubrecord->data);
     const std::vector<uint8_t> start(data, data + block.size());
     EXPECT_EQ(TransformEntityLinear(e.get(), c.mode, &m), 0);
@@ -613,7 +613,7 @@ TEST_F(transformLinear, TranslationIsNeverApplied) {
   MatrixTranslate(Point3d{7.0, 8.0, 9.0}, 1, &shift);
   PLine line{};
   line.s[0] = 1.0, line.e[2] = 2.0;
-  EntityPtr e = EntityWith(kKindPline, &line);
+  TransformEntityPtr e = TransformEntityWith(kKindPline, &line);
   double loc[3] = {1.0, 2.0, 3.0};
   ASSERT_EQ(AddSubrecords(e.get(), kKindLoc, {loc}), 0);
   EXPECT_EQ(TransformEntityLinear(e.get(), 1, &shift), 0);
@@ -631,7 +631,7 @@ TEST_F(transformLinear, ArcRadiiScaleAndTheRiseStays) {
   PArc arc{};
   arc.r[0] = 5.0, arc.r[1] = 6.0, arc.a = 5.0, arc.s = 10.0, arc.e = 80.0;
   arc.x[0] = 1.0, arc.y[1] = 1.0;
-  EntityPtr e = EntityWith(kKindParc, &arc);
+  TransformEntityPtr e = TransformEntityWith(kKindParc, &arc);
   Matrix4d twice;
   MatrixScale(2.0, &twice);
   TransformEntityLinear(e.get(), 1, &twice);
@@ -654,7 +654,7 @@ TEST_F(transformLinear, PlacementsFollowTheModeAndChildTextsKeepTheirAngle) {
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode));
     double loc[3] = {1.0, 0.0, 0.0}, dloc[2] = {1.0, 0.0};
-    EntityPtr e = EntityWith(kKindLoc, loc);
+    TransformEntityPtr e = TransformEntityWith(kKindLoc, loc);
     ASSERT_EQ(AddSubrecords(e.get(), kKindDloc, {dloc}), 0);
     TransformEntityLinear(e.get(), c.mode, &quarter);
     double locOut[3], dlocOut[2];
@@ -666,15 +666,15 @@ TEST_F(transformLinear, PlacementsFollowTheModeAndChildTextsKeepTheirAngle) {
 
   // A flat text at 120 degrees on the entity and one in the child chain of
   // its line: only the entity's own text turns (to 210, folded to -150).
-  PText childText = FlatText(120.0);
-  EntityPtr child(AllocEntity());
+  PText childText = TransformFlatText(120.0);
+  TransformEntityPtr child(AllocEntity());
   ASSERT_EQ(AddSubrecords(child.get(), kKindPtext, {&childText}), 0);
   PLine line{};
   line.children = child.release();
-  EntityPtr owner(AllocEntity());
+  TransformEntityPtr owner(AllocEntity());
   // The node takes the chain over.
   ASSERT_EQ(AddSubrecords(owner.get(), kKindPline, {&line}, ChildCopy::kShare), 0);
-  PText ownText = FlatText(120.0);
+  PText ownText = TransformFlatText(120.0);
   ASSERT_EQ(AddSubrecords(owner.get(), kKindPtext, {&ownText}), 0);
   EXPECT_EQ(TransformEntityLinear(owner.get(), 1 | 0x10, &quarter), 0);
   PText out{};
@@ -692,7 +692,7 @@ TEST_F(transformLinear, NullEntityGivesZero) {
   Matrix4d id;
   MatrixIdentity(&id);
   EXPECT_EQ(TransformEntityLinear(nullptr, 1, &id), 0);
-  EntityPtr empty(AllocEntity());
+  TransformEntityPtr empty(AllocEntity());
   EXPECT_EQ(TransformEntityLinear(empty.get(), 1, &id), 0);
   EXPECT_EQ(TransformEntityLinear(empty.get(), 1, nullptr), 0);
 }

@@ -18,15 +18,15 @@
 namespace {
 
 constexpr int kClassLine = 51;
-constexpr double kEps = 1e-6;
+constexpr double kViewExtentsEps = 1e-6;
 
-void Set3(double v[3], double x, double y, double z) {
+void ViewExtentsSet3(double v[3], double x, double y, double z) {
   v[0] = x;
   v[1] = y;
   v[2] = z;
 }
 
-PLine Line(Point3d s, Point3d e) {
+PLine ViewExtentsLine(Point3d s, Point3d e) {
   PLine l{};
   PointToArray(s, l.s);
   PointToArray(e, l.e);
@@ -44,7 +44,7 @@ Index* StoreModelEntity(int32_t kind, const void* primitive, int layer = 3, int 
   return e;
 }
 
-void ExpectPoint(const Point3d& got, const Point3d& want, double tol = kEps) {
+void ViewExtentsExpectPoint(const Point3d& got, const Point3d& want, double tol = kViewExtentsEps) {
   EXPECT_NEAR(got.x, want.x, tol);
   EXPECT_NEAR(got.y, want.y, tol);
   EXPECT_NEAR(got.z, want.z, tol);
@@ -76,40 +76,40 @@ class ViewExtentsTest : public ::testing::Test {
 // A frame turned by 30 degrees about Z: the line (0,0,0)-(100,0,0) lies at
 // x 0..86.6, y -50..0 in frame axes and is cut at the frame's x = 50.
 TEST_F(ViewExtentsTest, RotatedFrameCutsTheUnionAndMapsItBack) {
-  const PLine l = Line({0, 0, 0}, {100, 0, 0});
+  const PLine l = ViewExtentsLine({0, 0, 0}, {100, 0, 0});
   StoreModelEntity(kKindPline, &l);
   const double c = std::cos(DegToRad(30)), s = std::sin(DegToRad(30));
   Point3d out[8];
   ASSERT_EQ(Extents({c, s, 0}, {-s, c, 0}, {0, -100, -10}, {50, 100, 10}, out), 1);
   // Corner 0 is frame (0, -50, 0): -50 along the reference; corner 2 is
   // frame (50, 0, 0): 50 along the axis.
-  ExpectPoint(out[0], {25.0, -43.30127019, 0}, 1e-6);
-  ExpectPoint(out[1], {0, 0, 0});
-  ExpectPoint(out[2], {43.30127019, 25.0, 0}, 1e-6);
-  ExpectPoint(out[3], {68.30127019, -18.30127019, 0}, 1e-6);
-  for (int i = 0; i < 4; ++i) ExpectPoint(out[i + 4], out[i]);
+  ViewExtentsExpectPoint(out[0], {25.0, -43.30127019, 0}, 1e-6);
+  ViewExtentsExpectPoint(out[1], {0, 0, 0});
+  ViewExtentsExpectPoint(out[2], {43.30127019, 25.0, 0}, 1e-6);
+  ViewExtentsExpectPoint(out[3], {68.30127019, -18.30127019, 0}, 1e-6);
+  for (int i = 0; i < 4; ++i) ViewExtentsExpectPoint(out[i + 4], out[i]);
 }
 
 // The frame box cuts the union on z unless the frame is flat; a flat frame
 // takes primitives at any height and keeps their z range.
 TEST_F(ViewExtentsTest, FlatFrameIgnoresHeightDeepFrameCutsIt) {
-  const PLine high = Line({10, 10, 500}, {20, 20, 900});
+  const PLine high = ViewExtentsLine({10, 10, 500}, {20, 20, 900});
   StoreModelEntity(kKindPline, &high);
   const Point3d x{1, 0, 0}, y{0, 1, 0};
   Point3d out[8];
   ASSERT_EQ(Extents(x, y, {0, 0, 0}, {100, 100, 0}, out), 1);
-  ExpectPoint(out[0], {10, 10, 500});
-  ExpectPoint(out[6], {20, 20, 900});
+  ViewExtentsExpectPoint(out[0], {10, 10, 500});
+  ViewExtentsExpectPoint(out[6], {20, 20, 900});
 
   ASSERT_EQ(Extents(x, y, {0, 0, 600}, {100, 100, 700}, out), 1);
-  ExpectPoint(out[0], {10, 10, 600});
-  ExpectPoint(out[6], {20, 20, 700});
+  ViewExtentsExpectPoint(out[0], {10, 10, 600});
+  ViewExtentsExpectPoint(out[6], {20, 20, 700});
 
   // A deep frame below the line sees nothing, and leaves the output alone.
   Point3d untouched[8];
   for (Point3d& p : untouched) p = {7, 7, 7};
   EXPECT_EQ(Extents(x, y, {0, 0, 0}, {100, 100, 100}, untouched), 0);
-  ExpectPoint(untouched[0], {7, 7, 7});
+  ViewExtentsExpectPoint(untouched[0], {7, 7, 7});
 }
 
 // Only what the view draws widens the extents: each case adds one far
@@ -140,9 +140,9 @@ TEST_F(ViewExtentsTest, HiddenAndForeignEntitiesTakeNoPart) {
     std::memset(types_, 0, sizeof types_);
     // A layer mask bit 1 alone (left out of searches) still draws.
     layers_[3] = 1;
-    const PLine drawn = Line({0, 0, 0}, {10, 0, 0});
+    const PLine drawn = ViewExtentsLine({0, 0, 0}, {10, 0, 0});
     StoreModelEntity(kKindPline, &drawn);
-    PLine far = Line({-5000, 3000, 0}, {-5000 + c.length, 3000, 0});
+    PLine far = ViewExtentsLine({-5000, 3000, 0}, {-5000 + c.length, 3000, 0});
     far.atr = c.flagByte;
     Index* e = AllocEntity();
     ASSERT_EQ(SetEntityMode(e, c.mode, c.modeno), 0);
@@ -154,8 +154,8 @@ TEST_F(ViewExtentsTest, HiddenAndForeignEntitiesTakeNoPart) {
 
     Point3d out[8];
     ASSERT_EQ(Extents({1, 0, 0}, {0, 1, 0}, {-1e6, -1e6, 0}, {1e6, 1e6, 0}, out), 1);
-    ExpectPoint(out[0], {0, 0, 0});
-    ExpectPoint(out[6], {10, 0, 0});
+    ViewExtentsExpectPoint(out[0], {0, 0, 0});
+    ViewExtentsExpectPoint(out[6], {10, 0, 0});
   }
 }
 
@@ -167,12 +167,12 @@ TEST_F(ViewExtentsTest, EmptyStoreGivesNothing) {
 // ---------------------------------------------------------------------------
 // Record extents.
 
-struct Box {
+struct ViewExtentsBox {
   Point3d min, max;
 };
 
-Box RecordBox(uint32_t kind, const void* data) {
-  Box b{};
+ViewExtentsBox RecordBox(uint32_t kind, const void* data) {
+  ViewExtentsBox b{};
   EXPECT_EQ(GetRecordExtents(kind, data, &b.min, &b.max), 1);
   return b;
 }
@@ -182,81 +182,81 @@ TEST(RecordExtents, CurvesAreBoundedByTheirPoints) {
   // of its 20-degree sweep across 0 (three equal steps), not the whole
   // circle.
   PArc arc{};
-  Set3(arc.o, 100, 0, 5);
+  ViewExtentsSet3(arc.o, 100, 0, 5);
   arc.r[0] = 10;
-  Set3(arc.x, 1, 0, 0);
-  Set3(arc.y, 0, 1, 0);
+  ViewExtentsSet3(arc.x, 1, 0, 0);
+  ViewExtentsSet3(arc.y, 0, 1, 0);
   arc.s = 350;
   arc.e = 10;
-  const Box a = RecordBox(kKindParc, &arc);
-  ExpectPoint(a.min, {100 + 10 * std::cos(DegToRad(10)), -10 * std::sin(DegToRad(10)), 5}, 1e-6);
-  ExpectPoint(a.max, {100 + 10 * std::cos(DegToRad(10) / 3), 10 * std::sin(DegToRad(10)), 5}, 1e-6);
+  const ViewExtentsBox a = RecordBox(kKindParc, &arc);
+  ViewExtentsExpectPoint(a.min, {100 + 10 * std::cos(DegToRad(10)), -10 * std::sin(DegToRad(10)), 5}, 1e-6);
+  ViewExtentsExpectPoint(a.max, {100 + 10 * std::cos(DegToRad(10) / 3), 10 * std::sin(DegToRad(10)), 5}, 1e-6);
 
   // A whole circle, its points every 8 degrees: within the radius box, and
   // no farther inside than a half step.
   PCircle circle{};
-  Set3(circle.o, 0, 0, 0);
+  ViewExtentsSet3(circle.o, 0, 0, 0);
   circle.r[0] = 2;
-  Set3(circle.x, 1, 0, 0);
-  Set3(circle.y, 0, 0, 1);  // in the XZ plane
-  const Box c = RecordBox(kKindPcircle, &circle);
-  EXPECT_NEAR(c.min.y, 0, kEps);
-  EXPECT_NEAR(c.max.y, 0, kEps);
+  ViewExtentsSet3(circle.x, 1, 0, 0);
+  ViewExtentsSet3(circle.y, 0, 0, 1);  // in the XZ plane
+  const ViewExtentsBox c = RecordBox(kKindPcircle, &circle);
+  EXPECT_NEAR(c.min.y, 0, kViewExtentsEps);
+  EXPECT_NEAR(c.max.y, 0, kViewExtentsEps);
   for (double v : {-c.min.x, c.max.x, -c.min.z, c.max.z}) {
-    EXPECT_LE(v, 2 + kEps);
-    EXPECT_GE(v, 2 * std::cos(DegToRad(4)) - kEps);
+    EXPECT_LE(v, 2 + kViewExtentsEps);
+    EXPECT_GE(v, 2 * std::cos(DegToRad(4)) - kViewExtentsEps);
   }
 
   // A fan of 90 degrees in the XY plane about the origin adds its centre.
   SFan fan{};
-  Set3(fan.x, 1, 0, 0);
-  Set3(fan.z, 0, 0, 1);
+  ViewExtentsSet3(fan.x, 1, 0, 0);
+  ViewExtentsSet3(fan.z, 0, 0, 1);
   fan.r[0] = 4;
   fan.s = 0;
   fan.e = 90;
-  const Box f = RecordBox(kKindSfan, &fan);
-  ExpectPoint(f.min, {0, 0, 0});
-  ExpectPoint(f.max, {4, 4, 0});
+  const ViewExtentsBox f = RecordBox(kKindSfan, &fan);
+  ViewExtentsExpectPoint(f.min, {0, 0, 0});
+  ViewExtentsExpectPoint(f.max, {4, 4, 0});
 
   // An elliptical arc over the first quadrant, radii 4 and 2.
   PEllipArc ell{};
   ell.r[0] = 4;
   ell.r[1] = 2;
-  Set3(ell.x, 1, 0, 0);
-  Set3(ell.y, 0, 1, 0);
+  ViewExtentsSet3(ell.x, 1, 0, 0);
+  ViewExtentsSet3(ell.y, 0, 1, 0);
   ell.s = 0;
   ell.e = 90;
-  const Box e = RecordBox(kKindPelliparc, &ell);
-  ExpectPoint(e.min, {0, 0, 0});
-  ExpectPoint(e.max, {4, 2, 0});
+  const ViewExtentsBox e = RecordBox(kKindPelliparc, &ell);
+  ViewExtentsExpectPoint(e.min, {0, 0, 0});
+  ViewExtentsExpectPoint(e.max, {4, 2, 0});
 }
 
 TEST(RecordExtents, FlatShapesAndPointKinds) {
   SRectangle rect{};
-  Set3(rect.o, 10, 20, 30);
-  Set3(rect.x, 1, 0, 0);
-  Set3(rect.z, 0, 0, 1);
+  ViewExtentsSet3(rect.o, 10, 20, 30);
+  ViewExtentsSet3(rect.x, 1, 0, 0);
+  ViewExtentsSet3(rect.z, 0, 0, 1);
   rect.r[0] = 6;
   rect.r[1] = 4;
-  const Box r = RecordBox(kKindSrectangle, &rect);
-  ExpectPoint(r.min, {7, 18, 30});
-  ExpectPoint(r.max, {13, 22, 30});
+  const ViewExtentsBox r = RecordBox(kKindSrectangle, &rect);
+  ViewExtentsExpectPoint(r.min, {7, 18, 30});
+  ViewExtentsExpectPoint(r.max, {13, 22, 30});
 
   SPolygon square{};
-  Set3(square.x, 1, 0, 0);
-  Set3(square.z, 0, 0, 1);
+  ViewExtentsSet3(square.x, 1, 0, 0);
+  ViewExtentsSet3(square.z, 0, 0, 1);
   square.r = 5;
   square.n = 4;
-  const Box q = RecordBox(kKindSpolygon, &square);
-  ExpectPoint(q.min, {-5, -5, 0});
-  ExpectPoint(q.max, {5, 5, 0});
+  const ViewExtentsBox q = RecordBox(kKindSpolygon, &square);
+  ViewExtentsExpectPoint(q.min, {-5, -5, 0});
+  ViewExtentsExpectPoint(q.max, {5, 5, 0});
 
   PText text{};
-  Set3(text.p, 1, 2, 3);
+  ViewExtentsSet3(text.p, 1, 2, 3);
   text.w = 100;
-  const Box t = RecordBox(kKindPtext, &text);
-  ExpectPoint(t.min, {1, 2, 3});
-  ExpectPoint(t.max, {1, 2, 3});
+  const ViewExtentsBox t = RecordBox(kKindPtext, &text);
+  ViewExtentsExpectPoint(t.min, {1, 2, 3});
+  ViewExtentsExpectPoint(t.max, {1, 2, 3});
 
   // No box: too few sides, no vertices, not drawn, no rule, no data.
   Point3d min{9, 9, 9}, max{9, 9, 9};
@@ -272,8 +272,8 @@ TEST(RecordExtents, FlatShapesAndPointKinds) {
   ellipse.r[0] = 3;
   EXPECT_EQ(GetRecordExtents(kKindSellipse, &ellipse, &min, &max), 0);
   EXPECT_EQ(GetRecordExtents(kKindPline, nullptr, &min, &max), 0);
-  ExpectPoint(min, {9, 9, 9});
-  ExpectPoint(max, {9, 9, 9});
+  ViewExtentsExpectPoint(min, {9, 9, 9});
+  ViewExtentsExpectPoint(max, {9, 9, 9});
 }
 
 // An arc whose stored angle is infinite or NaN has no step count: it gives
@@ -289,30 +289,30 @@ TEST(RecordExtents, ArcsWithAnAngleThatIsNoNumberGiveNoArcPoints) {
     // The plane arc and the section arc share these fields.
     const auto withAngles = [&a](auto arc) {
       arc.r[0] = 10;
-      Set3(arc.x, 1, 0, 0);
+      ViewExtentsSet3(arc.x, 1, 0, 0);
       arc.s = a.start;
       arc.e = a.end;
       return arc;
     };
     PArc arc = withAngles(PArc{});
-    Set3(arc.y, 0, 1, 0);
+    ViewExtentsSet3(arc.y, 0, 1, 0);
     EXPECT_EQ(GetRecordExtents(kKindParc, &arc, &min, &max), 0);
     SArc sarc = withAngles(SArc{});
-    Set3(sarc.z, 0, 0, 1);
+    ViewExtentsSet3(sarc.z, 0, 0, 1);
     EXPECT_EQ(GetRecordExtents(kKindSarc, &sarc, &min, &max), 0);
-    ExpectPoint(min, {9, 9, 9});
-    ExpectPoint(max, {9, 9, 9});
+    ViewExtentsExpectPoint(min, {9, 9, 9});
+    ViewExtentsExpectPoint(max, {9, 9, 9});
 
     SFan fan{};
-    Set3(fan.o, 1, 2, 3);
-    Set3(fan.x, 1, 0, 0);
-    Set3(fan.z, 0, 0, 1);
+    ViewExtentsSet3(fan.o, 1, 2, 3);
+    ViewExtentsSet3(fan.x, 1, 0, 0);
+    ViewExtentsSet3(fan.z, 0, 0, 1);
     fan.r[0] = 4;
     fan.s = a.start;
     fan.e = a.end;
-    const Box f = RecordBox(kKindSfan, &fan);
-    ExpectPoint(f.min, {1, 2, 3});
-    ExpectPoint(f.max, {1, 2, 3});
+    const ViewExtentsBox f = RecordBox(kKindSfan, &fan);
+    ViewExtentsExpectPoint(f.min, {1, 2, 3});
+    ViewExtentsExpectPoint(f.max, {1, 2, 3});
   }
 }
 
@@ -326,12 +326,12 @@ constexpr double kOuterCorner = 110 + 14.142135623730950;
 
 template <typename Section>
 void PlaceEnds(Section (&s)[2]) {
-  Set3(s[0].o, 0, 0, 0);
-  Set3(s[0].x, 0, 1, 0);
-  Set3(s[0].z, 1, 0, 0);
-  Set3(s[1].o, 0, 100, 0);
-  Set3(s[1].x, -kHalfRoot2, -kHalfRoot2, 0);
-  Set3(s[1].z, -kHalfRoot2, kHalfRoot2, 0);
+  ViewExtentsSet3(s[0].o, 0, 0, 0);
+  ViewExtentsSet3(s[0].x, 0, 1, 0);
+  ViewExtentsSet3(s[0].z, 1, 0, 0);
+  ViewExtentsSet3(s[1].o, 0, 100, 0);
+  ViewExtentsSet3(s[1].x, -kHalfRoot2, -kHalfRoot2, 0);
+  ViewExtentsSet3(s[1].z, -kHalfRoot2, kHalfRoot2, 0);
 }
 
 TEST(RecordExtents, TwoSectionSolidsReachTheCornerOfTheirBend) {
@@ -340,21 +340,21 @@ TEST(RecordExtents, TwoSectionSolidsReachTheCornerOfTheirBend) {
   duct.s[0].r[0] = duct.s[1].r[0] = 10;
   // Straight: only the squares round the two end circles.
   duct.l = kJointStraight;
-  const Box s = RecordBox(kKindScircle2, &duct);
-  ExpectPoint(s.min, {-10 * kHalfRoot2, -10, -10});
-  ExpectPoint(s.max, {10 * kHalfRoot2, 100 + 10 * kHalfRoot2, 10});
+  const ViewExtentsBox s = RecordBox(kKindScircle2, &duct);
+  ViewExtentsExpectPoint(s.min, {-10 * kHalfRoot2, -10, -10});
+  ViewExtentsExpectPoint(s.max, {10 * kHalfRoot2, 100 + 10 * kHalfRoot2, 10});
   // A corner: the lines through the squares' corners meet out at the bend.
   duct.l = 2;
-  const Box c = RecordBox(kKindScircle2, &duct);
-  ExpectPoint(c.min, {-10 * kHalfRoot2, -10, -10});
-  ExpectPoint(c.max, {kOuterCorner, 100 + 10 * kHalfRoot2, 10});
+  const ViewExtentsBox c = RecordBox(kKindScircle2, &duct);
+  ViewExtentsExpectPoint(c.min, {-10 * kHalfRoot2, -10, -10});
+  ViewExtentsExpectPoint(c.max, {kOuterCorner, 100 + 10 * kHalfRoot2, 10});
 
   // Not drawn: each end that is drawn gives its own circle, no corner.
   duct.head.atr = 1;
   duct.s[1].head.atr = 1;
-  const Box v = RecordBox(kKindScircle2, &duct);
-  EXPECT_NEAR(v.min.x, 0, kEps);
-  EXPECT_NEAR(v.max.x, 0, kEps);
+  const ViewExtentsBox v = RecordBox(kKindScircle2, &duct);
+  EXPECT_NEAR(v.min.x, 0, kViewExtentsEps);
+  EXPECT_NEAR(v.max.x, 0, kViewExtentsEps);
   EXPECT_NEAR(v.max.y, 10, 0.01);
   duct.s[0].head.atr = 1;
   Point3d min, max;
@@ -367,11 +367,11 @@ TEST(RecordExtents, TwoSectionSolidsReachTheCornerOfTheirBend) {
   line.s[0].w = line.s[1].w = 20;
   line.l[0] = kJointStraight;
   line.l[1] = 2;
-  const Box l = RecordBox(kKindSline2, &line);
-  ExpectPoint(l.min, {-10 * kHalfRoot2, -10, 0});
-  ExpectPoint(l.max, {kOuterCorner, 100 + 10 * kHalfRoot2, 0});
+  const ViewExtentsBox l = RecordBox(kKindSline2, &line);
+  ViewExtentsExpectPoint(l.min, {-10 * kHalfRoot2, -10, 0});
+  ViewExtentsExpectPoint(l.max, {kOuterCorner, 100 + 10 * kHalfRoot2, 0});
   line.l[1] = kJointStraight;
-  EXPECT_NEAR(RecordBox(kKindSline2, &line).max.x, 10 * kHalfRoot2, kEps);
+  EXPECT_NEAR(RecordBox(kKindSline2, &line).max.x, 10 * kHalfRoot2, kViewExtentsEps);
   line.head.atr = 1;  // a line pair has no fallback to its ends
   EXPECT_EQ(GetRecordExtents(kKindSline2, &line, &min, &max), 0);
 }
@@ -383,18 +383,18 @@ TEST(ViewBoxHelpers, CornersBoundsAndOverlap) {
   Point3d corners[8];
   BoxCornerPoints({0, 1, 2}, {3, 4, 5}, corners);
   const Point3d want[8] = {{0, 1, 2}, {0, 4, 2}, {3, 4, 2}, {3, 1, 2}, {0, 1, 5}, {0, 4, 5}, {3, 4, 5}, {3, 1, 5}};
-  for (int i = 0; i < 8; ++i) ExpectPoint(corners[i], want[i]);
+  for (int i = 0; i < 8; ++i) ViewExtentsExpectPoint(corners[i], want[i]);
 
   Point3d a{5, -1, 2}, b{1, 3, -2};
   SortBoxCorners(&a, &b);
-  ExpectPoint(a, {1, -1, -2});
-  ExpectPoint(b, {5, 3, 2});
+  ViewExtentsExpectPoint(a, {1, -1, -2});
+  ViewExtentsExpectPoint(b, {5, 3, 2});
 
   Point3d min{}, max{};
   EXPECT_EQ(BoundsOfPointArray(corners, 0, &min, &max), 0);
   ASSERT_EQ(BoundsOfPointArray(corners, 8, &min, &max), 1);
-  ExpectPoint(min, {0, 1, 2});
-  ExpectPoint(max, {3, 4, 5});
+  ViewExtentsExpectPoint(min, {0, 1, 2});
+  ViewExtentsExpectPoint(max, {3, 4, 5});
 
   // Turned by 90 degrees about Z the box x 0..3 becomes y -3..0 in the
   // frame; a flat frame overlaps it whatever the height, a deep one not.
@@ -411,8 +411,8 @@ TEST(ViewBoxHelpers, CornersBoundsAndOverlap) {
   for (const Case& c : cases) {
     Point3d lo{0, 1, 2}, hi{3, 4, 5};
     EXPECT_EQ(BoxOverlapsFrame(c.frameMin, c.frameMax, w, &lo, &hi), c.expected);
-    ExpectPoint(lo, {1, -3, 2});
-    ExpectPoint(hi, {4, 0, 5});
+    ViewExtentsExpectPoint(lo, {1, -3, 2});
+    ViewExtentsExpectPoint(hi, {4, 0, 5});
   }
 }
 

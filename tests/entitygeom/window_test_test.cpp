@@ -17,16 +17,16 @@
 
 namespace {
 
-void Set3(double v[3], double x, double y, double z) {
+void WindowTestSet3(double v[3], double x, double y, double z) {
   v[0] = x;
   v[1] = y;
   v[2] = z;
 }
 
-PLine Line(double x0, double y0, double x1, double y1) {
+PLine WindowTestLine(double x0, double y0, double x1, double y1) {
   PLine l{};
-  Set3(l.s, x0, y0, 0);
-  Set3(l.e, x1, y1, 0);
+  WindowTestSet3(l.s, x0, y0, 0);
+  WindowTestSet3(l.e, x1, y1, 0);
   return l;
 }
 
@@ -51,9 +51,9 @@ ViewClipBox Clip(Point3d lo, Point3d hi) {
 // Section axes: reference along model x, normal along model z (so the
 // outline lies in the x-y plane, angles counter-clockwise from +x).
 void FlatSection(double o[3], double x[3], double z[3], double cx, double cy) {
-  Set3(o, cx, cy, 0);
-  Set3(x, 1, 0, 0);
-  Set3(z, 0, 0, 1);
+  WindowTestSet3(o, cx, cy, 0);
+  WindowTestSet3(x, 1, 0, 0);
+  WindowTestSet3(z, 0, 0, 1);
 }
 
 class WindowTest : public ::testing::Test {
@@ -93,7 +93,7 @@ class WindowTest : public ::testing::Test {
 // ---- Entity level ---------------------------------------------------------------
 
 TEST_F(WindowTest, SelectModesOverInsideAndOutsidePieces) {
-  const PLine in = Line(1, 1, 5, 5), out = Line(20, 20, 30, 30);
+  const PLine in = WindowTestLine(1, 1, 5, 5), out = WindowTestLine(20, 20, 30, 30);
   Index* inside = NewEntity();
   Add(inside, kKindPline, &in);
   Index* both = NewEntity();
@@ -136,7 +136,7 @@ TEST_F(WindowTest, KindsWithoutWindowTestNeverMatch) {
 }
 
 TEST_F(WindowTest, SkipMaskLeavesFlaggedPrimitiveOut) {
-  PLine flagged = Line(1, 1, 5, 5);
+  PLine flagged = WindowTestLine(1, 1, 5, 5);
   flagged.atr = 8;
   Index* e = NewEntity();
   Add(e, kKindPline, &flagged);
@@ -154,7 +154,7 @@ TEST_F(WindowTest, StatusesAndFirstPosition) {
   EXPECT_EQ(Test(empty, 1, 8, &pos), kStWindowNoMatch);
   EXPECT_EQ(pos, 0);
 
-  const PLine in = Line(1, 1, 5, 5);
+  const PLine in = WindowTestLine(1, 1, 5, 5);
   const int32_t color = 7;
   Index* e = NewEntity();
   Add(e, kKindColor, &color);
@@ -169,9 +169,9 @@ TEST_F(WindowTest, HideMaskUsesEntityThenLayerAttributes) {
   CurrentStore().LayerDefaultStyle[3] = (12u << 16) | (2u << 8) | 5u;  // colour 12, width 2, type 5
   LineTypeHideMask[0] = 1;
   LineTypeHideMask[5] = 1;
-  PLine own = Line(1, 1, 5, 5);
+  PLine own = WindowTestLine(1, 1, 5, 5);
   own.sty = 7;  // own visible line type
-  const PLine inherits = Line(1, 1, 5, 5);
+  const PLine inherits = WindowTestLine(1, 1, 5, 5);
   Index* a = NewEntity(3);
   Add(a, kKindPline, &inherits);
   EXPECT_EQ(Test(a, 1), kStWindowNoMatch);
@@ -207,7 +207,7 @@ TEST_F(WindowTest, HideMaskUsesEntityThenLayerAttributes) {
 }
 
 TEST_F(WindowTest, ClipFrameReachesPrimitivesAndClippedEntityNeverMatches) {
-  const PLine in = Line(1, 1, 5, 5);
+  const PLine in = WindowTestLine(1, 1, 5, 5);
   Index* e = NewEntity();
   Add(e, kKindPline, &in);
   const ViewClipBox far = Clip({100, 100, -1}, {110, 110, 1});
@@ -223,7 +223,7 @@ TEST_F(WindowTest, ClipFrameReachesPrimitivesAndClippedEntityNeverMatches) {
 
 TEST_F(WindowTest, EntityHandsItsMeasureSettingsToTheSearch) {
   const MeasureSizeRecord settings{};
-  const PLine in = Line(1, 1, 5, 5);
+  const PLine in = WindowTestLine(1, 1, 5, 5);
   Index* with = NewEntity();
   Add(with, kKindMeasuresize, &settings);
   Add(with, kKindPline, &in);
@@ -242,32 +242,32 @@ TEST_F(WindowTest, EntityHandsItsMeasureSettingsToTheSearch) {
 
 TEST_F(WindowTest, PlanePrimitives) {
   PPoint pt{};
-  Set3(pt.p, 2, 2, 0);
-  const PLine line = Line(-5, 5, 5, 5);
+  WindowTestSet3(pt.p, 2, 2, 0);
+  const PLine line = WindowTestLine(-5, 5, 5, 5);
   PCircle circle{};
-  Set3(circle.o, 5, 5, 0);
+  WindowTestSet3(circle.o, 5, 5, 0);
   circle.r[0] = circle.r[1] = 2;
-  Set3(circle.x, 1, 0, 0);
-  Set3(circle.y, 0, 1, 0);
+  WindowTestSet3(circle.x, 1, 0, 0);
+  WindowTestSet3(circle.y, 0, 1, 0);
   PArc arc{};
-  Set3(arc.o, 5, 5, 0);
+  WindowTestSet3(arc.o, 5, 5, 0);
   arc.r[0] = arc.r[1] = 3;
-  Set3(arc.x, 1, 0, 0);
-  Set3(arc.y, 0, 1, 0);
+  WindowTestSet3(arc.x, 1, 0, 0);
+  WindowTestSet3(arc.y, 0, 1, 0);
   arc.s = 0;
   arc.e = 90;  // quarter from (8,5) to (5,8)
   PEllipse ell{};
-  Set3(ell.o, 5, 5, 0);
+  WindowTestSet3(ell.o, 5, 5, 0);
   ell.r[0] = 4;
   ell.r[1] = 2;
-  Set3(ell.x, 1, 0, 0);
-  Set3(ell.y, 0, 1, 0);
+  WindowTestSet3(ell.x, 1, 0, 0);
+  WindowTestSet3(ell.y, 0, 1, 0);
   PEllipArc earc{};
   std::memcpy(earc.o, ell.o, sizeof ell.o);
   earc.r[0] = 4;
   earc.r[1] = 2;
-  Set3(earc.x, 1, 0, 0);
-  Set3(earc.y, 0, 1, 0);
+  WindowTestSet3(earc.x, 1, 0, 0);
+  WindowTestSet3(earc.y, 0, 1, 0);
   earc.s = 0;
   earc.e = 90;
   const Point3d a{0, 0, 0}, b{10, 10, 0};
@@ -298,7 +298,7 @@ TEST_F(WindowTest, PlanePrimitives) {
 
 TEST_F(WindowTest, PointUnderClipFrameIsTestedAtFlatBoxHeight) {
   PPoint pt{};
-  Set3(pt.p, 1, 1, 0);
+  WindowTestSet3(pt.p, 1, 1, 0);
   const ViewClipBox flat = Clip({-5, -5, 10}, {5, 5, 10});
   const ViewClipBox deep = Clip({-5, -5, 5}, {5, 5, 10});
   const ViewClipBox aside = Clip({20, 20, -1}, {30, 30, 1});
@@ -313,18 +313,18 @@ TEST_F(WindowTest, ClipFrameRotationTurnsSheetPointsIntoFrameAxes) {
   ViewClipBox c = Clip({6, -10, -1}, {10, -0.5, 1});
   c.sheetToFrame = Matrix4d{{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
   PPoint pt{};
-  Set3(pt.p, 1, 8, 0);
+  WindowTestSet3(pt.p, 1, 8, 0);
   EXPECT_EQ(One(kKindPpoint, &pt, {0, 0, 0}, {10, 10, 0}, &c), 1);
-  Set3(pt.p, 8, 1, 0);
+  WindowTestSet3(pt.p, 8, 1, 0);
   EXPECT_EQ(One(kKindPpoint, &pt, {0, 0, 0}, {10, 10, 0}, &c), 0);
 }
 
 TEST_F(WindowTest, CurvesArePreTestedAgainstClipFrame) {
   PCircle circle{};
-  Set3(circle.o, 5, 5, 0);
+  WindowTestSet3(circle.o, 5, 5, 0);
   circle.r[0] = circle.r[1] = 2;
-  Set3(circle.x, 1, 0, 0);
-  Set3(circle.y, 0, 1, 0);
+  WindowTestSet3(circle.x, 1, 0, 0);
+  WindowTestSet3(circle.y, 0, 1, 0);
   const ViewClipBox touching = Clip({6, 4, -1}, {8, 6, 1});  // holds part of the circle, not its centre
   const ViewClipBox far = Clip({50, 50, -1}, {60, 60, 1});
   EXPECT_EQ(One(kKindPcircle, &circle, {0, 0, 0}, {10, 10, 0}, &touching), 1);
@@ -332,7 +332,7 @@ TEST_F(WindowTest, CurvesArePreTestedAgainstClipFrame) {
   PPipe pipe{};
   pipe.sta = circle;
   pipe.end = circle;
-  Set3(pipe.end.o, 8, 5, 0);
+  WindowTestSet3(pipe.end.o, 8, 5, 0);
   EXPECT_EQ(One(kKindPpipe, &pipe, {0, 0, 0}, {12, 12, 0}), 1);
   EXPECT_EQ(One(kKindPpipe, &pipe, {0, 0, 0}, {8, 12, 0}), 4);
   EXPECT_EQ(One(kKindPpipe, &pipe, {0, 0, 0}, {12, 12, 0}, &far), 4);  // both ends clipped
@@ -340,7 +340,7 @@ TEST_F(WindowTest, CurvesArePreTestedAgainstClipFrame) {
 
 TEST_F(WindowTest, TextFrameStyles) {
   PText text{};
-  Set3(text.p, 0, 0, 0);
+  WindowTestSet3(text.p, 0, 0, 0);
   text.w = 10;
   text.h = 4;
   const Point3d a{-1, -1, 0}, b{11, 5, 0};
@@ -383,10 +383,10 @@ TEST_F(WindowTest, TextWhollyOutsideClipFrameStillAddsItsDecoration) {
 
 TEST_F(WindowTest, ClipBoxPrimitiveUsesItsEightCorners) {
   PClip clip{};
-  Set3(clip.min, 0, 0, 0);
-  Set3(clip.max, 2, 2, 2);
-  Set3(clip.x, 1, 0, 0);
-  Set3(clip.y, 0, 1, 0);
+  WindowTestSet3(clip.min, 0, 0, 0);
+  WindowTestSet3(clip.max, 2, 2, 2);
+  WindowTestSet3(clip.x, 1, 0, 0);
+  WindowTestSet3(clip.y, 0, 1, 0);
   const ViewClipBox far = Clip({100, 100, -1}, {110, 110, 1});
   EXPECT_EQ(One(kKindPclip, &clip, {-1, -1, 0}, {3, 3, 0}, &far), 1);
   EXPECT_EQ(One(kKindPclip, &clip, {1, -1, 0}, {3, 3, 0}), 4);
@@ -464,33 +464,33 @@ TEST_F(WindowTest, TwoSectionSolids) {
   // Ends at x = 0 and x = 100, body along +x, sections facing along it.
   SCircle2 tube{};
   for (int i = 0; i < 2; ++i) {
-    Set3(tube.s[i].o, 100.0 * i, 0, 0);
-    Set3(tube.s[i].x, 0, 1, 0);
-    Set3(tube.s[i].z, 1, 0, 0);
+    WindowTestSet3(tube.s[i].o, 100.0 * i, 0, 0);
+    WindowTestSet3(tube.s[i].x, 0, 1, 0);
+    WindowTestSet3(tube.s[i].z, 1, 0, 0);
     tube.s[i].r[0] = tube.s[i].r[1] = 5;
   }
   tube.l = 1;
   SLine2 band{};
   for (int i = 0; i < 2; ++i) {
-    Set3(band.s[i].o, 100.0 * i, 0, 0);
-    Set3(band.s[i].x, 0, 1, 0);
-    Set3(band.s[i].z, 1, 0, 0);
+    WindowTestSet3(band.s[i].o, 100.0 * i, 0, 0);
+    WindowTestSet3(band.s[i].x, 0, 1, 0);
+    WindowTestSet3(band.s[i].z, 1, 0, 0);
     band.s[i].w = 10;
   }
   band.l[0] = band.l[1] = 1;
   SPolygon2 prism{};
   for (int i = 0; i < 2; ++i) {
-    Set3(prism.s[i].o, 100.0 * i, 0, 0);
-    Set3(prism.s[i].x, 0, 1, 0);
-    Set3(prism.s[i].z, 1, 0, 0);
+    WindowTestSet3(prism.s[i].o, 100.0 * i, 0, 0);
+    WindowTestSet3(prism.s[i].x, 0, 1, 0);
+    WindowTestSet3(prism.s[i].z, 1, 0, 0);
     prism.s[i].r = 5;
     prism.s[i].n = i == 0 ? 3 : 0;  // an end without vertices adds nothing
   }
   SRectangle8 box8{};
   for (int i = 0; i < 2; ++i) {
-    Set3(box8.base.s[i].o, 100.0 * i, 0, 0);
-    Set3(box8.base.s[i].x, 0, 1, 0);
-    Set3(box8.base.s[i].z, 1, 0, 0);
+    WindowTestSet3(box8.base.s[i].o, 100.0 * i, 0, 0);
+    WindowTestSet3(box8.base.s[i].x, 0, 1, 0);
+    WindowTestSet3(box8.base.s[i].z, 1, 0, 0);
     box8.base.s[i].r[0] = box8.base.s[i].r[1] = 4;
   }
   const Point3d all0{-10, -10, 0}, all1{110, 10, 0}, cut1{50, 10, 0};
@@ -516,9 +516,9 @@ TEST_F(WindowTest, TwoSectionSolids) {
 TEST_F(WindowTest, TwoSectionPreTestFollowsJointTypes) {
   SLine2 band{};
   for (int i = 0; i < 2; ++i) {
-    Set3(band.s[i].o, 100.0 * i, 0, 0);
-    Set3(band.s[i].x, 0, 1, 0);
-    Set3(band.s[i].z, 1, 0, 0);
+    WindowTestSet3(band.s[i].o, 100.0 * i, 0, 0);
+    WindowTestSet3(band.s[i].x, 0, 1, 0);
+    WindowTestSet3(band.s[i].z, 1, 0, 0);
     band.s[i].w = 10;
   }
   // The clip box holds the middle of the axis but neither centre.
@@ -534,13 +534,13 @@ TEST_F(WindowTest, TwoSectionPreTestFollowsJointTypes) {
 
 TEST_F(WindowTest, RectangleToCircleTransition) {
   SRectCircle rc{};
-  Set3(rc.r.o, 0, 0, 0);
-  Set3(rc.r.x, 0, 1, 0);
-  Set3(rc.r.z, 1, 0, 0);
+  WindowTestSet3(rc.r.o, 0, 0, 0);
+  WindowTestSet3(rc.r.x, 0, 1, 0);
+  WindowTestSet3(rc.r.z, 1, 0, 0);
   rc.r.r[0] = rc.r.r[1] = 4;
-  Set3(rc.c.o, 50, 0, 0);
-  Set3(rc.c.x, 0, 1, 0);
-  Set3(rc.c.z, 1, 0, 0);
+  WindowTestSet3(rc.c.o, 50, 0, 0);
+  WindowTestSet3(rc.c.x, 0, 1, 0);
+  WindowTestSet3(rc.c.z, 1, 0, 0);
   rc.c.r[0] = rc.c.r[1] = 3;
   EXPECT_EQ(One(kKindSrectcircle, &rc, {-10, -10, 0}, {60, 10, 0}), 1);
   EXPECT_EQ(One(kKindSrectcircle, &rc, {-10, -10, 0}, {20, 10, 0}), 4);
@@ -555,11 +555,11 @@ TEST_F(WindowTest, RectangleToCircleTransition) {
 TEST_F(WindowTest, MeshTestsOnlyItsUsedPoints) {
   SMesh mesh{};
   for (auto& row : mesh.p)
-    for (auto& p : row) Set3(p, 1000, 1000, 0);
+    for (auto& p : row) WindowTestSet3(p, 1000, 1000, 0);
   mesh.c[0] = 2;
   mesh.c[1] = 3;
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 3; ++j) Set3(mesh.p[i][j], 1.0 + j, 1.0 + i, 0);
+    for (int j = 0; j < 3; ++j) WindowTestSet3(mesh.p[i][j], 1.0 + j, 1.0 + i, 0);
   EXPECT_EQ(One(kKindSmesh, &mesh, {0, 0, 0}, {10, 10, 0}), 1);
   EXPECT_EQ(One(kKindSmesh, &mesh, {2.5, 0, 0}, {10, 10, 0}), 4);
   EXPECT_EQ(One(kKindSmesh, &mesh, {20, 20, 0}, {30, 30, 0}), 2);
@@ -636,7 +636,7 @@ TEST_F(WindowTest, SolidEllipsesPreTestTheirCentre) {
 }
 
 TEST_F(WindowTest, KindsWithoutRowAnswerMinusOne) {
-  const PLine l = Line(0, 0, 1, 1);
+  const PLine l = WindowTestLine(0, 0, 1, 1);
   WindowSearch s;
   for (uint32_t kind : {kKindPspline, kKindSellipse2, kKindBrep, kKindColor})
     EXPECT_EQ(WindowTestPrimitive(kind, {0, 0, 0}, {1, 1, 0}, UnitMatrix, UnitMatrix, &l, s), -1) << kind;

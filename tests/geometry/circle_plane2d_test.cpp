@@ -13,9 +13,9 @@ namespace {
 using namespace geomtest;
 
 constexpr Point3d kO = {0, 0, 0};
-constexpr Point3d kUntouched = {77, 88, 99};
+constexpr Point3d kCirclePlane2dUntouched = {77, 88, 99};
 
-double Dist2D(const Point3d& a, const Point3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double CirclePlane2dDist2D(const Point3d& a, const Point3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // ---- Two circles ---------------------------------------------------------------
 
@@ -44,7 +44,7 @@ TEST(CirclePlane2dCircles, CircleCircleIntersection) {
       {"first larger", {8, 0, 0}, 5.0001, kO, 5, 2, {3.9999375, -3.0000833, 0}, {3.9999375, 3.0000833, 0}},
   };
   for (const Case& c : cases) {
-    Point3d p = kUntouched, q = kUntouched;
+    Point3d p = kCirclePlane2dUntouched, q = kCirclePlane2dUntouched;
     EXPECT_EQ(c.result, CircleCircleIntersection2D(c.c1, c.r1, c.c2, c.r2, &p, &q)) << c.what;
     ExpectPointNear(c.p, p, 1e-4);
     ExpectPointNear(c.q, q, 1e-4);
@@ -58,15 +58,15 @@ TEST(CirclePlane2dCircles, MeetingPointsLieOnBothCircles) {
   for (int i = 0; i < 2000; ++i) {
     const Point3d c1 = {coord(rng), coord(rng), 0}, c2 = {coord(rng), coord(rng), 0};
     const double r1 = radius(rng), r2 = radius(rng);
-    const double l = Dist2D(c1, c2);
+    const double l = CirclePlane2dDist2D(c1, c2);
     Point3d p, q;
     const int k = CircleCircleIntersection2D(c1, r1, c2, r2, &p, &q);
     if (l < r1 + r2 - 0.01 && l > std::fabs(r1 - r2) + 0.01) {
       ASSERT_EQ(2, k) << i;
       ++twos;
       for (const Point3d& x : {p, q}) {
-        EXPECT_NEAR(r1, Dist2D(x, c1), 1e-7) << i;
-        EXPECT_NEAR(r2, Dist2D(x, c2), 1e-7) << i;
+        EXPECT_NEAR(r1, CirclePlane2dDist2D(x, c1), 1e-7) << i;
+        EXPECT_NEAR(r2, CirclePlane2dDist2D(x, c2), 1e-7) << i;
       }
     } else if (l > r1 + r2 + 0.01 || l < std::fabs(r1 - r2) - 0.01) {
       EXPECT_EQ(-1, k) << i;
@@ -99,9 +99,9 @@ TEST(CirclePlane2dThreePoints, CircumCentreCodes) {
       {kO, {1, 1, 0}, {-3, -3.001, 0}, -5},  // within the 0.1-degree tolerance
   };
   for (const Case& c : cases) {
-    Point3d centre = kUntouched;
+    Point3d centre = kCirclePlane2dUntouched;
     EXPECT_EQ(c.result, CircumCentre2D(c.p1, c.p2, c.p3, &centre)) << c.p1 << c.p2 << c.p3;
-    ExpectPointNear(kUntouched, centre);
+    ExpectPointNear(kCirclePlane2dUntouched, centre);
   }
   Point3d centre;
   ASSERT_EQ(1, CircumCentre2D({0, 0, 5}, {4, 0, 5}, {0, 4, 5}, &centre));
@@ -123,7 +123,7 @@ TEST(CirclePlane2dThreePoints, CentreIsEquidistantFromRandomTriangles) {
     double radius = 0;
     ASSERT_EQ(1, CircleThroughThreePoints(a, b, c, &centre, &radius)) << i;
     ExpectPointNear(expected, centre, 1e-6 * (1 + Norm(expected)));
-    EXPECT_NEAR(Dist2D(a, expected), radius, 1e-6 * (1 + radius)) << i;
+    EXPECT_NEAR(CirclePlane2dDist2D(a, expected), radius, 1e-6 * (1 + radius)) << i;
   }
 }
 
@@ -157,7 +157,7 @@ TEST(CirclePlane2dArcs, ArcArcIntersection) {
       {"arc end on the point", 0, std::atan2(3, 4), 0, 0, 1, {4, 3, 0}, kO},
   };
   for (const Case& c : cases) {
-    Point3d p = kUntouched, q = kUntouched;
+    Point3d p = kCirclePlane2dUntouched, q = kCirclePlane2dUntouched;
     EXPECT_EQ(c.result, ArcArcIntersection(kO, 5, c.s1, c.e1, c2, 5, c.s2, c.e2, &p, &q)) << c.what;
     if (c.result > 0) ExpectPointNear(c.p, p, 1e-9);
     if (c.result > 1) ExpectPointNear(c.q, q, 1e-9);
@@ -191,7 +191,7 @@ TEST(CirclePlane2dLines, CircleLineIntersection) {
       {"b at the centre", {0, -3, 0}, {0, 0, 0}, 2, {0, -5, 0}, {0, 5, 0}},
   };
   for (const Case& c : cases) {
-    Point3d p = kUntouched, q = kUntouched;
+    Point3d p = kCirclePlane2dUntouched, q = kCirclePlane2dUntouched;
     EXPECT_EQ(c.result, CircleLineIntersection2D({0, 0, 9}, 5, c.a, c.b, &p, &q)) << c.what;
     // Points found by angle carry the error of the kernel's pi.
     ExpectPointNear(c.p, p, 1e-7);
@@ -218,7 +218,7 @@ TEST(CirclePlane2dLines, LinePointsLieOnCircleAndLine) {
     if (dist < r - 0.01) {
       ASSERT_EQ(2, k) << i;
       for (const Point3d& x : {p, q}) {
-        EXPECT_NEAR(r, Dist2D(x, c), 1e-7) << i;
+        EXPECT_NEAR(r, CirclePlane2dDist2D(x, c), 1e-7) << i;
         EXPECT_NEAR(0, DistanceFromLine(x, a, d), 1e-7) << i;
       }
     } else if (dist > r + 0.01) {
@@ -249,12 +249,12 @@ TEST(CirclePlane2dLines, CircleSegmentIntersection) {
       {"misses", {-10, 7, 0}, {10, 7, 0}, -1, kO, kO},
   };
   for (const Case& c : cases) {
-    Point3d p = kUntouched, q = kUntouched;
+    Point3d p = kCirclePlane2dUntouched, q = kCirclePlane2dUntouched;
     EXPECT_EQ(c.result, CircleSegmentIntersection2D({0, 0, -4}, 5, c.a, c.b, &p, &q)) << c.what;
     if (c.result > 0) ExpectPointNear(c.p, p, 1e-7);
     if (c.result > 1) ExpectPointNear(c.q, q, 1e-7);
   }
-  Point3d p = kUntouched, q = kUntouched;
+  Point3d p = kCirclePlane2dUntouched, q = kCirclePlane2dUntouched;
   EXPECT_EQ(-2, CircleSegmentIntersection2D(kO, 0.0005, {-1, 0, 0}, {1, 0, 0}, &p, &q));
   ExpectPointNear(kO, p);
   ExpectPointNear(kO, q);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace geomtest;
 
-constexpr Point3d kO = {0, 0, 0};
+constexpr Point3d kCircleRectO = {0, 0, 0};
 constexpr Point3d kR1 = {0, 0, 0};
 constexpr Point3d kR2 = {10, 10, 0};
 constexpr double kTwoPi = 2 * M_PI;
@@ -108,7 +108,7 @@ TEST(CircleRectBounds, ArcExtentsAgreeWithSampledArcs) {
       hi_y = std::max(hi_y, r * std::sin(a));
     }
     Point3d min, max;
-    ArcExtents2D(kO, r, s, e, &min, &max);
+    ArcExtents2D(kCircleRectO, r, s, e, &min, &max);
     const double tol = 1e-6 * r;
     EXPECT_NEAR(lo_x, min.x, tol) << s << " " << e;
     EXPECT_NEAR(lo_y, min.y, tol) << s << " " << e;
@@ -232,7 +232,7 @@ TEST(CircleRectPlanes, PlanePlaneLinePoint) {
   }
   Point3d point = {7, 7, 7}, dir;
   PlanePlaneLinePoint({0, 0, 1}, {0, 0, 1}, {0, 0, 5}, {0, 0, -2}, &point, &dir);
-  ExpectPointNear(kO, point);
+  ExpectPointNear(kCircleRectO, point);
   // Axis planes x = 2 and y = 3 meet in the vertical through (2, 3).
   PlanePlaneLinePoint({2, -5, 9}, {1, 0, 0}, {8, 3, -1}, {0, 1, 0}, &point, &dir);
   ExpectPointNear({2, 3, 0}, point, 1e-9);
@@ -254,30 +254,30 @@ SubArcs Band(const Point3d& l1, const Point3d& l2, const Point3d& d, const Point
 
 TEST(CircleRectBand, Examples) {
   const Point3d dx = {1, 0, 0};
-  SubArcs a = Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kO, 1, 0, 0);
+  SubArcs a = Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kCircleRectO, 1, 0, 0);
   ASSERT_EQ(2, a.n);
   EXPECT_NEAR(5.7596, a.starts[0], 1e-4);
   EXPECT_NEAR(0.5236, a.ends[0], 1e-4);
   EXPECT_NEAR(2.6180, a.starts[1], 1e-4);
   EXPECT_NEAR(3.6652, a.ends[1], 1e-4);
 
-  a = Band({0, -2, 0}, {0, 2, 0}, dx, kO, 1, 1, 4);
+  a = Band({0, -2, 0}, {0, 2, 0}, dx, kCircleRectO, 1, 1, 4);
   ASSERT_EQ(1, a.n);
   EXPECT_DOUBLE_EQ(1, a.starts[0]);
   EXPECT_DOUBLE_EQ(4, a.ends[0]);
-  a = Band({0, 2, 0}, {0, 3, 0}, dx, kO, 1, 1, 4);
+  a = Band({0, 2, 0}, {0, 3, 0}, dx, kCircleRectO, 1, 1, 4);
   EXPECT_EQ(0, a.n);
   EXPECT_EQ(-7, a.starts[0]);  // nothing written
 
   // Starting exactly on the lower line's left crossing (210 degrees) leads
   // out of the band at once: the only part inside runs from 330 to 30.
-  a = Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kO, 1, 7 * M_PI / 6, M_PI / 2);
+  a = Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kCircleRectO, 1, 7 * M_PI / 6, M_PI / 2);
   ASSERT_EQ(1, a.n);
   EXPECT_NEAR(11 * M_PI / 6, a.starts[0], 1e-6);
   EXPECT_NEAR(M_PI / 6, a.ends[0], 1e-6);
 
   // Starting on the upper line's left crossing (150 degrees) leads into it.
-  a = Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kO, 1, 5 * M_PI / 6, 3 * M_PI / 2);
+  a = Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kCircleRectO, 1, 5 * M_PI / 6, 3 * M_PI / 2);
   ASSERT_EQ(1, a.n);
   EXPECT_NEAR(5 * M_PI / 6, a.starts[0], 1e-6);
   EXPECT_NEAR(7 * M_PI / 6, a.ends[0], 1e-6);
@@ -302,24 +302,24 @@ TEST(CircleRectBand, Examples) {
   // above the line, is outside until it crosses the line at 98.1 degrees.
   const double deg = M_PI / 180;
   const double ql = M_PI - std::asin(0.99);
-  a = Band({0, -2, 0}, {0, 0.99, 0}, dx, kO, 1, 97.9 * deg, 60 * deg);
+  a = Band({0, -2, 0}, {0, 0.99, 0}, dx, kCircleRectO, 1, 97.9 * deg, 60 * deg);
   ASSERT_EQ(1, a.n);
   EXPECT_NEAR(ql, a.starts[0], 1e-6);
   EXPECT_NEAR(60 * deg, a.ends[0], 1e-9);
   // Both ends just above the line at 0.995, the arc between them 0.005
   // above it: wholly outside.
-  EXPECT_EQ(0, Band({0, -2, 0}, {0, 0.995, 0}, dx, kO, 1, 84.5 * deg, 95.5 * deg).n);
+  EXPECT_EQ(0, Band({0, -2, 0}, {0, 0.995, 0}, dx, kCircleRectO, 1, 84.5 * deg, 95.5 * deg).n);
   // Both ends on the crossings of the lower line, through the bottom: outside;
   // the other way round, through the band: the whole arc.
   const double pl = M_PI + std::asin(0.5), pr = kTwoPi - std::asin(0.5);
-  EXPECT_EQ(0, Band({0, -0.5, 0}, {0, 3, 0}, dx, kO, 1, pl, pr).n);
-  a = Band({0, -0.5, 0}, {0, 3, 0}, dx, kO, 1, pr, pl);
+  EXPECT_EQ(0, Band({0, -0.5, 0}, {0, 3, 0}, dx, kCircleRectO, 1, pl, pr).n);
+  a = Band({0, -0.5, 0}, {0, 3, 0}, dx, kCircleRectO, 1, pr, pl);
   ASSERT_EQ(1, a.n);
   EXPECT_DOUBLE_EQ(pr, a.starts[0]);
   EXPECT_DOUBLE_EQ(pl, a.ends[0]);
 
-  EXPECT_EQ(0, Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kO, 0.001, 0, 1).n);
-  EXPECT_EQ(0, Band({0, 0.2, 0}, {7, 0.2005, 0}, dx, kO, 1, 0, 1).n);  // empty band
+  EXPECT_EQ(0, Band({0, -0.5, 0}, {0, 0.5, 0}, dx, kCircleRectO, 0.001, 0, 1).n);
+  EXPECT_EQ(0, Band({0, 0.2, 0}, {7, 0.2005, 0}, dx, kCircleRectO, 1, 0, 1).n);  // empty band
 }
 
 TEST(CircleRectBand, AgreesWithSampledArcs) {

@@ -29,13 +29,13 @@ constexpr double kEps = 1e-6;
 constexpr double kFull = 6.283185308;  // the kernel's 2pi
 
 // A point no build writes, to see which rows a build touched.
-constexpr Point3d kUntouched = {-7777, -7777, -7777};
+constexpr Point3d kCircleRingsUntouched = {-7777, -7777, -7777};
 
 class CircleRingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGeometryLayer();
-    for (Point3d& p : mesh_) p = kUntouched;
+    for (Point3d& p : mesh_) p = kCircleRingsUntouched;
   }
   void TearDown() override { ResetGeometryLayer(); }
 
@@ -68,12 +68,12 @@ class CircleRingsTest : public ::testing::Test {
   // Rows 0..rings_-1 written, row rings_ untouched: the reported count is
   // the count of rings written.
   void ExpectRingCountMatchesRows() {
-    for (int r = 0; r < rings_; ++r) EXPECT_NE(At(r, 0).x, kUntouched.x) << "row " << r;
+    for (int r = 0; r < rings_; ++r) EXPECT_NE(At(r, 0).x, kCircleRingsUntouched.x) << "row " << r;
     if (rings_ < kMeshRows) {
-      EXPECT_EQ(At(rings_, 0).x, kUntouched.x) << "row " << rings_;
+      EXPECT_EQ(At(rings_, 0).x, kCircleRingsUntouched.x) << "row " << rings_;
     }
     if (points_ < kMeshStride) {
-      EXPECT_EQ(At(0, points_).x, kUntouched.x);
+      EXPECT_EQ(At(0, points_).x, kCircleRingsUntouched.x);
     }
   }
 
@@ -105,7 +105,7 @@ TEST_F(CircleRingsTest, StraightTubeRadiiAndCounts) {
   const Point3d end1 = {10, -20, 30}, end2 = Add(end1, Mul(d, 250));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (Point3d& p : mesh_) p = kUntouched;
+    for (Point3d& p : mesh_) p = kCircleRingsUntouched;
     ASSERT_EQ(Build(end1, d, c.radius1, end2, d, c.radius2, 0, 1), 0);
     EXPECT_EQ(rings_, 2);
     // 46 steps of 8 degrees over the kernel's 2pi: 47 points.
@@ -205,7 +205,7 @@ TEST_F(CircleRingsTest, BendRingsFollowTheArcWithRadiiByStation) {
   const double r1 = 10, r2 = 23;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (Point3d& p : mesh_) p = kUntouched;
+    for (Point3d& p : mesh_) p = kCircleRingsUntouched;
     ASSERT_EQ(Build(end1, d1, r1, end2, d2, r2, c.bend_radius, c.joint_type), 0);
     // A quarter turn in steps of at most 8 degrees: 12 steps, 13 points.
     const int arc = 13;
@@ -259,7 +259,7 @@ TEST_F(CircleRingsTest, CurveRingCountsByTheShapeOfTheEnds) {
   const Point3d end1 = {0, 0, 0}, dir1 = {0, 0, 1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (Point3d& p : mesh_) p = kUntouched;
+    for (Point3d& p : mesh_) p = kCircleRingsUntouched;
     ASSERT_EQ(Build(end1, dir1, 8, c.end2, c.dir2, c.radius2, 0, 5), 0);
     EXPECT_EQ(rings_, c.rings);
     EXPECT_EQ(points_, 47);
@@ -287,7 +287,7 @@ TEST_F(CircleRingsTest, FilletCurveMeshesTheStraightLeads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (Point3d& p : mesh_) p = kUntouched;
+    for (Point3d& p : mesh_) p = kCircleRingsUntouched;
     ASSERT_EQ(Build(c.end1, d1, 30, c.end2, d2, 30, 0, 6), 0);
     ASSERT_EQ(rings_, c.rings);
     const bool lead_in = Dist(c.end1, {170, 0, 0}) > 1;
@@ -357,12 +357,12 @@ TEST_F(CircleRingsTest, FailuresLeaveTheCountsUnset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     rings_ = points_ = -5;
-    for (Point3d& p : mesh_) p = kUntouched;
+    for (Point3d& p : mesh_) p = kCircleRingsUntouched;
     EXPECT_EQ(Build(c.end1, c.dir1, 10, c.end2, c.dir2, 10, 20, c.joint_type), -1);
     EXPECT_EQ(rings_, -5);
     EXPECT_EQ(points_, -5);
     if (c.mesh_untouched) {
-      EXPECT_EQ(At(0, 0).x, kUntouched.x);
+      EXPECT_EQ(At(0, 0).x, kCircleRingsUntouched.x);
     }
   }
   // A step not above 0 has no ring.

@@ -21,8 +21,8 @@ namespace {
 
 using namespace geomtest;
 
-constexpr double kFull = 6.283185308;  // the kernel's 2pi
-constexpr double kHalf = 3.141592654;  // the kernel's pi
+constexpr double kConnectionMeshFull = 6.283185308;  // the kernel's 2pi
+constexpr double kHalf = 3.141592654;                // the kernel's pi
 // Angles built from the kernel's pi are off by about 4e-10 rad.
 constexpr double kTol = 1e-6;
 
@@ -31,7 +31,7 @@ struct Body {
   double r1 = 50;
   Point3d p2{100, 0, 0}, d2{1, 0, 0}, u2{0, 1, 0};
   double r2 = 50;
-  double start = 0, end = kFull;
+  double start = 0, end = kConnectionMeshFull;
   int fan = 0;
   double bend = 0;
   int type = 1;
@@ -303,7 +303,7 @@ TEST_F(ConnectionMeshTest, MitrePointsLieOnTheGeneratorLinesOfBothLegs) {
   // Generator line i of the legs meets the mitre plane at point i of the
   // mitre ring, also for section arcs that do not start or end on a
   // quarter angle.
-  for (const auto& arc : {std::pair{0.0, kFull}, std::pair{0.3, 2.2}, std::pair{4.0, 1.0}}) {
+  for (const auto& arc : {std::pair{0.0, kConnectionMeshFull}, std::pair{0.3, 2.2}, std::pair{4.0, 1.0}}) {
     SCOPED_TRACE(arc.first);
     Body b = RightAngle();
     b.type = 2;
@@ -532,8 +532,8 @@ TEST_F(ConnectionMeshTest, RingsWithoutPathTreatFilletCurvesAsStraight) {
   b.p1 = {-200, 0, 0};
   b.p2 = {0, 200, 0};
   int rows = 0, columns = 0;
-  ASSERT_EQ(BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kFull, 0, 0, 6, 10, tessellation_,
-                                       UnitMatrix, UnitMatrix, KernelWorkMesh2, &rows, &columns),
+  ASSERT_EQ(BuildConnectionRingsNoPath(b.p1, b.d1, b.u1, 10, b.p2, b.d2, b.u2, 10, 0, kConnectionMeshFull, 0, 0, 6, 10,
+                                       tessellation_, UnitMatrix, UnitMatrix, KernelWorkMesh2, &rows, &columns),
             0);
   EXPECT_EQ(rows, 2);
   EXPECT_GT(columns, 2);

@@ -19,17 +19,17 @@ namespace {
 
 using namespace geomtest;
 
-constexpr Point3d kSentinel{-777.0, -777.0, -777.0};
+constexpr Point3d kConnectionPathSentinel{-777.0, -777.0, -777.0};
 constexpr int kRoom = 8;  // points beyond a full buffer, to show an overrun
 
-double Dist2D(const Point3d& a, const Point3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double ConnectionPathDist2D(const Point3d& a, const Point3d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 class ConnectionPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetGeometryLayer();
-    for (Point3d& p : path_) p = kSentinel;
-    for (Point3d& p : rows_) p = kSentinel;
+    for (Point3d& p : path_) p = kConnectionPathSentinel;
+    for (Point3d& p : rows_) p = kConnectionPathSentinel;
   }
   void TearDown() override { ResetGeometryLayer(); }
 
@@ -51,14 +51,14 @@ class ConnectionPathTest : public ::testing::Test {
   const Point3d* SideA() const { return rows_; }
   const Point3d* SideB() const { return rows_ + kOutlineSideBOffset; }
   void ExpectPathUntouchedFrom(int n) {
-    for (int i = n; i < kConnectionPathMaxPoints + kRoom; ++i) ExpectPointNear(kSentinel, path_[i]);
+    for (int i = n; i < kConnectionPathMaxPoints + kRoom; ++i) ExpectPointNear(kConnectionPathSentinel, path_[i]);
   }
   void ExpectRowsUntouchedBeyondCounts() {
     for (int i = std::max(count_a_, 0); i < kOutlineSideBOffset; ++i) {
-      ExpectPointNear(kSentinel, rows_[i]);
+      ExpectPointNear(kConnectionPathSentinel, rows_[i]);
     }
     for (int i = kOutlineSideBOffset + std::max(count_b_, 0); i < kOutlineRowsPoints + kRoom; ++i) {
-      ExpectPointNear(kSentinel, rows_[i]);
+      ExpectPointNear(kConnectionPathSentinel, rows_[i]);
     }
   }
   void ExpectRows(std::initializer_list<Point3d> a, std::initializer_list<Point3d> b, double eps = 1e-9) {
@@ -160,7 +160,7 @@ TEST_F(ConnectionPathTest, RisingBendClimbsWithThePath) {
   ExpectPointNear(kP1, path_[0], 1e-9);
   ExpectPointNear({100, 100, 40}, path_[n - 1], 1e-9);
   for (int i = 0; i < n; ++i) {
-    EXPECT_NEAR(100, Dist2D(path_[i], {0, 100, 0}), 1e-9) << i;
+    EXPECT_NEAR(100, ConnectionPathDist2D(path_[i], {0, 100, 0}), 1e-9) << i;
     const double angle = std::atan2(path_[i].x, 100 - path_[i].y);  // 0 at P1, pi/2 at P2
     EXPECT_NEAR(40 * angle / (M_PI / 2), path_[i].z, 1e-6) << i;
   }
@@ -366,7 +366,7 @@ TEST_F(ConnectionPathTest, EndOnStartGivesTangentsToItsCircle) {
   ExpectPointNear({100, 10, 5}, SideB()[1]);
   for (const Point3d* row : {SideA(), SideB()}) {
     const Point3d t = row[0];
-    EXPECT_NEAR(10, Dist2D(t, {0, 0, 0}), 1e-9);
+    EXPECT_NEAR(10, ConnectionPathDist2D(t, {0, 0, 0}), 1e-9);
     EXPECT_EQ(0.0, t.z);
     // Tangent: the radius is perpendicular to the row.
     EXPECT_NEAR(0, t.x * (row[1].x - t.x) + t.y * (row[1].y - t.y), 1e-7);
@@ -383,7 +383,7 @@ TEST_F(ConnectionPathTest, EndOnFinishGivesTangentsToItsCircle) {
   ExpectPointNear({-100, 10, 0}, SideB()[0]);
   for (const Point3d* row : {SideA(), SideB()}) {
     const Point3d t = row[1];
-    EXPECT_NEAR(20, Dist2D(t, {0, 0, 0}), 1e-9);
+    EXPECT_NEAR(20, ConnectionPathDist2D(t, {0, 0, 0}), 1e-9);
     EXPECT_NEAR(0, t.x * (row[0].x - t.x) + t.y * (row[0].y - t.y), 1e-7);
   }
   EXPECT_LT(SideA()[1].y, 0.0);

@@ -16,8 +16,8 @@ namespace {
 
 using namespace geomtest;
 
-constexpr double kFull = 6.283185308;  // the kernel's 2pi
-constexpr double kHalf = 3.141592654;  // the kernel's pi
+constexpr double kConnectionRingsFull = 6.283185308;  // the kernel's 2pi
+constexpr double kConnectionRingsHalf = 3.141592654;  // the kernel's pi
 
 class ConnectionRingsTest : public ::testing::Test {
  protected:
@@ -40,8 +40,16 @@ TEST_F(ConnectionRingsTest, ArcPointsLieOnTheSectionCircle) {
     int count;
     std::vector<double> angles;
   } const cases[] = {
-      {"full ring: four quarters and the start again", 0.0, kFull, 5, {0, kHalf / 2, kHalf, 1.5 * kHalf, 2 * kHalf}},
-      {"start above end runs through angle 0", 1.5 * kHalf, 0.5 * kHalf, 3, {1.5 * kHalf, 2 * kHalf, 2.5 * kHalf}},
+      {"full ring: four quarters and the start again",
+       0.0,
+       kConnectionRingsFull,
+       5,
+       {0, kConnectionRingsHalf / 2, kConnectionRingsHalf, 1.5 * kConnectionRingsHalf, 2 * kConnectionRingsHalf}},
+      {"start above end runs through angle 0",
+       1.5 * kConnectionRingsHalf,
+       0.5 * kConnectionRingsHalf,
+       3,
+       {1.5 * kConnectionRingsHalf, 2 * kConnectionRingsHalf, 2.5 * kConnectionRingsHalf}},
       {"equal angles give coincident points", 1.0, 1.0, 4, {1.0, 1.0, 1.0, 1.0}},
       {"two points", 0.25, 0.75, 2, {0.25, 0.75}},
   };
@@ -81,7 +89,8 @@ TEST_F(ConnectionRingsTest, EllipseArcStartsOnTheRayOfItsPolarAngle) {
   // point that lies in the polar direction, whatever its quadrant. The
   // kernel's pi (off by about 4e-10) sets the tolerance.
   const Point3d c{0, 0, 0}, x{1, 0, 0}, z{0, 0, 1};
-  for (const double theta : {kHalf / 4, 3 * kHalf / 4, 5 * kHalf / 4, 7 * kHalf / 4, -kHalf / 4}) {
+  for (const double theta : {kConnectionRingsHalf / 4, 3 * kConnectionRingsHalf / 4, 5 * kConnectionRingsHalf / 4,
+                             7 * kConnectionRingsHalf / 4, -kConnectionRingsHalf / 4}) {
     SCOPED_TRACE(theta);
     Point3d out[9];
     ASSERT_EQ(EllipseArcPointsByCount(c, x, z, theta, theta, 2.0, 1.0, 9, out), 0);
@@ -95,7 +104,7 @@ TEST_F(ConnectionRingsTest, EllipseArcStartsOnTheRayOfItsPolarAngle) {
   }
   // Polar pi/4 is parameter atan(2): the point (2/sqrt5, 2/sqrt5).
   Point3d out[2];
-  ASSERT_EQ(EllipseArcPointsByCount(c, x, z, kHalf / 4, kHalf / 4, 2.0, 1.0, 2, out), 0);
+  ASSERT_EQ(EllipseArcPointsByCount(c, x, z, kConnectionRingsHalf / 4, kConnectionRingsHalf / 4, 2.0, 1.0, 2, out), 0);
   ExpectPointNear(Point3d{2 / std::sqrt(5.0), 2 / std::sqrt(5.0), 0}, out[0], 1e-8);
 }
 
@@ -105,9 +114,10 @@ TEST_F(ConnectionRingsTest, EllipseArcStepsEvenlyInTheParameter) {
   // are: 0 to pi is the upper half.
   const Point3d c{10, 0, 0}, x{1, 0, 0}, z{0, 0, 1};
   Point3d out[3];
-  ASSERT_EQ(EllipseArcPointsByCount(c, x, z, kHalf / 4, 3 * kHalf / 4, 2.0, 1.0, 3, out), 0);
+  ASSERT_EQ(EllipseArcPointsByCount(c, x, z, kConnectionRingsHalf / 4, 3 * kConnectionRingsHalf / 4, 2.0, 1.0, 3, out),
+            0);
   ExpectPointNear(Point3d{10, 1, 0}, out[1], 1e-9);
-  ASSERT_EQ(EllipseArcPointsByCount(c, x, z, 0.0, kHalf, 2.0, 1.0, 3, out), 0);
+  ASSERT_EQ(EllipseArcPointsByCount(c, x, z, 0.0, kConnectionRingsHalf, 2.0, 1.0, 3, out), 0);
   ExpectPointNear(Point3d{12, 0, 0}, out[0], 1e-9);
   ExpectPointNear(Point3d{10, 1, 0}, out[1], 1e-9);
   ExpectPointNear(Point3d{8, 0, 0}, out[2], 1e-9);

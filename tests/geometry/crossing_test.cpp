@@ -12,11 +12,11 @@ namespace {
 
 using namespace geomtest;
 
-constexpr Point3d kUntouched = {77, 88, 99};
+constexpr Point3d kCrossingUntouched = {77, 88, 99};
 
 // Rotation about a unit axis (Rodrigues) and a shift: a configuration drawn
 // in the XY plane placed in another plane.
-struct Placement {
+struct CrossingPlacement {
   Point3d axis;
   double angle;
   Point3d shift;
@@ -29,7 +29,7 @@ struct Placement {
   Point3d Pt(const Point3d& p) const { return Add(Dir(p), shift); }
 };
 
-const Placement kPlacements[] = {
+const CrossingPlacement kCrossingPlacements[] = {
     {{0, 0, 1}, 0.0, {0, 0, 0}},
     {{1, 2, 3}, 0.7, {10, -20, 30}},
     {{1, 0, 0}, M_PI / 2, {0, 5, 0}},
@@ -47,9 +47,9 @@ TEST(CrossingLines, LineLineIntersect3D) {
   } const cases[] = {
       {"coplanar axes", {-10, 0, 0}, {1, 0, 0}, {0, -7, 0}, {0, 1, 0}, 0, {0, 0, 0}},
       {"short directions", {-10, 3, 4}, {0.01, 0, 0}, {2, -7, 4}, {0, 0.02, 0}, 0, {2, 3, 4}},
-      {"parallel", {0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {-1, 0, 0}, -1, kUntouched},
-      {"parallel, other length", {0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {2, 0, 0}, -1, kUntouched},
-      {"equal directions far apart", {0, 0, 0}, {1, 2, 3}, {1000, -1000, 1000}, {1, 2, 3}, -2, kUntouched},
+      {"parallel", {0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {-1, 0, 0}, -1, kCrossingUntouched},
+      {"parallel, other length", {0, 0, 0}, {1, 0, 0}, {0, 5, 0}, {2, 0, 0}, -1, kCrossingUntouched},
+      {"equal directions far apart", {0, 0, 0}, {1, 2, 3}, {1000, -1000, 1000}, {1, 2, 3}, -2, kCrossingUntouched},
       // Skew lines 10 apart whose plan crossing is 10 from both points: the
       // point halfway between them.
       {"skew, halfway", {-10, 0, 0}, {1, 0, 0}, {0, -10, 10}, {0, 1, 0}, 0, {0, 0, 5}},
@@ -57,7 +57,7 @@ TEST(CrossingLines, LineLineIntersect3D) {
       {"both points over the crossing", {0, 0, 0}, {1, 0, 0}, {0, 0, 10}, {0, 1, 0}, 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    Point3d out = kUntouched;
+    Point3d out = kCrossingUntouched;
     EXPECT_EQ(c.result, LineLineIntersect3D(c.p1, c.d1, c.p2, c.d2, &out)) << c.what;
     SCOPED_TRACE(c.what);
     ExpectPointNear(c.out, out);
@@ -65,7 +65,7 @@ TEST(CrossingLines, LineLineIntersect3D) {
 }
 
 TEST(CrossingLines, CoplanarLinesMeetExactlyInAnyPlane) {
-  for (const Placement& pl : kPlacements) {
+  for (const CrossingPlacement& pl : kCrossingPlacements) {
     for (double deg : {5.0, 45.0, 90.0, 135.0, 179.0}) {
       const double t = deg * M_PI / 180;
       const Point3d m = pl.Pt({3, -4, 0});
@@ -90,20 +90,20 @@ TEST(CrossingLines, SegmentSegmentAndSegmentLine) {
       {"crossing", {-5, 0, 0}, {5, 0, 0}, {0, -5, 0}, {0, 5, 0}, 0, 0, {0, 0, 0}},
       {"touching at an end", {0, 0, 0}, {5, 0, 0}, {5, -5, 0}, {5, 5, 0}, 0, 0, {5, 0, 0}},
       {"within 0.001 of an end", {0, 0, 0}, {4.9995, 0, 0}, {5, -5, 0}, {5, 5, 0}, 0, 0, {5, 0, 0}},
-      {"off the first", {0, 0, 0}, {4, 0, 0}, {5, -5, 0}, {5, 5, 0}, -2, -2, kUntouched},
+      {"off the first", {0, 0, 0}, {4, 0, 0}, {5, -5, 0}, {5, 5, 0}, -2, -2, kCrossingUntouched},
       // The line through b0 and b1 is not bounded.
       {"off the second only", {-5, 0, 0}, {5, 0, 0}, {0, 1, 0}, {0, 5, 0}, -2, 0, {0, 0, 0}},
-      {"skew", {-5, 0, 0}, {5, 0, 0}, {0, -5, 1}, {0, 5, 1}, -1, -1, kUntouched},
+      {"skew", {-5, 0, 0}, {5, 0, 0}, {0, -5, 1}, {0, 5, 1}, -1, -1, kCrossingUntouched},
       {"in space", {0, 0, 0}, {2, 2, 2}, {4, 0, 0}, {0, 4, 4}, 0, 0, {2, 2, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Point3d out = kUntouched;
+    Point3d out = kCrossingUntouched;
     EXPECT_EQ(c.segment_segment, SegmentSegmentIntersect3D(c.a0, c.a1, c.b0, c.b1, &out));
-    ExpectPointNear(c.segment_segment == 0 ? c.out : kUntouched, out);
-    out = kUntouched;
+    ExpectPointNear(c.segment_segment == 0 ? c.out : kCrossingUntouched, out);
+    out = kCrossingUntouched;
     EXPECT_EQ(c.segment_line, SegmentLineIntersect3D(c.a0, c.a1, c.b0, c.b1, &out));
-    ExpectPointNear(c.segment_line == 0 ? c.out : kUntouched, out);
+    ExpectPointNear(c.segment_line == 0 ? c.out : kCrossingUntouched, out);
   }
 }
 
@@ -124,11 +124,11 @@ TEST(CrossingPlanes, LinePlaneIntersect) {
       {{1, 2, 3}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, -1},  // null direction
   };
   for (const Case& c : cases) {
-    Point3d out = kUntouched;
+    Point3d out = kCrossingUntouched;
     EXPECT_EQ(c.result, LinePlaneIntersect(c.plane_point, c.normal, c.line_point, c.direction, &out))
         << c.normal << c.direction;
     if (c.result != 0) {
-      ExpectPointNear(kUntouched, out);
+      ExpectPointNear(kCrossingUntouched, out);
       continue;
     }
     // On the plane and on the line.
@@ -149,17 +149,17 @@ TEST(CrossingPlanes, SegmentPlaneIntersect) {
     Point3d out;
   } const cases[] = {
       {"ending on the plane", up, {0, 0, -10}, {0, 0, 0}, 0, {0, 0, 0}},
-      {"0.002 short", up, {0, 0, -10}, {0, 0, -0.002}, -2, kUntouched},
+      {"0.002 short", up, {0, 0, -10}, {0, 0, -0.002}, -2, kCrossingUntouched},
       {"0.0005 short", up, {0, 0, -10}, {0, 0, -0.0005}, 0, {0, 0, 0}},
-      {"parallel", up, {0, 0, -10}, {10, 0, -10}, -7, kUntouched},
+      {"parallel", up, {0, 0, -10}, {10, 0, -10}, -7, kCrossingUntouched},
       {"crossing", up, {1, 2, -3}, {4, 8, 3}, 0, {2.5, 5, 0}},
-      {"plane behind the start", up, {0, 0, 1}, {0, 0, 5}, -2, kUntouched},
-      {"zero length", up, {1, 1, 1}, {1, 1, 1}, -1, kUntouched},
-      {"null normal", {0, 0, 0}, {0, 0, -10}, {0, 0, 10}, -1, kUntouched},
+      {"plane behind the start", up, {0, 0, 1}, {0, 0, 5}, -2, kCrossingUntouched},
+      {"zero length", up, {1, 1, 1}, {1, 1, 1}, -1, kCrossingUntouched},
+      {"null normal", {0, 0, 0}, {0, 0, -10}, {0, 0, 10}, -1, kCrossingUntouched},
       {"slanted plane", {1, 1, 0}, {-5, 0, 0}, {5, 0, 0}, 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    Point3d out = kUntouched;
+    Point3d out = kCrossingUntouched;
     EXPECT_EQ(c.result, SegmentPlaneIntersect(origin, c.normal, c.s0, c.s1, &out)) << c.what;
     SCOPED_TRACE(c.what);
     ExpectPointNear(c.out, out);
@@ -168,7 +168,7 @@ TEST(CrossingPlanes, SegmentPlaneIntersect) {
 
 // ---- Crossings of point chains ------------------------------------------------
 
-const Point3d kSquare[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+const Point3d kCrossingSquare[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 
 TEST(CrossingChains, SegmentPolygonEdgeHitsKeepsEveryHit) {
   struct Case {
@@ -185,13 +185,13 @@ TEST(CrossingChains, SegmentPolygonEdgeHitsKeepsEveryHit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Point3d hits[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
-    ASSERT_EQ(c.count, SegmentPolygonEdgeHits(c.s0, c.s1, kSquare, 4, hits));
+    Point3d hits[4] = {kCrossingUntouched, kCrossingUntouched, kCrossingUntouched, kCrossingUntouched};
+    ASSERT_EQ(c.count, SegmentPolygonEdgeHits(c.s0, c.s1, kCrossingSquare, 4, hits));
     for (int i = 0; i < c.count; ++i) ExpectPointNear(c.hits[i], hits[i]);
   }
-  Point3d hit = kUntouched;
-  EXPECT_EQ(0, SegmentPolygonEdgeHits({-5, 5, 0}, {15, 5, 0}, kSquare, 0, &hit));
-  ExpectPointNear(kUntouched, hit);
+  Point3d hit = kCrossingUntouched;
+  EXPECT_EQ(0, SegmentPolygonEdgeHits({-5, 5, 0}, {15, 5, 0}, kCrossingSquare, 0, &hit));
+  ExpectPointNear(kCrossingUntouched, hit);
 }
 
 TEST(CrossingChains, PolygonAndPolylineCrossings) {
@@ -204,22 +204,22 @@ TEST(CrossingChains, PolygonAndPolylineCrossings) {
   const Point3d through_vertex[] = {{5, -5, 0}, {15, 5, 0}, {15, -5, 0}};
 
   Point3d out[8];
-  ASSERT_EQ(2, PolygonPolygonCross(kSquare, 4, shifted, 4, out));
+  ASSERT_EQ(2, PolygonPolygonCross(kCrossingSquare, 4, shifted, 4, out));
   ExpectPointNear({10, 5, 0}, out[0]);
   ExpectPointNear({5, 10, 0}, out[1]);
 
   // In the order found: the square's edges outside, the hook's inside.
-  ASSERT_EQ(3, PolygonPolygonCross(kSquare, 4, hook, 3, out));
+  ASSERT_EQ(3, PolygonPolygonCross(kCrossingSquare, 4, hook, 3, out));
   ExpectPointNear({5, 10, 0}, out[0]);
   ExpectPointNear({0, 10, 0}, out[1]);
   ExpectPointNear({0, 5, 0}, out[2]);
-  ASSERT_EQ(2, PolygonPolylineCross(kSquare, 4, hook, 3, out));
+  ASSERT_EQ(2, PolygonPolylineCross(kCrossingSquare, 4, hook, 3, out));
   ExpectPointNear({5, 10, 0}, out[0]);
   ExpectPointNear({0, 5, 0}, out[1]);
 
   // Room for exactly the distinct crossings: nothing is written beyond.
   Point3d one[1];
-  ASSERT_EQ(1, PolygonPolygonCross(kSquare, 4, through_vertex, 3, one));
+  ASSERT_EQ(1, PolygonPolygonCross(kCrossingSquare, 4, through_vertex, 3, one));
   ExpectPointNear({10, 0, 0}, one[0]);
 }
 
@@ -229,11 +229,11 @@ TEST(CrossingChains, PolylineCrossings) {
   const Point3d bent[] = {{0, -5, 0}, {5, 5, 0}, {10, -5, 0}};
   const Point3d flat[] = {{-5, 0, 0}, {15, 0, 0}};
   const Point3d corner[] = {{5, -5, 0}, {5, 0, 0}, {5, 5, 0}};  // two edges meeting on flat
-  Point3d out[4] = {kUntouched, kUntouched, kUntouched, kUntouched};
+  Point3d out[4] = {kCrossingUntouched, kCrossingUntouched, kCrossingUntouched, kCrossingUntouched};
 
   EXPECT_EQ(0, PolylinePolylineCross(diagonal, 1, other, 2, out));  // a single point
   EXPECT_EQ(0, PolylinePolylineCross(diagonal, 2, other, 1, out));
-  ExpectPointNear(kUntouched, out[0]);
+  ExpectPointNear(kCrossingUntouched, out[0]);
   ASSERT_EQ(1, PolylinePolylineCross(diagonal, 2, other, 2, out));
   ExpectPointNear({5, 5, 0}, out[0]);
   ASSERT_EQ(2, PolylinePolylineCross(bent, 3, flat, 2, out));

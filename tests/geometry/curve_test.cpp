@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kEps = 1e-9;
+constexpr double kCurveEps = 1e-9;
 
 class CurveTest : public ::testing::Test {
  protected:
@@ -32,7 +32,7 @@ Point3d Hermite(const Point3d& p0, const Point3d& m0, const Point3d& p1, const P
 
 Point3d Scaled(const Point3d& v, double s) { return {v.x * s, v.y * s, v.z * s}; }
 
-void ExpectPoint(const Point3d& got, const Point3d& want, int i, double eps = kEps) {
+void ExpectPoint(const Point3d& got, const Point3d& want, int i, double eps = kCurveEps) {
   EXPECT_NEAR(got.x, want.x, eps) << "point " << i;
   EXPECT_NEAR(got.y, want.y, eps) << "point " << i;
   EXPECT_NEAR(got.z, want.z, eps) << "point " << i;
@@ -70,7 +70,7 @@ TEST_F(CurveTest, BasisSamplesReproduceACubic) {
     SCOPED_TRACE(c.n);
     std::vector<double> out(c.want.size());
     EXPECT_EQ(HermiteBasisSamples(c.n, c.m0, c.m1, c.p0, c.p1, out.data()), 0);
-    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.want[i], kEps) << i;
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], c.want[i], kCurveEps) << i;
   }
   double none = 0;
   EXPECT_EQ(HermiteBasisSamples(-1, 0, 0, 0, 1, &none), -1);

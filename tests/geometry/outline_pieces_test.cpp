@@ -14,8 +14,8 @@ namespace {
 
 using namespace geomtest;
 
-constexpr Point3d kMin{0.0, 0.0, 0.0};
-constexpr Point3d kMax{10.0, 10.0, 0.0};
+constexpr Point3d kOutlinePiecesMin{0.0, 0.0, 0.0};
+constexpr Point3d kOutlinePiecesMax{10.0, 10.0, 0.0};
 constexpr Point3d kX{1.0, 0.0, 0.0};
 constexpr Point3d kY{0.0, 1.0, 0.0};
 constexpr Point3d kZ{0.0, 0.0, 1.0};
@@ -65,7 +65,9 @@ TEST(OutlinePiecesRect, PiecesOfEveryKind) {
       {"unknown kind", {-5.0, 5.0, 0.0}, kX, {15.0, 5.0, 0.0}, kX, 0, 0.0, -1},
   };
   for (const PieceCase& c : cases) {
-    EXPECT_EQ(c.expected, OutlineHitsRect2D(kMin, kMax, c.p0, c.d0, c.p1, c.d1, c.kind, c.radius)) << c.name;
+    EXPECT_EQ(c.expected,
+              OutlineHitsRect2D(kOutlinePiecesMin, kOutlinePiecesMax, c.p0, c.d0, c.p1, c.d1, c.kind, c.radius))
+        << c.name;
   }
 }
 

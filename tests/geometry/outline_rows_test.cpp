@@ -18,26 +18,26 @@ namespace {
 
 using namespace geomtest;
 
-constexpr Point3d kSentinel{-777.0, -777.0, -777.0};
-constexpr double kTol = 1e-6;
+constexpr Point3d kOutlineRowsSentinel{-777.0, -777.0, -777.0};
+constexpr double kOutlineRowsTol = 1e-6;
 
 // ---- Section-arc helpers ---------------------------------------------------
 
 TEST(OutlineRowsSectionArc, EndPointsFollowTheFrameAndNormaliseTheAxes) {
   Point3d x{2.0, 0.0, 0.0}, second{0.0, 0.0, 5.0};
-  Point3d s = kSentinel, e = kSentinel;
+  Point3d s = kOutlineRowsSentinel, e = kOutlineRowsSentinel;
   ASSERT_EQ(0, SectionArcEndPoints({1.0, 2.0, 3.0}, 2.0, &x, &second, 0.0, kHalfPi, &s, &e));
   ExpectPointNear({1.0, 0.0, 0.0}, x);
   ExpectPointNear({0.0, 0.0, 1.0}, second);
-  ExpectPointNear({3.0, 2.0, 3.0}, s, kTol);
-  ExpectPointNear({1.0, 2.0, 5.0}, e, kTol);
+  ExpectPointNear({3.0, 2.0, 3.0}, s, kOutlineRowsTol);
+  ExpectPointNear({1.0, 2.0, 5.0}, e, kOutlineRowsTol);
 
   // A tilted frame: angle pi/4 lies half way between the two axes.
   Point3d x2{1.0, 1.0, 0.0}, second2{0.0, 0.0, 1.0};
   ASSERT_EQ(0, SectionArcEndPoints({0.0, 0.0, 0.0}, 4.0, &x2, &second2, kPi, kPi / 4.0, &s, &e));
   const double h = 4.0 / std::sqrt(2.0);
-  ExpectPointNear({-h, -h, 0.0}, s, kTol);
-  ExpectPointNear({2.0, 2.0, h}, e, kTol);
+  ExpectPointNear({-h, -h, 0.0}, s, kOutlineRowsTol);
+  ExpectPointNear({2.0, 2.0, h}, e, kOutlineRowsTol);
 }
 
 TEST(OutlineRowsSectionArc, RejectsNullAndParallelAxes) {
@@ -51,10 +51,10 @@ TEST(OutlineRowsSectionArc, RejectsNullAndParallelAxes) {
       {{0.0, 2.0, 0.0}, {0.0, 1.0, 0.0}},
   };
   for (const Case& c : cases) {
-    Point3d x = c.x, second = c.second, s = kSentinel, e = kSentinel;
+    Point3d x = c.x, second = c.second, s = kOutlineRowsSentinel, e = kOutlineRowsSentinel;
     EXPECT_EQ(-1, SectionArcEndPoints({1.0, 1.0, 1.0}, 2.0, &x, &second, 0.0, 1.0, &s, &e)) << c.x << " " << c.second;
-    ExpectPointNear(kSentinel, s);
-    ExpectPointNear(kSentinel, e);
+    ExpectPointNear(kOutlineRowsSentinel, s);
+    ExpectPointNear(kOutlineRowsSentinel, e);
   }
 }
 
@@ -107,9 +107,9 @@ class OutlineRowsTest : public ::testing::Test {
 
   void Fill() {
     for (auto& row : side_)
-      for (Point3d& p : row) p = kSentinel;
+      for (Point3d& p : row) p = kOutlineRowsSentinel;
     for (auto& row : edge_)
-      for (Point3d& p : row) p = kSentinel;
+      for (Point3d& p : row) p = kOutlineRowsSentinel;
   }
   int Outline(const End& a, const End& b, double start, double end, int joint, double bend_radius = 0.0,
               const Matrix4d& m = UnitMatrix, const Matrix4d& m_inv = UnitMatrix, double chord = 10.0) {
@@ -136,7 +136,9 @@ class OutlineRowsTest : public ::testing::Test {
     const Point3d y = Unit(Cross(e.d, e.u));
     return Add(e.p, Add(Mul(e.u, e.r * std::cos(t)), Mul(y, e.r * std::sin(t))));
   }
-  static void ExpectArcPoint(const End& e, double t, const Point3d& got) { ExpectPointNear(ArcPoint(e, t), got, kTol); }
+  static void ExpectArcPoint(const End& e, double t, const Point3d& got) {
+    ExpectPointNear(ArcPoint(e, t), got, kOutlineRowsTol);
+  }
 };
 
 // A straight run along x, section axis +y: angle pi/2 points up (+z).
@@ -151,18 +153,18 @@ TEST_F(OutlineRowsTest, StraightJointGivesStraightEdgesAndUsableSides) {
   ASSERT_EQ(2, side_a_);
   ASSERT_EQ(2, side_b_);
   for (int s = 0; s < 2; ++s) {
-    EXPECT_NEAR(2.0, std::fabs(side_[s][0].y), kTol);
-    EXPECT_NEAR(side_[s][0].y, side_[s][1].y, kTol);
+    EXPECT_NEAR(2.0, std::fabs(side_[s][0].y), kOutlineRowsTol);
+    EXPECT_NEAR(side_[s][0].y, side_[s][1].y, kOutlineRowsTol);
   }
-  ExpectPointNear(kSentinel, edge_[0][2]);
-  ExpectPointNear(kSentinel, edge_[1][2]);
+  ExpectPointNear(kOutlineRowsSentinel, edge_[0][2]);
+  ExpectPointNear(kOutlineRowsSentinel, edge_[1][2]);
 }
 
 TEST_F(OutlineRowsTest, FullRingEdgesCoincideAlongAngleZero) {
   ASSERT_EQ(0, Outline(kStraight1, kStraight2, 0.0, k2Pi, 1));
   ExpectStraightEdges(kStraight1, kStraight2, 0.0, 0.0);
-  ExpectPointNear(edge_[0][0], edge_[1][0], kTol);
-  ExpectPointNear(edge_[0][1], edge_[1][1], kTol);
+  ExpectPointNear(edge_[0][0], edge_[1][0], kOutlineRowsTol);
+  ExpectPointNear(edge_[0][1], edge_[1][1], kOutlineRowsTol);
   EXPECT_EQ(2, side_a_);
   EXPECT_EQ(2, side_b_);
 }
@@ -196,12 +198,12 @@ TEST_F(OutlineRowsTest, CornerJointEdgesPassThroughTheMitre) {
   ASSERT_EQ(0, Outline(a, b, 0.0, kPi, 2));
   ASSERT_EQ(3, edge_a_);
   ASSERT_EQ(3, edge_b_);
-  ExpectPointNear({0.0, 2.0, 0.0}, edge_[0][0], kTol);
-  ExpectPointNear({8.0, 2.0, 0.0}, edge_[0][1], kTol);
-  ExpectPointNear({8.0, 10.0, 0.0}, edge_[0][2], kTol);
-  ExpectPointNear({0.0, -2.0, 0.0}, edge_[1][0], kTol);
-  ExpectPointNear({12.0, -2.0, 0.0}, edge_[1][1], kTol);
-  ExpectPointNear({12.0, 10.0, 0.0}, edge_[1][2], kTol);
+  ExpectPointNear({0.0, 2.0, 0.0}, edge_[0][0], kOutlineRowsTol);
+  ExpectPointNear({8.0, 2.0, 0.0}, edge_[0][1], kOutlineRowsTol);
+  ExpectPointNear({8.0, 10.0, 0.0}, edge_[0][2], kOutlineRowsTol);
+  ExpectPointNear({0.0, -2.0, 0.0}, edge_[1][0], kOutlineRowsTol);
+  ExpectPointNear({12.0, -2.0, 0.0}, edge_[1][1], kOutlineRowsTol);
+  ExpectPointNear({12.0, 10.0, 0.0}, edge_[1][2], kOutlineRowsTol);
 }
 
 TEST_F(OutlineRowsTest, CornerJointReadsItsEndsBeforeTheWorkMeshIsRebuilt) {
@@ -217,9 +219,9 @@ TEST_F(OutlineRowsTest, CornerJointReadsItsEndsBeforeTheWorkMeshIsRebuilt) {
                                        tessellation_, UnitMatrix, UnitMatrix, side_, &side_a_, &side_b_, edge_,
                                        &edge_a_, &edge_b_));
   ASSERT_EQ(3, edge_a_);
-  ExpectPointNear({0.0, 2.0, 0.0}, edge_[0][0], kTol);
-  ExpectPointNear({8.0, 2.0, 0.0}, edge_[0][1], kTol);
-  ExpectPointNear({8.0, 10.0, 0.0}, edge_[0][2], kTol);
+  ExpectPointNear({0.0, 2.0, 0.0}, edge_[0][0], kOutlineRowsTol);
+  ExpectPointNear({8.0, 2.0, 0.0}, edge_[0][1], kOutlineRowsTol);
+  ExpectPointNear({8.0, 10.0, 0.0}, edge_[0][2], kOutlineRowsTol);
   // The silhouette of the corner: three points a side, both on the arc.
   EXPECT_EQ(3, side_a_);
   EXPECT_EQ(3, side_b_);
@@ -249,13 +251,13 @@ TEST_F(OutlineRowsTest, BendEdgesFollowTheInnerAndOuterArcs) {
     const Point3d centre{10.0, 10.0, 0.0};
     for (int i = 0; i < edge_a_; ++i) {
       if (edge_[0][i].x <= 10.0 || edge_[0][i].y >= 10.0) continue;  // the leads
-      EXPECT_NEAR(8.0, Dist(centre, edge_[0][i]), kTol) << i;
-      EXPECT_NEAR(0.0, edge_[0][i].z, kTol) << i;
+      EXPECT_NEAR(8.0, Dist(centre, edge_[0][i]), kOutlineRowsTol) << i;
+      EXPECT_NEAR(0.0, edge_[0][i].z, kOutlineRowsTol) << i;
     }
     int on_arc = 0;
     for (int i = 0; i < edge_b_; ++i) {
       if (edge_[1][i].x <= 10.0 || edge_[1][i].y >= 10.0) continue;
-      EXPECT_NEAR(12.0, Dist(centre, edge_[1][i]), kTol) << i;
+      EXPECT_NEAR(12.0, Dist(centre, edge_[1][i]), kOutlineRowsTol) << i;
       ++on_arc;
     }
     EXPECT_GE(on_arc, 3);
@@ -284,15 +286,15 @@ TEST_F(OutlineRowsTest, TightBendInnerEdgeBecomesASharpCorner) {
   ASSERT_EQ(0, BendOutlineRows(a.p, a.u, a.d, a.r, b.p, b.u, b.d, b.r, 2.0, 0.0, kPi, 10.0, tessellation_, UnitMatrix,
                                UnitMatrix, row_a, &na, row_b, &nb));
   ASSERT_EQ(3, na);
-  ExpectPointNear({0.0, 5.0, 0.0}, row_a[0], kTol);
-  ExpectPointNear({15.0, 5.0, 0.0}, row_a[1], kTol);
-  ExpectPointNear({15.0, 20.0, 0.0}, row_a[2], kTol);
+  ExpectPointNear({0.0, 5.0, 0.0}, row_a[0], kOutlineRowsTol);
+  ExpectPointNear({15.0, 5.0, 0.0}, row_a[1], kOutlineRowsTol);
+  ExpectPointNear({15.0, 20.0, 0.0}, row_a[2], kOutlineRowsTol);
   // The outer edge runs round the centre (18, 2) at radius 7.
   ASSERT_GE(nb, 4);
-  ExpectPointNear({0.0, -5.0, 0.0}, row_b[0], kTol);
-  ExpectPointNear({25.0, 20.0, 0.0}, row_b[nb - 1], kTol);
+  ExpectPointNear({0.0, -5.0, 0.0}, row_b[0], kOutlineRowsTol);
+  ExpectPointNear({25.0, 20.0, 0.0}, row_b[nb - 1], kOutlineRowsTol);
   for (int i = 1; i < nb - 1; ++i) {
-    EXPECT_NEAR(7.0, Dist({18.0, 2.0, 0.0}, row_b[i]), kTol) << i;
+    EXPECT_NEAR(7.0, Dist({18.0, 2.0, 0.0}, row_b[i]), kOutlineRowsTol) << i;
   }
 }
 
@@ -373,7 +375,7 @@ TEST_F(OutlineRowsTest, NullReferenceAxisIsRejected) {
   EXPECT_EQ(-1, side_b_);
   EXPECT_EQ(0, edge_a_);
   EXPECT_EQ(0, edge_b_);
-  ExpectPointNear(kSentinel, edge_[0][0]);
+  ExpectPointNear(kOutlineRowsSentinel, edge_[0][0]);
 }
 
 TEST_F(OutlineRowsTest, WithPathAddsTheCentrePath) {

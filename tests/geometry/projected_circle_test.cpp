@@ -14,9 +14,9 @@ namespace {
 
 using namespace geomtest;
 
-constexpr Point3d kX{1.0, 0.0, 0.0};
-constexpr Point3d kY{0.0, 1.0, 0.0};
-constexpr Point3d kZ{0.0, 0.0, 1.0};
+constexpr Point3d kProjectedCircleX{1.0, 0.0, 0.0};
+constexpr Point3d kProjectedCircleY{0.0, 1.0, 0.0};
+constexpr Point3d kProjectedCircleZ{0.0, 0.0, 1.0};
 constexpr Point3d kLow{0.0, 0.0, 0.0};
 constexpr Point3d kHigh{100.0, 100.0, 0.0};
 
@@ -31,10 +31,13 @@ Matrix4d TiltedView(double degrees) {
 // ---- Circles ---------------------------------------------------------------
 
 TEST(ProjectedCircleCircle, PointSizedCircleIsItsCentre) {
-  EXPECT_EQ(0, ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {-0.0005, 50.0, 0.0}, 0.0005, 0.0005));
-  EXPECT_EQ(-1, ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {-0.002, 50.0, 0.0}, 0.0, 5.0));
+  EXPECT_EQ(0, ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kProjectedCircleX, kProjectedCircleY,
+                                      {-0.0005, 50.0, 0.0}, 0.0005, 0.0005));
+  EXPECT_EQ(-1, ClassifyCircleInRect2D(kLow, kHigh, UnitMatrix, kProjectedCircleX, kProjectedCircleY,
+                                       {-0.002, 50.0, 0.0}, 0.0, 5.0));
   // Even in a rectangle without area, a point is tested as a point.
-  EXPECT_EQ(0, ClassifyCircleInRect2D({3.0, 3.0, 0.0}, {3.0, 3.0, 0.0}, UnitMatrix, kX, kY, {3.0, 3.0, 0.0}, 0.0, 0.0));
+  EXPECT_EQ(0, ClassifyCircleInRect2D({3.0, 3.0, 0.0}, {3.0, 3.0, 0.0}, UnitMatrix, kProjectedCircleX,
+                                      kProjectedCircleY, {3.0, 3.0, 0.0}, 0.0, 0.0));
 }
 
 TEST(ProjectedCircleCircle, FaceOnTiltedAndEdgeOnCircles) {
@@ -50,17 +53,17 @@ TEST(ProjectedCircleCircle, FaceOnTiltedAndEdgeOnCircles) {
   // at (50, 50) is seen at (50, 25) as an ellipse of half height r/2.
   const Matrix4d tilt = TiltedView(60.0);
   const Case cases[] = {
-      {"face-on inside", UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 5.0, 0},
-      {"face-on crossing", UnitMatrix, kX, kY, {98.0, 50.0, 0.0}, 5.0, 1},
-      {"face-on outside", UnitMatrix, kX, kY, {200.0, 50.0, 0.0}, 5.0, -1},
-      {"face-on around the rectangle", UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 500.0, -1},
-      {"tilted inside", tilt, kX, kY, {50.0, 50.0, 0.0}, 5.0, 0},
-      {"tilted crossing", tilt, kX, kY, {98.0, 50.0, 0.0}, 5.0, 1},
-      {"tilted outside", tilt, kX, kY, {50.0, 250.0, 0.0}, 5.0, -1},
-      {"tilted around the rectangle", tilt, kX, kY, {50.0, 100.0, 0.0}, 500.0, -1},
-      {"edge-on inside", UnitMatrix, kX, kZ, {50.0, 50.0, 0.0}, 5.0, 0},
-      {"edge-on crossing", UnitMatrix, kX, kZ, {2.0, 50.0, 0.0}, 5.0, 1},
-      {"edge-on outside", UnitMatrix, kX, kZ, {50.0, 100.5, 0.0}, 5.0, -1},
+      {"face-on inside", UnitMatrix, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0}, 5.0, 0},
+      {"face-on crossing", UnitMatrix, kProjectedCircleX, kProjectedCircleY, {98.0, 50.0, 0.0}, 5.0, 1},
+      {"face-on outside", UnitMatrix, kProjectedCircleX, kProjectedCircleY, {200.0, 50.0, 0.0}, 5.0, -1},
+      {"face-on around the rectangle", UnitMatrix, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0}, 500.0, -1},
+      {"tilted inside", tilt, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0}, 5.0, 0},
+      {"tilted crossing", tilt, kProjectedCircleX, kProjectedCircleY, {98.0, 50.0, 0.0}, 5.0, 1},
+      {"tilted outside", tilt, kProjectedCircleX, kProjectedCircleY, {50.0, 250.0, 0.0}, 5.0, -1},
+      {"tilted around the rectangle", tilt, kProjectedCircleX, kProjectedCircleY, {50.0, 100.0, 0.0}, 500.0, -1},
+      {"edge-on inside", UnitMatrix, kProjectedCircleX, kProjectedCircleZ, {50.0, 50.0, 0.0}, 5.0, 0},
+      {"edge-on crossing", UnitMatrix, kProjectedCircleX, kProjectedCircleZ, {2.0, 50.0, 0.0}, 5.0, 1},
+      {"edge-on outside", UnitMatrix, kProjectedCircleX, kProjectedCircleZ, {50.0, 100.5, 0.0}, 5.0, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, ClassifyCircleInRect2D(kLow, kHigh, c.m, c.u, c.v, c.centre, c.r, c.r)) << c.name;
@@ -75,8 +78,8 @@ TEST(ProjectedCircleCircle, EllipseUsesBothRadii) {
   // An ellipse 80 wide and 10 high in a band 20 high: inside; turned the
   // other way it crosses the band's edges.
   const Point3d low{0.0, 40.0, 0.0}, high{100.0, 60.0, 0.0}, c{50.0, 50.0, 0.0};
-  EXPECT_EQ(0, ClassifyCircleInRect2D(low, high, UnitMatrix, kX, kY, c, 40.0, 5.0));
-  EXPECT_EQ(1, ClassifyCircleInRect2D(low, high, UnitMatrix, kX, kY, c, 5.0, 40.0));
+  EXPECT_EQ(0, ClassifyCircleInRect2D(low, high, UnitMatrix, kProjectedCircleX, kProjectedCircleY, c, 40.0, 5.0));
+  EXPECT_EQ(1, ClassifyCircleInRect2D(low, high, UnitMatrix, kProjectedCircleX, kProjectedCircleY, c, 5.0, 40.0));
 }
 
 TEST(ProjectedCircleCircle, FaceOnTestDoesNotDependOnTheZoom) {
@@ -86,15 +89,17 @@ TEST(ProjectedCircleCircle, FaceOnTestDoesNotDependOnTheZoom) {
   MatrixScale(0.0005, &m);
   const Point3d low{0.0, 23.0, 0.0}, high{100.0, 27.0, 0.0};
   const Point3d c{100000.0, 50000.0, 0.0};  // seen at (50, 25)
-  EXPECT_EQ(0, ClassifyCircleInRect2D(low, high, m, kX, kZ, c, 10000.0, 10000.0));
+  EXPECT_EQ(0, ClassifyCircleInRect2D(low, high, m, kProjectedCircleX, kProjectedCircleZ, c, 10000.0, 10000.0));
   // Face-on at the same scale it is a circle of radius 5.
-  EXPECT_EQ(1, ClassifyCircleInRect2D(low, high, m, kX, kY, c, 10000.0, 10000.0));
+  EXPECT_EQ(1, ClassifyCircleInRect2D(low, high, m, kProjectedCircleX, kProjectedCircleY, c, 10000.0, 10000.0));
 }
 
 TEST(ProjectedCircleCircle, RectangleWithoutAreaIsDegenerate) {
   const Point3d corner{50.0, 50.0, 0.0};
-  EXPECT_EQ(-2, ClassifyCircleInRect2D(corner, corner, TiltedView(45.0), kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0));
-  EXPECT_EQ(-2, ClassifyCircleInRect2D(corner, corner, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0));
+  EXPECT_EQ(-2, ClassifyCircleInRect2D(corner, corner, TiltedView(45.0), kProjectedCircleX, kProjectedCircleY,
+                                       {50.0, 50.0, 0.0}, 5.0, 5.0));
+  EXPECT_EQ(-2, ClassifyCircleInRect2D(corner, corner, UnitMatrix, kProjectedCircleX, kProjectedCircleY,
+                                       {50.0, 50.0, 0.0}, 5.0, 5.0));
 }
 
 // ---- Arcs ------------------------------------------------------------------
@@ -108,19 +113,26 @@ TEST(ProjectedCircleArc, HalvesAgainstABandThatHoldsTheUpperHalf) {
   Matrix4d turned;
   MatrixRotateY(60.0 * kPi / 180.0, &turned);
   for (const Matrix4d* m : {&UnitMatrix, static_cast<const Matrix4d*>(&turned)}) {
-    EXPECT_EQ(0, ClassifyArcInRect2D(low, high, *m, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
-    EXPECT_EQ(1, ClassifyArcInRect2D(low, high, *m, kX, kY, c, 10.0, 10.0, 0.0, kPi, k2Pi));
+    EXPECT_EQ(0,
+              ClassifyArcInRect2D(low, high, *m, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+    EXPECT_EQ(1,
+              ClassifyArcInRect2D(low, high, *m, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0, 0.0, kPi, k2Pi));
     // Start above end goes round through 0: the lower half again.
-    EXPECT_EQ(1, ClassifyArcInRect2D(low, high, *m, kX, kY, c, 10.0, 10.0, 0.0, kPi, 0.0));
+    EXPECT_EQ(1,
+              ClassifyArcInRect2D(low, high, *m, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0, 0.0, kPi, 0.0));
     // Equal angles: the whole circle.
-    EXPECT_EQ(1, ClassifyArcInRect2D(low, high, *m, kX, kY, c, 10.0, 10.0, 0.0, 1.0, 1.0));
-    EXPECT_EQ(-1, ClassifyArcInRect2D({0.0, 70.0, 0.0}, high, *m, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+    EXPECT_EQ(1,
+              ClassifyArcInRect2D(low, high, *m, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0, 0.0, 1.0, 1.0));
+    EXPECT_EQ(-1, ClassifyArcInRect2D({0.0, 70.0, 0.0}, high, *m, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0,
+                                      0.0, 0.0, kPi));
   }
 }
 
 TEST(ProjectedCircleArc, SmallRadiusIsOutside) {
-  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 0.0005, 10.0, 0.0, 0.0, kPi));
-  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 10.0, 0.001, 0.0, 0.0, kPi));
+  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0},
+                                    0.0005, 10.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, UnitMatrix, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0},
+                                    10.0, 0.001, 0.0, 0.0, kPi));
 }
 
 TEST(ProjectedCircleArc, FaceOnArcFollowsTheViewsTurnAndMirror) {
@@ -130,14 +142,18 @@ TEST(ProjectedCircleArc, FaceOnArcFollowsTheViewsTurnAndMirror) {
   Matrix4d turn;
   MatrixRotateZ(-kHalfPi, &turn);
   const Point3d left_low{-15.0, -15.0, 0.0}, left_high{1.0, 15.0, 0.0};
-  EXPECT_EQ(0, ClassifyArcInRect2D(left_low, left_high, turn, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
-  EXPECT_EQ(1, ClassifyArcInRect2D(left_low, left_high, UnitMatrix, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(0, ClassifyArcInRect2D(left_low, left_high, turn, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0, 0.0,
+                                   0.0, kPi));
+  EXPECT_EQ(1, ClassifyArcInRect2D(left_low, left_high, UnitMatrix, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0,
+                                   0.0, 0.0, kPi));
   // Mirrored in y it occupies y -10..0.
   Matrix4d mirror;
   MatrixScaleXYZ({1.0, -1.0, 1.0}, &mirror);
   const Point3d low_low{-15.0, -15.0, 0.0}, low_high{15.0, 1.0, 0.0};
-  EXPECT_EQ(0, ClassifyArcInRect2D(low_low, low_high, mirror, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
-  EXPECT_EQ(1, ClassifyArcInRect2D(low_low, low_high, UnitMatrix, kX, kY, c, 10.0, 10.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(0, ClassifyArcInRect2D(low_low, low_high, mirror, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0, 0.0,
+                                   0.0, kPi));
+  EXPECT_EQ(1, ClassifyArcInRect2D(low_low, low_high, UnitMatrix, kProjectedCircleX, kProjectedCircleY, c, 10.0, 10.0,
+                                   0.0, 0.0, kPi));
 }
 
 TEST(ProjectedCircleArc, RiseOfASpiralShowsFromTheSide) {
@@ -145,8 +161,10 @@ TEST(ProjectedCircleArc, RiseOfASpiralShowsFromTheSide) {
   // origin climbing along z.
   const Matrix4d side = TiltedView(90.0);
   const Point3d low{-20.0, -20.0, 0.0}, high{20.0, 20.0, 0.0};
-  EXPECT_EQ(0, ClassifyArcInRect2D(low, high, side, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 5.0, 0.0, 4.0 * kPi));
-  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, side, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 100.0, 0.0, 4.0 * kPi));
+  EXPECT_EQ(0, ClassifyArcInRect2D(low, high, side, kProjectedCircleX, kProjectedCircleY, {0.0, 0.0, 0.0}, 10.0, 10.0,
+                                   5.0, 0.0, 4.0 * kPi));
+  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, side, kProjectedCircleX, kProjectedCircleY, {0.0, 0.0, 0.0}, 10.0, 10.0,
+                                   100.0, 0.0, 4.0 * kPi));
 }
 
 TEST(ProjectedCircleArc, ShortArcIsOneChord) {
@@ -156,17 +174,21 @@ TEST(ProjectedCircleArc, ShortArcIsOneChord) {
   Matrix4d tilt;
   MatrixRotateY(0.5, &tilt);  // not face-on; keeps y and shrinks x
   const double s = std::cos(0.5);
-  EXPECT_EQ(
-      0, ClassifyArcInRect2D(low, {9.995 * s, 1.0, 0.0}, tilt, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 0.0, -0.05, 0.05));
-  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, UnitMatrix, kX, kY, {0.0, 0.0, 0.0}, 10.0, 10.0, 0.0, -0.05, 0.05));
+  EXPECT_EQ(0, ClassifyArcInRect2D(low, {9.995 * s, 1.0, 0.0}, tilt, kProjectedCircleX, kProjectedCircleY,
+                                   {0.0, 0.0, 0.0}, 10.0, 10.0, 0.0, -0.05, 0.05));
+  EXPECT_EQ(1, ClassifyArcInRect2D(low, high, UnitMatrix, kProjectedCircleX, kProjectedCircleY, {0.0, 0.0, 0.0}, 10.0,
+                                   10.0, 0.0, -0.05, 0.05));
 }
 
 TEST(ProjectedCircleArc, NonFiniteAnglesAndDegenerateRectangles) {
   const Matrix4d tilt = TiltedView(45.0);
-  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, tilt, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0, 0.0, std::nan("")));
+  EXPECT_EQ(-1, ClassifyArcInRect2D(kLow, kHigh, tilt, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0}, 5.0,
+                                    5.0, 0.0, 0.0, std::nan("")));
   const Point3d corner{50.0, 50.0, 0.0};
-  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, tilt, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0, 0.0, kPi));
-  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, UnitMatrix, kX, kY, {50.0, 50.0, 0.0}, 5.0, 5.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, tilt, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0}, 5.0,
+                                    5.0, 0.0, 0.0, kPi));
+  EXPECT_EQ(-2, ClassifyArcInRect2D(corner, corner, UnitMatrix, kProjectedCircleX, kProjectedCircleY, {50.0, 50.0, 0.0},
+                                    5.0, 5.0, 0.0, 0.0, kPi));
 }
 
 // ---- Arcs against a box ------------------------------------------------------
@@ -192,14 +214,16 @@ double Reduced(double a) {
 
 TEST(ProjectedCircleClip, HorizontalCircleAndTheBoxHeight) {
   const Point3d a{-100.0, -100.0, 0.0}, b{100.0, 100.0, 100.0};
-  Ranges in = Clip({0.0, 0.0, 50.0}, 10.0, 0.0, k2Pi, kX, kY, a, b);
+  Ranges in = Clip({0.0, 0.0, 50.0}, 10.0, 0.0, k2Pi, kProjectedCircleX, kProjectedCircleY, a, b);
   ASSERT_EQ(1, in.count);
   // The whole circle: start and end agree after reduction.
   EXPECT_NEAR(Reduced(in.starts[0]), Reduced(in.ends[0]), 1e-9);
-  EXPECT_EQ(0, Clip({0.0, 0.0, 150.0}, 10.0, 0.0, k2Pi, kX, kY, a, b).count);
-  EXPECT_EQ(0, Clip({0.0, 0.0, -0.5}, 10.0, 0.0, k2Pi, kX, kY, a, b).count);
+  EXPECT_EQ(0, Clip({0.0, 0.0, 150.0}, 10.0, 0.0, k2Pi, kProjectedCircleX, kProjectedCircleY, a, b).count);
+  EXPECT_EQ(0, Clip({0.0, 0.0, -0.5}, 10.0, 0.0, k2Pi, kProjectedCircleX, kProjectedCircleY, a, b).count);
   // A box flat in z does not limit z.
-  EXPECT_EQ(1, Clip({0.0, 0.0, 150.0}, 10.0, 0.0, k2Pi, kX, kY, {-100.0, -100.0, 0.0}, {100.0, 100.0, 0.0}).count);
+  EXPECT_EQ(1, Clip({0.0, 0.0, 150.0}, 10.0, 0.0, k2Pi, kProjectedCircleX, kProjectedCircleY, {-100.0, -100.0, 0.0},
+                    {100.0, 100.0, 0.0})
+                   .count);
 }
 
 TEST(ProjectedCircleClip, SlabsCutTheCircle) {
@@ -238,7 +262,7 @@ TEST(ProjectedCircleClip, SlabsCutTheCircle) {
       {"inner square", {-5.0, -5.0, -1.0}, {5.0, 5.0, 1.0}, 0.0, k2Pi, 0, {0.0, 0.0}, {0.0, 0.0}},
   };
   for (const Case& c : cases) {
-    const Ranges got = Clip({0.0, 0.0, 0.0}, 10.0, c.start, c.end, kX, kY, c.a, c.b);
+    const Ranges got = Clip({0.0, 0.0, 0.0}, 10.0, c.start, c.end, kProjectedCircleX, kProjectedCircleY, c.a, c.b);
     ASSERT_EQ(c.count, got.count) << c.name;
     for (int i = 0; i < c.count; ++i) {
       EXPECT_NEAR(c.starts[i], Reduced(got.starts[i]), 1e-6) << c.name << " " << i;
@@ -249,10 +273,15 @@ TEST(ProjectedCircleClip, SlabsCutTheCircle) {
 
 TEST(ProjectedCircleClip, UprightCircleInsideOrBesideTheSlabItStandsIn) {
   // The circle in the plane x = 3 (axes y and z).
-  EXPECT_EQ(1, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {0.0, -100.0, -100.0}, {10.0, 100.0, 100.0}).count);
-  EXPECT_EQ(0, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {5.0, -100.0, -100.0}, {10.0, 100.0, 100.0}).count);
+  EXPECT_EQ(1, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kProjectedCircleY, kProjectedCircleZ, {0.0, -100.0, -100.0},
+                    {10.0, 100.0, 100.0})
+                   .count);
+  EXPECT_EQ(0, Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kProjectedCircleY, kProjectedCircleZ, {5.0, -100.0, -100.0},
+                    {10.0, 100.0, 100.0})
+                   .count);
   // Cut by the floor z >= 0: the upper half.
-  const Ranges upper = Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kY, kZ, {0.0, -100.0, 0.0}, {10.0, 100.0, 100.0});
+  const Ranges upper = Clip({3.0, 0.0, 0.0}, 10.0, 0.0, k2Pi, kProjectedCircleY, kProjectedCircleZ, {0.0, -100.0, 0.0},
+                            {10.0, 100.0, 100.0});
   ASSERT_EQ(1, upper.count);
   EXPECT_NEAR(0.0, Reduced(upper.starts[0]), 1e-6);
   EXPECT_NEAR(kPi, Reduced(upper.ends[0]), 1e-6);

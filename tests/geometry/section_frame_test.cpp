@@ -14,7 +14,7 @@ namespace {
 
 using namespace geomtest;
 
-constexpr Point3d kSentinel{-777.0, -777.0, -777.0};
+constexpr Point3d kSectionFrameSentinel{-777.0, -777.0, -777.0};
 
 // A centre with its direction and a unit reference perpendicular to it.
 struct Frame {
@@ -92,9 +92,9 @@ TEST(SectionFrameTest, RegularPolygonVerticesOnTheCircle) {
 
 TEST(SectionFrameTest, RegularPolygonNeedsThreeVertices) {
   for (int n : {2, 1, 0, -5}) {
-    Point3d out[3] = {kSentinel, kSentinel, kSentinel};
+    Point3d out[3] = {kSectionFrameSentinel, kSectionFrameSentinel, kSectionFrameSentinel};
     EXPECT_EQ(-1, RegularPolygonInFrame({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 1, n, out)) << n;
-    for (const Point3d& p : out) ExpectPointNear(kSentinel, p);
+    for (const Point3d& p : out) ExpectPointNear(kSectionFrameSentinel, p);
   }
 }
 
@@ -151,10 +151,10 @@ TEST(SectionFrameTest, ArcRejectsZeroAndParallelVectors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Point3d direction = c.direction, reference = c.reference;
-    Point3d s = kSentinel, e = kSentinel;
+    Point3d s = kSectionFrameSentinel, e = kSectionFrameSentinel;
     EXPECT_EQ(-1, ProjectArcToFrame({0, 0, 0}, 1, &direction, &reference, 0, 1, &s, &e));
-    ExpectPointNear(kSentinel, s);
-    ExpectPointNear(kSentinel, e);
+    ExpectPointNear(kSectionFrameSentinel, s);
+    ExpectPointNear(kSectionFrameSentinel, e);
   }
 }
 
@@ -210,11 +210,11 @@ TEST(SectionFrameTest, OffsetPairBesideTheDirection) {
 }
 
 TEST(SectionFrameTest, OffsetPairFailsAlongTheViewAxis) {
-  Point3d p1 = kSentinel, p2 = kSentinel;
+  Point3d p1 = kSectionFrameSentinel, p2 = kSectionFrameSentinel;
   EXPECT_EQ(-1, OffsetPairInView({1, 2, 3}, {0, 0, 5}, 2, UnitMatrix, &p1, &p2));
   EXPECT_EQ(-1, OffsetPairInView({1, 2, 3}, {0, 0, 0}, 2, UnitMatrix, &p1, &p2));
-  ExpectPointNear(kSentinel, p1);
-  ExpectPointNear(kSentinel, p2);
+  ExpectPointNear(kSectionFrameSentinel, p1);
+  ExpectPointNear(kSectionFrameSentinel, p2);
 }
 
 }  // namespace

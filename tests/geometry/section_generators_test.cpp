@@ -22,9 +22,9 @@ using geomtest::ExpectPointNear;
 constexpr double kHalfPiK = 1.570796327;  // the kernel's pi/2
 
 const Point3d kOrigin = {0, 0, 0};
-const Point3d kX = {1, 0, 0};
-const Point3d kY = {0, 1, 0};
-const Point3d kZ = {0, 0, 1};
+const Point3d kSectionGeneratorsX = {1, 0, 0};
+const Point3d kSectionGeneratorsY = {0, 1, 0};
+const Point3d kSectionGeneratorsZ = {0, 0, 1};
 const Point3d kFar = {1000, 0, 0};
 
 // Straight bodies along +X from the origin to (1000, 0, 0), section
@@ -36,7 +36,7 @@ constexpr double kHexRadius = 50;   // vertex on +Y, flat faces at z = +-r sin 6
 constexpr double kBandWidth = 100;  // along Y, in the plane z = 0
 const double kStraight4[4] = {0, 0, 0, 0};
 const int kJoint4[4] = {1, 1, 1, 1};
-const double kStraight2[2] = {0, 0};
+const double kSectionGeneratorsStraight2[2] = {0, 0};
 const int kJoint2[2] = {1, 1};
 
 class SectionGeneratorsTest : public ::testing::Test {
@@ -45,22 +45,28 @@ class SectionGeneratorsTest : public ::testing::Test {
   void TearDown() override { ResetGeometryLayer(); }
 };
 
-int Tube(const Point3d& a, const Point3d& b) {
-  return SegmentVsScircle2Section(kOrigin, kX, kTubeRadius, kFar, kX, kTubeRadius, 0, 1, a, b);
+int SectionGeneratorsTube(const Point3d& a, const Point3d& b) {
+  return SegmentVsScircle2Section(kOrigin, kSectionGeneratorsX, kTubeRadius, kFar, kSectionGeneratorsX, kTubeRadius, 0,
+                                  1, a, b);
 }
 int Box(const Point3d& a, const Point3d& b) {
-  return SegmentVsSrectangle2Section(a, b, kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY, kBoxWidth, kBoxHeight,
-                                     kStraight4, kJoint4);
+  return SegmentVsSrectangle2Section(a, b, kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight,
+                                     kFar, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight, kStraight4,
+                                     kJoint4);
 }
 int Hexagon(const Point3d& a, const Point3d& b, int sides1 = 6, int sides2 = 6) {
-  return SegmentVsSpolygon2Section(a, b, kOrigin, kX, kY, kHexRadius, sides1, kFar, kX, kY, kHexRadius, sides2, 0, 1);
+  return SegmentVsSpolygon2Section(a, b, kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kHexRadius, sides1, kFar,
+                                   kSectionGeneratorsX, kSectionGeneratorsY, kHexRadius, sides2, 0, 1);
 }
-int Band(const Point3d& a, const Point3d& b) {
-  return SegmentVsSline2Section(a, b, kOrigin, kX, kY, kBandWidth, kFar, kX, kY, kBandWidth, kStraight2, kJoint2);
+int SectionGeneratorsBand(const Point3d& a, const Point3d& b) {
+  return SegmentVsSline2Section(a, b, kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kBandWidth, kFar,
+                                kSectionGeneratorsX, kSectionGeneratorsY, kBandWidth, kSectionGeneratorsStraight2,
+                                kJoint2);
 }
 // A quarter of a tube: from angle 0 (+Y) to pi/2 (+Z) about +X.
 int Quarter(int fan, const Point3d& a, const Point3d& b) {
-  return SegmentVsSfan2Section(kOrigin, kX, kY, 50, kFar, kX, kY, 50, 0, kHalfPiK, fan, 0, 1, a, b);
+  return SegmentVsSfan2Section(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, 50, kFar, kSectionGeneratorsX,
+                               kSectionGeneratorsY, 50, 0, kHalfPiK, fan, 0, 1, a, b);
 }
 
 double ClosedPerimeter(const Point3d* pts, int n) {
@@ -79,10 +85,10 @@ TEST_F(SectionGeneratorsTest, ZeroLengthSegmentGivesTheKindsCodeWithoutBuilding)
     int expected;
   };
   const Case cases[] = {
-      {"scircle2", Tube, static_cast<int>(0xB6079100u)},
+      {"scircle2", SectionGeneratorsTube, static_cast<int>(0xB6079100u)},
       {"spolygon2", [](const Point3d& a, const Point3d& b) { return Hexagon(a, b); }, static_cast<int>(0xB6045100u)},
       {"srectangle2", Box, -1},
-      {"sline2", Band, -1},
+      {"sline2", SectionGeneratorsBand, -1},
       {"sfan2", [](const Point3d& a, const Point3d& b) { return Quarter(1, a, b); }, -1},
   };
   for (const Case& c : cases) {
@@ -145,7 +151,8 @@ TEST_F(SectionGeneratorsTest, BoxCrossingsAreTheFacePoints) {
   };
   for (const Case& c : cases) {
     Point3d hits[kSectionCrossingPoints];
-    const int n = LineVsSrectangle2Section(kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY, kBoxWidth, kBoxHeight,
+    const int n = LineVsSrectangle2Section(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight,
+                                           kFar, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight,
                                            kStraight4, kJoint4, c.a, c.u, hits);
     ASSERT_EQ(static_cast<int>(c.hits.size()), n) << "u = " << c.u;
     for (const Point3d& want : c.hits) {
@@ -158,7 +165,7 @@ TEST_F(SectionGeneratorsTest, BoxCrossingsAreTheFacePoints) {
 
 TEST_F(SectionGeneratorsTest, TubeContactsAgainstTheFacetedSurface) {
   const double inner = kTubeRadius * std::cos(3.141592654 / 46);
-  RunCases("scircle2", Tube,
+  RunCases("scircle2", SectionGeneratorsTube,
            {
                {"through the tube", {500, 0, 100}, {500, 0, -100}, 1},
                {"ends inside the facets", {500, 0, 100}, {500, 0, inner - 0.1}, 1},
@@ -184,7 +191,8 @@ TEST_F(SectionGeneratorsTest, HexagonalPrismFaces) {
                {"in through the end face", {-10, 0, 0}, {10, 0, 0}, 1},
            });
   Point3d hits[kSectionCrossingPoints];
-  const int n = LineVsSpolygon2Section(kOrigin, kX, kY, kHexRadius, 6, kFar, kX, kY, kHexRadius, 6, 0, 1, {500, 0, 100},
+  const int n = LineVsSpolygon2Section(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kHexRadius, 6, kFar,
+                                       kSectionGeneratorsX, kSectionGeneratorsY, kHexRadius, 6, 0, 1, {500, 0, 100},
                                        {0, 0, -1}, hits);
   ASSERT_EQ(2, n);
   ExpectPointNear({500, 0, face}, hits[0].z > 0 ? hits[0] : hits[1], 1e-6);
@@ -202,15 +210,17 @@ TEST_F(SectionGeneratorsTest, PolygonSideCountsMustMatchAndFitAMesh) {
   }
   Point3d hits[kSectionCrossingPoints];
   EXPECT_EQ(kSpolygon2NoSection,
-            LineVsSpolygon2Section(kOrigin, kX, kY, 50, 6, kFar, kX, kY, 50, 5, 0, 1, a, {0, 0, -1}, hits));
+            LineVsSpolygon2Section(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, 50, 6, kFar, kSectionGeneratorsX,
+                                   kSectionGeneratorsY, 50, 5, 0, 1, a, {0, 0, -1}, hits));
   Point3d lines[2 * 182];
   int counts[2] = {-9, -9};
-  EXPECT_EQ(-1, Spolygon2CornerLines(kOrigin, kX, kY, 50, 2, kFar, kX, kY, 50, 2, 0, 1, lines, counts));
+  EXPECT_EQ(-1, Spolygon2CornerLines(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, 50, 2, kFar,
+                                     kSectionGeneratorsX, kSectionGeneratorsY, 50, 2, 0, 1, lines, counts));
   EXPECT_EQ(-9, counts[0]);
 }
 
 TEST_F(SectionGeneratorsTest, BandCountsOnlyItsOutline) {
-  RunCases("sline2", Band,
+  RunCases("sline2", SectionGeneratorsBand,
            {
                {"pierces the band inside", {500, 0, 100}, {500, 0, -100}, 0},
                {"in the band's plane across a side line", {500, 100, 0}, {500, 0, 0}, 1},
@@ -219,8 +229,9 @@ TEST_F(SectionGeneratorsTest, BandCountsOnlyItsOutline) {
                {"inside the band's plane and outline", {400, 0, 0}, {600, 0, 0}, 0},
            });
   Point3d out[kSline2SectionPoints];
-  const int n = Sline2PlaneSection({500, 0, 0}, kX, kOrigin, kX, kY, kBandWidth, kFar, kX, kY, kBandWidth, kStraight2,
-                                   kJoint2, out);
+  const int n = Sline2PlaneSection({500, 0, 0}, kSectionGeneratorsX, kOrigin, kSectionGeneratorsX, kSectionGeneratorsY,
+                                   kBandWidth, kFar, kSectionGeneratorsX, kSectionGeneratorsY, kBandWidth,
+                                   kSectionGeneratorsStraight2, kJoint2, out);
   ASSERT_EQ(2, n);
   EXPECT_NEAR(500, out[0].x, 1e-9);
   EXPECT_NEAR(500, out[1].x, 1e-9);
@@ -259,8 +270,8 @@ TEST_F(SectionGeneratorsTest, StraightTubeSectionsAreOneOrderedPolygon) {
   Point3d out1[kCircleSectionPoints], out2[kCircleSectionPoints];
   int c1 = -1, c2 = -1;
   // Across the tube: the generator lines give the 46-gon (one point twice).
-  ASSERT_EQ(1, Scircle2PlaneSection(kOrigin, kX, kTubeRadius, kFar, kX, kTubeRadius, 0, 1, {500, 0, 0}, kX, out1, &c1,
-                                    out2, &c2));
+  ASSERT_EQ(1, Scircle2PlaneSection(kOrigin, kSectionGeneratorsX, kTubeRadius, kFar, kSectionGeneratorsX, kTubeRadius,
+                                    0, 1, {500, 0, 0}, kSectionGeneratorsX, out1, &c1, out2, &c2));
   EXPECT_EQ(47, c1);
   EXPECT_EQ(0, c2);
   for (int i = 0; i < c1; ++i) {
@@ -274,8 +285,8 @@ TEST_F(SectionGeneratorsTest, StraightTubeSectionsAreOneOrderedPolygon) {
 
   // Along the axis at z = 20: the end-2 ring is the middle ring, so the cut
   // is one chained piece, a rectangle.
-  ASSERT_EQ(1, Scircle2PlaneSection(kOrigin, kX, kTubeRadius, kFar, kX, kTubeRadius, 0, 1, {500, 0, 20}, kZ, out1, &c1,
-                                    out2, &c2));
+  ASSERT_EQ(1, Scircle2PlaneSection(kOrigin, kSectionGeneratorsX, kTubeRadius, kFar, kSectionGeneratorsX, kTubeRadius,
+                                    0, 1, {500, 0, 20}, kSectionGeneratorsZ, out1, &c1, out2, &c2));
   ASSERT_EQ(4, c1);
   double low = out1[0].y, high = out1[0].y;
   for (int i = 0; i < 4; ++i) {
@@ -294,7 +305,8 @@ TEST_F(SectionGeneratorsTest, CornerTubeCutBesideTheCornerGivesTwoPieces) {
   const Point3d n = {std::sqrt(0.5), -std::sqrt(0.5), 0};
   Point3d out1[kCircleSectionPoints], out2[kCircleSectionPoints];
   int c1 = -1, c2 = -1;
-  ASSERT_EQ(2, Scircle2PlaneSection(kOrigin, kX, 50, end2, kY, 50, 0, 2, {500, 0, 0}, n, out1, &c1, out2, &c2));
+  ASSERT_EQ(2, Scircle2PlaneSection(kOrigin, kSectionGeneratorsX, 50, end2, kSectionGeneratorsY, 50, 0, 2, {500, 0, 0},
+                                    n, out1, &c1, out2, &c2));
   ASSERT_GT(c1, 2);
   ASSERT_GT(c2, 2);
   for (int i = 0; i < c1; ++i) {  // leg 1: the X axis
@@ -307,7 +319,7 @@ TEST_F(SectionGeneratorsTest, CornerTubeCutBesideTheCornerGivesTwoPieces) {
   }
   // A segment along that plane meets only the second piece.
   auto corner = [&](const Point3d& a, const Point3d& b) {
-    return SegmentVsScircle2Section(kOrigin, kX, 50, end2, kY, 50, 0, 2, a, b);
+    return SegmentVsScircle2Section(kOrigin, kSectionGeneratorsX, 50, end2, kSectionGeneratorsY, 50, 0, 2, a, b);
   };
   EXPECT_EQ(1, corner({1100, 600, 0}, {1000, 500, 0}));
   EXPECT_EQ(0, corner({1010, 510, 0}, {990, 490, 0}));
@@ -320,29 +332,32 @@ TEST_F(SectionGeneratorsTest, BoxSectionIsInOrderRoundTheOutline) {
     double perimeter;
   };
   const Case cases[] = {
-      {{0, 0, 0}, kZ, 2 * 1000 + 2 * kBoxWidth},
+      {{0, 0, 0}, kSectionGeneratorsZ, 2 * 1000 + 2 * kBoxWidth},
       {{0, 0, 0}, {0, 0, -1}, 2 * 1000 + 2 * kBoxWidth},
-      {{0, 0, 0}, kY, 2 * 1000 + 2 * kBoxHeight},
-      {{500, 0, 0}, kX, 2 * kBoxWidth + 2 * kBoxHeight},
+      {{0, 0, 0}, kSectionGeneratorsY, 2 * 1000 + 2 * kBoxHeight},
+      {{500, 0, 0}, kSectionGeneratorsX, 2 * kBoxWidth + 2 * kBoxHeight},
   };
   for (const Case& c : cases) {
     Point3d out[kSrectangle2SectionPoints];
-    const int count = Srectangle2PlaneSection(c.p, c.n, kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY, kBoxWidth,
+    const int count = Srectangle2PlaneSection(c.p, c.n, kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth,
+                                              kBoxHeight, kFar, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth,
                                               kBoxHeight, kStraight4, kJoint4, out);
     ASSERT_EQ(4, count) << "n = " << c.n;
     EXPECT_NEAR(c.perimeter, ClosedPerimeter(out, count), 1e-6) << "n = " << c.n;
   }
   // A plane beyond the body.
   Point3d out[kSrectangle2SectionPoints];
-  EXPECT_EQ(0, Srectangle2PlaneSection({2000, 0, 0}, kX, kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY,
-                                       kBoxWidth, kBoxHeight, kStraight4, kJoint4, out));
+  EXPECT_EQ(0, Srectangle2PlaneSection({2000, 0, 0}, kSectionGeneratorsX, kOrigin, kSectionGeneratorsX,
+                                       kSectionGeneratorsY, kBoxWidth, kBoxHeight, kFar, kSectionGeneratorsX,
+                                       kSectionGeneratorsY, kBoxWidth, kBoxHeight, kStraight4, kJoint4, out));
 }
 
 TEST_F(SectionGeneratorsTest, CornerLinesJoinMatchingCorners) {
   Point3d lines[4 * 182];
   int counts[4] = {};
-  ASSERT_EQ(0, Srectangle2CornerLines(kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY, kBoxWidth, kBoxHeight,
-                                      kStraight4, kJoint4, lines, counts));
+  ASSERT_EQ(0, Srectangle2CornerLines(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight, kFar,
+                                      kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight, kStraight4,
+                                      kJoint4, lines, counts));
   // Width along the reference (+Y), height along dir x ref (+Z).
   const Point3d corners[4] = {{0, 50, -30}, {0, 50, 30}, {0, -50, 30}, {0, -50, -30}};
   for (int i = 0; i < 4; ++i) {
@@ -353,7 +368,8 @@ TEST_F(SectionGeneratorsTest, CornerLinesJoinMatchingCorners) {
 
   Point3d hex[6 * 182];
   int hex_counts[6] = {};
-  ASSERT_EQ(0, Spolygon2CornerLines(kOrigin, kX, kY, 50, 6, kFar, kX, kY, 50, 6, 0, 1, hex, hex_counts));
+  ASSERT_EQ(0, Spolygon2CornerLines(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, 50, 6, kFar, kSectionGeneratorsX,
+                                    kSectionGeneratorsY, 50, 6, 0, 1, hex, hex_counts));
   for (int i = 0; i < 6; ++i) {
     ASSERT_EQ(2, hex_counts[i]);
     const double t = i * 3.141592654 / 3;
@@ -367,17 +383,20 @@ TEST_F(SectionGeneratorsTest, FailedCornerLineLeavesTheOthersCut) {
   const int joints[4] = {1, 1, 1, 9};
   Point3d lines[4 * 182];
   int counts[4] = {};
-  Srectangle2CornerLines(kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY, kBoxWidth, kBoxHeight, kStraight4,
-                         joints, lines, counts);
+  Srectangle2CornerLines(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight, kFar,
+                         kSectionGeneratorsX, kSectionGeneratorsY, kBoxWidth, kBoxHeight, kStraight4, joints, lines,
+                         counts);
   EXPECT_LT(counts[3], 1);
   Point3d out[kSrectangle2SectionPoints];
   // Across the body: only the three remaining lines are crossed.
-  EXPECT_EQ(3, Srectangle2PlaneSection({500, 0, 0}, kX, kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY, kBoxWidth,
-                                       kBoxHeight, kStraight4, joints, out));
+  EXPECT_EQ(3, Srectangle2PlaneSection({500, 0, 0}, kSectionGeneratorsX, kOrigin, kSectionGeneratorsX,
+                                       kSectionGeneratorsY, kBoxWidth, kBoxHeight, kFar, kSectionGeneratorsX,
+                                       kSectionGeneratorsY, kBoxWidth, kBoxHeight, kStraight4, joints, out));
   // At the end face x = 0 along z: the edges 0-1 and 1-2 stay, 2-3 and 3-0
   // are gone.
-  const int n = Srectangle2PlaneSection({0, 0, 0}, kZ, kOrigin, kX, kY, kBoxWidth, kBoxHeight, kFar, kX, kY, kBoxWidth,
-                                        kBoxHeight, kStraight4, joints, out);
+  const int n = Srectangle2PlaneSection({0, 0, 0}, kSectionGeneratorsZ, kOrigin, kSectionGeneratorsX,
+                                        kSectionGeneratorsY, kBoxWidth, kBoxHeight, kFar, kSectionGeneratorsX,
+                                        kSectionGeneratorsY, kBoxWidth, kBoxHeight, kStraight4, joints, out);
   EXPECT_EQ(2, n);  // edge 0-1 at both ends (y = 50); edges 2-3 and 3-0 are gone
   for (int i = 0; i < n; ++i) EXPECT_NEAR(50, out[i].y, 1e-9);
 }
@@ -388,7 +407,8 @@ TEST_F(SectionGeneratorsTest, CornerBoxFollowsBothLegs) {
   const Point3d end2 = {1000, 1000, 0};
   auto box = [&](const Point3d& a, const Point3d& b) {
     const int joints[4] = {2, 2, 2, 2};
-    return SegmentVsSrectangle2Section(a, b, kOrigin, kX, kZ, 100, 60, end2, kY, kZ, 100, 60, kStraight4, joints);
+    return SegmentVsSrectangle2Section(a, b, kOrigin, kSectionGeneratorsX, kSectionGeneratorsZ, 100, 60, end2,
+                                       kSectionGeneratorsY, kSectionGeneratorsZ, 100, 60, kStraight4, joints);
   };
   EXPECT_EQ(1, box({900, 500, 0}, {1100, 500, 0}));
   EXPECT_EQ(0, box({900, 500, 0}, {960, 500, 0}));
@@ -401,29 +421,33 @@ TEST_F(SectionGeneratorsTest, CornerBoxFollowsBothLegs) {
 TEST_F(SectionGeneratorsTest, UnmeshableBodiesGiveNoContact) {
   Point3d out1[kCircleSectionPoints], out2[kCircleSectionPoints];
   int c1 = 99, c2 = 99;
-  EXPECT_EQ(-1, Scircle2PlaneSection(kOrigin, kX, 50, kFar, kX, 50, 0, 0, {500, 0, 0}, kX, out1, &c1, out2, &c2));
+  EXPECT_EQ(-1, Scircle2PlaneSection(kOrigin, kSectionGeneratorsX, 50, kFar, kSectionGeneratorsX, 50, 0, 0, {500, 0, 0},
+                                     kSectionGeneratorsX, out1, &c1, out2, &c2));
   EXPECT_EQ(0, c1);
   EXPECT_EQ(0, c2);
-  EXPECT_EQ(0, SegmentVsScircle2Section(kOrigin, kX, 50, kFar, kX, 50, 0, 0, {500, 0, 100}, {500, 0, -100}));
+  EXPECT_EQ(0, SegmentVsScircle2Section(kOrigin, kSectionGeneratorsX, 50, kFar, kSectionGeneratorsX, 50, 0, 0,
+                                        {500, 0, 100}, {500, 0, -100}));
   // A corner whose legs are parallel cannot be built.
-  EXPECT_EQ(0, SegmentVsScircle2Section(kOrigin, kX, 50, kFar, kX, 50, 0, 2, {500, 0, 100}, {500, 0, -100}));
+  EXPECT_EQ(0, SegmentVsScircle2Section(kOrigin, kSectionGeneratorsX, 50, kFar, kSectionGeneratorsX, 50, 0, 2,
+                                        {500, 0, 100}, {500, 0, -100}));
 
   Point3d hits[kSectionCrossingPoints];
-  EXPECT_EQ(-1, LineVsSfan2Section(kOrigin, kX, kY, 50, kFar, kX, kY, 50, 0, kHalfPiK, 1, 0, 7, {500, 10, 10},
+  EXPECT_EQ(-1, LineVsSfan2Section(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, 50, kFar, kSectionGeneratorsX,
+                                   kSectionGeneratorsY, 50, 0, kHalfPiK, 1, 0, 7, {500, 10, 10},
                                    {0, std::sqrt(0.5), std::sqrt(0.5)}, hits));
-  EXPECT_EQ(0, SegmentVsSfan2Section(kOrigin, kX, kY, 50, kFar, kX, kY, 50, 0, kHalfPiK, 1, 0, 7, {500, 10, 10},
-                                     {500, 40, 40}));
+  EXPECT_EQ(0, SegmentVsSfan2Section(kOrigin, kSectionGeneratorsX, kSectionGeneratorsY, 50, kFar, kSectionGeneratorsX,
+                                     kSectionGeneratorsY, 50, 0, kHalfPiK, 1, 0, 7, {500, 10, 10}, {500, 40, 40}));
 }
 
 TEST_F(SectionGeneratorsTest, SegmentPointsMayLieInTheSectionMesh) {
   // A caller walking a mesh of its own may hand in points that the test
   // then rebuilds over: the result must be that of the points as given.
   const Point3d a = {500, 0, 100}, b = {500, 0, 40};
-  ASSERT_EQ(1, Tube(a, b));
+  ASSERT_EQ(1, SectionGeneratorsTube(a, b));
   ASSERT_EQ(1, Hexagon(a, b));
   SectionMesh[0] = a;
   SectionMesh[1] = b;
-  EXPECT_EQ(1, Tube(SectionMesh[0], SectionMesh[1]));
+  EXPECT_EQ(1, SectionGeneratorsTube(SectionMesh[0], SectionMesh[1]));
   SectionMesh[0] = a;
   SectionMesh[1] = b;
   EXPECT_EQ(1, Hexagon(SectionMesh[0], SectionMesh[1]));

@@ -25,9 +25,9 @@ using geomtest::Mul;
 using geomtest::Sub;
 using geomtest::Unit;
 
-constexpr double kEps = 1e-6;
-constexpr double kFull = 6.283185308;  // the kernel's 2pi
-constexpr double kDeg = 3.141592654 / 180;
+constexpr double kSectionMeshEdgesEps = 1e-6;
+constexpr double kSectionMeshEdgesFull = 6.283185308;  // the kernel's 2pi
+constexpr double kSectionMeshEdgesDeg = 3.141592654 / 180;
 
 // An srectangle8 body: width along v, height along unit(u x v).
 struct Box8 {
@@ -71,7 +71,7 @@ struct Tube {
   double r0;
   Point3d p1, d1;
   double r1;
-  double a0 = 0, a1 = kFull;
+  double a0 = 0, a1 = kSectionMeshEdgesFull;
   int fan = 0;
   double joint_param = 0;
   int joint_type = 1;
@@ -114,8 +114,8 @@ TEST_F(SectionMeshEdgesTest, CornerLinesJoinTheCornersInOrder) {
     SCOPED_TRACE(i);
     ASSERT_EQ(counts[i], 2);
     const Point3d* line = &lines[i * kSrectangle8LinePoints];
-    ExpectPointNear({-100, sy[i] * 10, sz[i] * 5}, line[0], kEps);
-    ExpectPointNear({100, sy[i] * 20, sz[i] * 15}, line[1], kEps);
+    ExpectPointNear({-100, sy[i] * 10, sz[i] * 5}, line[0], kSectionMeshEdgesEps);
+    ExpectPointNear({100, sy[i] * 20, sz[i] * 15}, line[1], kSectionMeshEdgesEps);
   }
 }
 
@@ -144,8 +144,8 @@ TEST_F(SectionMeshEdgesTest, CornerLinesFollowTheirOwnJoints) {
   EXPECT_LT(counts[3], 1);
   // Corner 0 at (+10 along y, -5 along z) turns at (90, 10, -5); corner 2
   // (-10 along y) at (110, -10, 5).
-  ExpectPointNear({90, 10, -5}, lines[1], kEps);
-  ExpectPointNear({110, -10, 5}, lines[2 * kSrectangle8LinePoints + 1], kEps);
+  ExpectPointNear({90, 10, -5}, lines[1], kSectionMeshEdgesEps);
+  ExpectPointNear({110, -10, 5}, lines[2 * kSrectangle8LinePoints + 1], kSectionMeshEdgesEps);
 }
 
 // ---- Plane section ---------------------------------------------------------
@@ -175,14 +175,14 @@ TEST_F(SectionMeshEdgesTest, PlaneThroughTheAxisCutsBothEndRectangles) {
   for (int step = 0; step < 360; step += 7) {
     const double phi = step;
     SCOPED_TRACE("plane turned by " + std::to_string(step) + " degrees");
-    const Point3d normal = {0, std::cos(phi * kDeg), std::sin(phi * kDeg)};
+    const Point3d normal = {0, std::cos(phi * kSectionMeshEdgesDeg), std::sin(phi * kSectionMeshEdgesDeg)};
     Point3d out[kSrectangle8SectionPoints];
     ASSERT_EQ(Section({0, 0, 0}, normal, b, out), 4);
     int at_start = 0, at_end = 0;
     for (int k = 0; k < 4; ++k) {
-      EXPECT_NEAR(Dot(out[k], normal), 0.0, kEps);
-      if (std::fabs(out[k].x + 100) < kEps) ++at_start;
-      if (std::fabs(out[k].x - 100) < kEps) ++at_end;
+      EXPECT_NEAR(Dot(out[k], normal), 0.0, kSectionMeshEdgesEps);
+      if (std::fabs(out[k].x + 100) < kSectionMeshEdgesEps) ++at_start;
+      if (std::fabs(out[k].x - 100) < kSectionMeshEdgesEps) ++at_end;
     }
     EXPECT_EQ(at_start, 2);
     EXPECT_EQ(at_end, 2);
@@ -196,9 +196,9 @@ TEST_F(SectionMeshEdgesTest, PlaneAcrossTheBodyCutsTheCornerLines) {
   // Across the axis at x = 30: the rectangle of the four corner lines there.
   ASSERT_EQ(Section({30, 0, 0}, {1, 0, 0}, b, out), 4);
   for (int k = 0; k < 4; ++k) {
-    EXPECT_NEAR(out[k].x, 30, kEps);
-    EXPECT_NEAR(std::fabs(out[k].y), 10, kEps);
-    EXPECT_NEAR(std::fabs(out[k].z), 5, kEps);
+    EXPECT_NEAR(out[k].x, 30, kSectionMeshEdgesEps);
+    EXPECT_NEAR(std::fabs(out[k].y), 10, kSectionMeshEdgesEps);
+    EXPECT_NEAR(std::fabs(out[k].z), 5, kSectionMeshEdgesEps);
   }
   EXPECT_TRUE(ConvexInOrder(out, 4, {1, 0, 0}));
   // Beyond the end and beside the body: nothing.
@@ -217,7 +217,7 @@ TEST_F(SectionMeshEdgesTest, FailedCornerLineLeavesTheOthersCut) {
   // Through the axis, horizontally: of the end edges only 0-1 (at y = +10)
   // crosses z = 0 and still has both its lines; 2-3 and 3-0 are gone.
   ASSERT_EQ(Section({0, 0, 0}, {0, 0, 1}, b, out), 2);
-  for (int k = 0; k < 2; ++k) EXPECT_NEAR(out[k].y, 10, kEps);
+  for (int k = 0; k < 2; ++k) EXPECT_NEAR(out[k].y, 10, kSectionMeshEdgesEps);
 }
 
 // ---- Line and segment ------------------------------------------------------

@@ -14,24 +14,24 @@
 
 namespace {
 
-constexpr double kEps = 1e-6;
-constexpr double kFull = 6.283185308;  // the kernel's 2pi
+constexpr double kSectionMeshEps = 1e-6;
+constexpr double kSectionMeshFull = 6.283185308;  // the kernel's 2pi
 constexpr double kStep = 6.283185308 / 45;
 
-Point3d Add(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Point3d Sub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3d Mul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Len(const Point3d& a) { return std::sqrt(Dot(a, a)); }
-Point3d Unit(const Point3d& a) { return Mul(a, 1.0 / Len(a)); }
-Point3d Cross(const Point3d& a, const Point3d& b) {
+Point3d SectionMeshAdd(const Point3d& a, const Point3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3d SectionMeshSub(const Point3d& a, const Point3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3d SectionMeshMul(const Point3d& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double SectionMeshDot(const Point3d& a, const Point3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double SectionMeshLen(const Point3d& a) { return std::sqrt(SectionMeshDot(a, a)); }
+Point3d SectionMeshUnit(const Point3d& a) { return SectionMeshMul(a, 1.0 / SectionMeshLen(a)); }
+Point3d SectionMeshCross(const Point3d& a, const Point3d& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-void ExpectPoint(const Point3d& got, const Point3d& want, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, kEps) << what;
-  EXPECT_NEAR(got.y, want.y, kEps) << what;
-  EXPECT_NEAR(got.z, want.z, kEps) << what;
+void SectionMeshExpectPoint(const Point3d& got, const Point3d& want, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, kSectionMeshEps) << what;
+  EXPECT_NEAR(got.y, want.y, kSectionMeshEps) << what;
+  EXPECT_NEAR(got.z, want.z, kSectionMeshEps) << what;
 }
 
 // The analytic station of a ring: its centre, the path's unit tangent and
@@ -50,15 +50,15 @@ void ExpectRingAbout(const Point3d* mesh, int row, int n_points, int fan, const 
   const Point3d* ring = MeshPoint(mesh, row, 0);
   int first = 0, last = n_points - 1;
   if (fan == 1) {
-    ExpectPoint(ring[0], s.centre, where + " fan start");
-    ExpectPoint(ring[n_points - 1], s.centre, where + " fan end");
+    SectionMeshExpectPoint(ring[0], s.centre, where + " fan start");
+    SectionMeshExpectPoint(ring[n_points - 1], s.centre, where + " fan end");
     ++first;
     --last;
   }
   for (int j = first; j <= last; ++j) {
-    const Point3d r = Sub(ring[j], s.centre);
-    EXPECT_NEAR(Len(r), s.size, kEps) << where << " point " << j;
-    EXPECT_NEAR(Dot(r, s.tangent), 0.0, kEps) << where << " point " << j;
+    const Point3d r = SectionMeshSub(ring[j], s.centre);
+    EXPECT_NEAR(SectionMeshLen(r), s.size, kSectionMeshEps) << where << " point " << j;
+    EXPECT_NEAR(SectionMeshDot(r, s.tangent), 0.0, kSectionMeshEps) << where << " point " << j;
   }
 }
 
@@ -84,7 +84,7 @@ TEST_F(SectionMeshTest, RingPointCountsOfStraightBodies) {
       // 44.99999... steps of 8 degrees: 44 + 2 points.
       {"full circle with the exact 2pi", 0, 6.283185307179586, 0, 46},
       // The kernel's 2pi divides into exactly 45 steps: 45 + 2 points.
-      {"full circle with the kernel's 2pi", 0, kFull, 0, 47},
+      {"full circle with the kernel's 2pi", 0, kSectionMeshFull, 0, 47},
       // The centre, 13 arc points, the centre.
       {"quarter fan", 0, 1.570796327, 1, 15},
       {"half arc", 0, 3.141592654, 0, 24},
@@ -106,10 +106,10 @@ TEST_F(SectionMeshTest, StraightBodyRingsStartAtTheReferenceAngle) {
   // A tilted axis, a size growing from 10 to 20 and an open arc whose start
   // angle is measured from v0 counter-clockwise about d: point i of a ring
   // lies at angle a0 + i * sweep / (n - 1) from v0.
-  const Point3d d = Unit({1, 2, 2});
-  const Point3d p0 = {10, 20, 30}, p1 = Add(p0, Mul(d, 150));
-  const Point3d side = Unit(Cross(d, {0, 0, 1}));
-  const Point3d up = Cross(d, side);
+  const Point3d d = SectionMeshUnit({1, 2, 2});
+  const Point3d p0 = {10, 20, 30}, p1 = SectionMeshAdd(p0, SectionMeshMul(d, 150));
+  const Point3d side = SectionMeshUnit(SectionMeshCross(d, {0, 0, 1}));
+  const Point3d up = SectionMeshCross(d, side);
   // The rings measure their angles from unit(N x d), N the fallback axis
   // of the cross product of two equal directions; the body's reference may
   // be that axis, its opposite or any other.
@@ -121,9 +121,13 @@ TEST_F(SectionMeshTest, StraightBodyRingsStartAtTheReferenceAngle) {
     Point3d v0;
   } const cases[] = {
       {"reference along the rings' own axis", ring_axis},
-      {"reference opposite the rings' axis", Mul(ring_axis, -1)},
-      {"a generic reference", Unit(Add(Mul(side, std::cos(0.7)), Mul(up, std::sin(0.7))))},
-      {"the opposite of a generic reference", Mul(Unit(Add(Mul(side, std::cos(0.7)), Mul(up, std::sin(0.7)))), -1)},
+      {"reference opposite the rings' axis", SectionMeshMul(ring_axis, -1)},
+      {"a generic reference",
+       SectionMeshUnit(SectionMeshAdd(SectionMeshMul(side, std::cos(0.7)), SectionMeshMul(up, std::sin(0.7))))},
+      {"the opposite of a generic reference",
+       SectionMeshMul(
+           SectionMeshUnit(SectionMeshAdd(SectionMeshMul(side, std::cos(0.7)), SectionMeshMul(up, std::sin(0.7)))),
+           -1)},
       {"the side axis", side},
       {"the up axis", up},
   };
@@ -134,14 +138,17 @@ TEST_F(SectionMeshTest, StraightBodyRingsStartAtTheReferenceAngle) {
               0);
     ASSERT_EQ(rings_, 2);
     ASSERT_EQ(points_, int((a1 - a0) / kStep) + 2);
-    const Point3d w = Cross(d, c.v0);
+    const Point3d w = SectionMeshCross(d, c.v0);
     for (int k = 0; k < 2; ++k) {
       const Point3d centre = k == 0 ? p0 : p1;
       const double size = k == 0 ? 10 : 20;
       for (int i = 0; i < points_; ++i) {
         const double angle = a0 + i * (a1 - a0) / (points_ - 1);
-        const Point3d want = Add(centre, Mul(Add(Mul(c.v0, std::cos(angle)), Mul(w, std::sin(angle))), size));
-        ExpectPoint(*MeshPoint(SectionMesh, k, i), want, "ring " + std::to_string(k) + " point " + std::to_string(i));
+        const Point3d want = SectionMeshAdd(centre, SectionMeshMul(SectionMeshAdd(SectionMeshMul(c.v0, std::cos(angle)),
+                                                                                  SectionMeshMul(w, std::sin(angle))),
+                                                                   size));
+        SectionMeshExpectPoint(*MeshPoint(SectionMesh, k, i), want,
+                               "ring " + std::to_string(k) + " point " + std::to_string(i));
       }
     }
   }
@@ -156,29 +163,30 @@ TEST_F(SectionMeshTest, CornerRingsAndTheMitreEllipse) {
   const Point3d v0 = {0, 1, 0};  // unit(N x d0): angle 0 lies in the bend plane
   for (const int fan : {0, 1}) {
     SCOPED_TRACE(fan);
-    ASSERT_EQ(
-        BuildSectionRings(p0, d0, v0, 20, p1, d1, nullptr, 20, 0, kFull, fan, 0, 2, SectionMesh, &rings_, &points_), 0);
+    ASSERT_EQ(BuildSectionRings(p0, d0, v0, 20, p1, d1, nullptr, 20, 0, kSectionMeshFull, fan, 0, 2, SectionMesh,
+                                &rings_, &points_),
+              0);
     ASSERT_EQ(rings_, 3);
     ASSERT_EQ(points_, 47 + (fan == 1 ? 2 : 0));
     ExpectRingAbout(SectionMesh, 0, points_, fan, {p0, d0, 20});
     ExpectRingAbout(SectionMesh, 2, points_, fan, {p1, d1, 20});
     // The mitre ring lies in the mitre plane and on both legs' cylinders.
-    const Point3d bisector = Unit(Add(d0, d1));
+    const Point3d bisector = SectionMeshUnit(SectionMeshAdd(d0, d1));
     const int first = fan == 1 ? 1 : 0;
     const Point3d* mitre = MeshPoint(SectionMesh, 1, 0);
     if (fan == 1) {
-      ExpectPoint(mitre[0], corner, "fan start");
-      ExpectPoint(mitre[points_ - 1], corner, "fan end");
+      SectionMeshExpectPoint(mitre[0], corner, "fan start");
+      SectionMeshExpectPoint(mitre[points_ - 1], corner, "fan end");
     }
     for (int j = first; j < points_ - first; ++j) {
-      const Point3d r = Sub(mitre[j], corner);
-      EXPECT_NEAR(Dot(r, bisector), 0.0, kEps) << j;
-      EXPECT_NEAR(Len(Cross(Sub(mitre[j], p0), d0)), 20.0, kEps) << j;
-      EXPECT_NEAR(Len(Cross(Sub(mitre[j], p1), d1)), 20.0, kEps) << j;
+      const Point3d r = SectionMeshSub(mitre[j], corner);
+      EXPECT_NEAR(SectionMeshDot(r, bisector), 0.0, kSectionMeshEps) << j;
+      EXPECT_NEAR(SectionMeshLen(SectionMeshCross(SectionMeshSub(mitre[j], p0), d0)), 20.0, kSectionMeshEps) << j;
+      EXPECT_NEAR(SectionMeshLen(SectionMeshCross(SectionMeshSub(mitre[j], p1), d1)), 20.0, kSectionMeshEps) << j;
     }
     // Angle 0 is the semi-axis in the bend plane: size * sqrt(2).
-    EXPECT_NEAR(Len(Sub(mitre[first], corner)), 20 * std::sqrt(2.0), kEps);
-    EXPECT_NEAR(mitre[first].z, 5.0, kEps);
+    EXPECT_NEAR(SectionMeshLen(SectionMeshSub(mitre[first], corner)), 20 * std::sqrt(2.0), kSectionMeshEps);
+    EXPECT_NEAR(mitre[first].z, 5.0, kSectionMeshEps);
   }
 }
 
@@ -193,8 +201,9 @@ std::vector<Station> BendStations(const Point3d& centre, double radius, double p
   if (p0) s.push_back({*p0, {0, 0, 0}, 0});
   for (int i = 0; i < count; ++i) {
     const double phi = phi0 + i * (phi1 - phi0) / (count - 1);
-    s.push_back(
-        {Add(centre, {radius * std::cos(phi), radius * std::sin(phi), 0}), {-std::sin(phi), std::cos(phi), 0}, 0});
+    s.push_back({SectionMeshAdd(centre, {radius * std::cos(phi), radius * std::sin(phi), 0}),
+                 {-std::sin(phi), std::cos(phi), 0},
+                 0});
   }
   if (p1) s.push_back({*p1, {0, 0, 0}, 0});
   if (p0) s.front().tangent = s[1].tangent;
@@ -224,8 +233,8 @@ TEST_F(SectionMeshTest, BendRingsFollowTheArc) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(BuildSectionRings(p0, d0, v0, c.r0, c.p1, d1, nullptr, c.r1, 0, kFull, 0, c.bend_radius, c.joint,
-                                SectionMesh, &rings_, &points_),
+    ASSERT_EQ(BuildSectionRings(p0, d0, v0, c.r0, c.p1, d1, nullptr, c.r1, 0, kSectionMeshFull, 0, c.bend_radius,
+                                c.joint, SectionMesh, &rings_, &points_),
               0);
     const std::vector<Station> stations = BendStations(c.centre, c.radius, -quarter, 0, 13, c.leads ? &p0 : nullptr,
                                                        c.leads ? &c.p1 : nullptr, c.r0, c.r1);
@@ -233,7 +242,7 @@ TEST_F(SectionMeshTest, BendRingsFollowTheArc) {
     ASSERT_EQ(points_, 47);
     for (int k = 0; k < rings_; ++k) ExpectRingAbout(SectionMesh, k, points_, 0, stations[k]);
     // The first ring starts at the reference direction.
-    ExpectPoint(*MeshPoint(SectionMesh, 0, 0), Add(p0, Mul(v0, c.r0)), "first point");
+    SectionMeshExpectPoint(*MeshPoint(SectionMesh, 0, 0), SectionMeshAdd(p0, SectionMeshMul(v0, c.r0)), "first point");
   }
 }
 
@@ -243,19 +252,19 @@ TEST_F(SectionMeshTest, TightBendFoldsIntoTheCornerForm) {
   // 20 sin) for its angle theta; its first and last segments cross at
   // (100 - 20 cos, 20 cos), which lies on both segments when cos >= 0.5.
   const Point3d p0 = {0, 0, 0}, p1 = {100, 100, 0}, d0 = {1, 0, 0}, d1 = {0, 1, 0};
-  ASSERT_EQ(
-      BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, 0, 10, 4, SectionMesh, &lines_, counts_),
-      0);
+  ASSERT_EQ(BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kSectionMeshFull, 0, 10, 4, SectionMesh,
+                             &lines_, counts_),
+            0);
   ASSERT_EQ(lines_, 47);
   const int full = 2 + 13;  // lead rings and the arc stations
   for (int j = 0; j < lines_; ++j) {
     SCOPED_TRACE(j);
-    const double theta = j * kFull / 46, cs = std::cos(theta), sn = std::sin(theta);
+    const double theta = j * kSectionMeshFull / 46, cs = std::cos(theta), sn = std::sin(theta);
     if (cs > 0.5) {
       ASSERT_EQ(counts_[j], 3);
-      ExpectPoint(*MeshPoint(SectionMesh, 0, j), {0, 20 * cs, 20 * sn}, "start");
-      ExpectPoint(*MeshPoint(SectionMesh, 1, j), {100 - 20 * cs, 20 * cs, 20 * sn}, "crossing");
-      ExpectPoint(*MeshPoint(SectionMesh, 2, j), {100 - 20 * cs, 100, 20 * sn}, "end");
+      SectionMeshExpectPoint(*MeshPoint(SectionMesh, 0, j), {0, 20 * cs, 20 * sn}, "start");
+      SectionMeshExpectPoint(*MeshPoint(SectionMesh, 1, j), {100 - 20 * cs, 20 * cs, 20 * sn}, "crossing");
+      SectionMeshExpectPoint(*MeshPoint(SectionMesh, 2, j), {100 - 20 * cs, 100, 20 * sn}, "end");
     } else {
       EXPECT_EQ(counts_[j], full);
     }
@@ -268,8 +277,8 @@ TEST_F(SectionMeshTest, TightBendLineWithParallelEndSegments) {
   // every station, so their end segments are points in the bend plane.
   const Point3d p0 = {0, 0, 0}, p1 = {100, 100, 0}, d0 = {1, 0, 0}, d1 = {0, 1, 0};
   testing::internal::CaptureStderr();
-  const int result = BuildSectionMesh(p0, d0, {0, 1, 0}, 100, p1, d1, nullptr, 100, 0, kFull, 0, 1000, 4, SectionMesh,
-                                      &lines_, counts_);
+  const int result = BuildSectionMesh(p0, d0, {0, 1, 0}, 100, p1, d1, nullptr, 100, 0, kSectionMeshFull, 0, 1000, 4,
+                                      SectionMesh, &lines_, counts_);
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(result, 0);
   ASSERT_EQ(lines_, 47);
@@ -289,14 +298,14 @@ TEST_F(SectionMeshTest, MeshOfOtherJointsKeepsEveryLineWhole) {
     SCOPED_TRACE(c.joint);
     int counts[kMeshStride] = {};
     // Into another mesh than the section mesh: the lines are copied.
-    ASSERT_EQ(BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, 0, 0, c.joint, KernelWorkMesh,
-                               &lines_, counts),
+    ASSERT_EQ(BuildSectionMesh(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kSectionMeshFull, 0, 0, c.joint,
+                               KernelWorkMesh, &lines_, counts),
               0);
     ASSERT_EQ(lines_, 47);
     for (int j = 0; j < lines_; ++j) EXPECT_EQ(counts[j], c.rings) << j;
     for (int k = 0; k < c.rings; ++k)
       for (int j = 0; j < lines_; ++j)
-        ExpectPoint(*MeshPoint(KernelWorkMesh, k, j), *MeshPoint(SectionMesh, k, j), "copy");
+        SectionMeshExpectPoint(*MeshPoint(KernelWorkMesh, k, j), *MeshPoint(SectionMesh, k, j), "copy");
   }
 }
 
@@ -322,7 +331,7 @@ TEST_F(SectionMeshTest, CurveBodies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(BuildSectionRings(c.p0, c.d0, z, c.r0, c.p1, c.d1, nullptr, c.r1, 0, kFull, c.fan, 0, c.joint,
+    ASSERT_EQ(BuildSectionRings(c.p0, c.d0, z, c.r0, c.p1, c.d1, nullptr, c.r1, 0, kSectionMeshFull, c.fan, 0, c.joint,
                                 SectionMesh, &rings_, &points_),
               0);
     ASSERT_EQ(rings_, c.rings);
@@ -352,11 +361,11 @@ TEST_F(SectionMeshTest, BodiesThatCannotBeBuilt) {
     double a0, a1;
     double step;
   } const cases[] = {
-      {"joint type 0", p1, d1, 0, 0, kFull, kStep},
-      {"joint type 7", p1, d1, 7, 0, kFull, kStep},
-      {"corner of parallel lines", {0, 50, 0}, d0, 2, 0, kFull, kStep},
-      {"bend between equal directions", {100, 0, 0}, d0, 4, 0, kFull, kStep},
-      {"zero ring step", p1, d1, 1, 0, kFull, 0},
+      {"joint type 0", p1, d1, 0, 0, kSectionMeshFull, kStep},
+      {"joint type 7", p1, d1, 7, 0, kSectionMeshFull, kStep},
+      {"corner of parallel lines", {0, 50, 0}, d0, 2, 0, kSectionMeshFull, kStep},
+      {"bend between equal directions", {100, 0, 0}, d0, 4, 0, kSectionMeshFull, kStep},
+      {"zero ring step", p1, d1, 1, 0, kSectionMeshFull, 0},
       {"sweep that is not a number", p1, d1, 1, 0, std::nan(""), kStep},
       {"negative sweep", p1, d1, 1, 10, 0, kStep},
   };
@@ -377,8 +386,8 @@ TEST_F(SectionMeshTest, CountsNeverExceedTheMesh) {
   const Point3d p0 = {0, 0, 0}, p1 = {200, 300, 0}, d0 = {1, 0, 0}, d1 = {0, 1, 0};
   for (const int fan : {0, 1}) {
     SCOPED_TRACE(fan);
-    ASSERT_EQ(BuildSectionRingsStepped(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kFull, fan, 50, 4, 1e-6, 1e-9,
-                                       SectionMesh, &rings_, &points_),
+    ASSERT_EQ(BuildSectionRingsStepped(p0, d0, {0, 1, 0}, 20, p1, d1, nullptr, 20, 0, kSectionMeshFull, fan, 50, 4,
+                                       1e-6, 1e-9, SectionMesh, &rings_, &points_),
               0);
     EXPECT_EQ(points_, kMeshStride);
     EXPECT_EQ(rings_, kMeshRows);  // 180 arc stations and the two leads
@@ -397,20 +406,23 @@ TEST_F(SectionMeshTest, HelixAndEllipseSamplers) {
   ASSERT_EQ(n, 13);
   for (int i = 0; i < n; ++i) {
     const double t = i * 1.570796327 / 12;
-    ExpectPoint(pts[i], Add(centre, {10 * std::cos(t), 10 * std::sin(t), i * 5.0 / 12}), "helix " + std::to_string(i));
-    ExpectPoint(dirs[i], {-std::sin(t), std::cos(t), 0}, "direction " + std::to_string(i));
+    SectionMeshExpectPoint(pts[i], SectionMeshAdd(centre, {10 * std::cos(t), 10 * std::sin(t), i * 5.0 / 12}),
+                           "helix " + std::to_string(i));
+    SectionMeshExpectPoint(dirs[i], {-std::sin(t), std::cos(t), 0}, "direction " + std::to_string(i));
   }
   EXPECT_EQ(HelixArcPoints(centre, {1, 0, 0}, {-2, 0, 0}, 0, 1, 10, 0, kStep, pts, dirs), -1);
   EXPECT_EQ(HelixArcPoints(centre, {0, 0, 0}, {0, 1, 0}, 0, 1, 10, 0, kStep, pts, dirs), -1);
 
   // Ellipse with a along the reference and b across, turned by 90 degrees.
-  const Point3d ref = {0, 1, 0}, axis = {1, 0, 0}, across = Cross(axis, ref);
-  const int m = EllipseArcPoints(centre, ref, axis, 0, kFull, 8, 3, 1.570796327, 0, kStep, pts);
+  const Point3d ref = {0, 1, 0}, axis = {1, 0, 0}, across = SectionMeshCross(axis, ref);
+  const int m = EllipseArcPoints(centre, ref, axis, 0, kSectionMeshFull, 8, 3, 1.570796327, 0, kStep, pts);
   ASSERT_EQ(m, 47);
   for (int i = 0; i < m; ++i) {
-    const double t = i * kFull / 46;
+    const double t = i * kSectionMeshFull / 46;
     const double u = -3 * std::sin(t), v = 8 * std::cos(t);  // (8 cos, 3 sin) turned
-    ExpectPoint(pts[i], Add(centre, Add(Mul(ref, u), Mul(across, v))), "ellipse " + std::to_string(i));
+    SectionMeshExpectPoint(pts[i],
+                           SectionMeshAdd(centre, SectionMeshAdd(SectionMeshMul(ref, u), SectionMeshMul(across, v))),
+                           "ellipse " + std::to_string(i));
   }
 }
 
@@ -440,8 +452,8 @@ TEST_F(SectionMeshTest, JoinSectionRowsPadsTheShorterLine) {
     ASSERT_EQ(JoinSectionRows(SectionMesh, counts, 1, 2, a, b, &n), c.result);
     ASSERT_EQ(n, c.n);
     for (int k = 0; k < n; ++k) {
-      ExpectPoint(a[k], {double(c.first[k]), 1, 0}, "first " + std::to_string(k));
-      ExpectPoint(b[k], {double(c.second[k]), 2, 0}, "second " + std::to_string(k));
+      SectionMeshExpectPoint(a[k], {double(c.first[k]), 1, 0}, "first " + std::to_string(k));
+      SectionMeshExpectPoint(b[k], {double(c.second[k]), 2, 0}, "second " + std::to_string(k));
     }
   }
   int counts[kMeshStride] = {};

@@ -21,7 +21,7 @@ double DistanceFromLine(const Point3d& p, const Point3d& a, const Point3d& b) {
   return std::sqrt(cx * cx + cy * cy + cz * cz) / std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-constexpr Point3d kUntouched = {77, 88, 99};
+constexpr Point3d kSpace3dUntouched = {77, 88, 99};
 
 // ---- Feet, points on lines and segments -------------------------------------
 
@@ -36,11 +36,11 @@ TEST(Space3dLines, ProjectPointOnLine) {
       {{0, 0, 0}, {10, 0, 0}, {-5, 0, 12}, 0, {-5, 0, 0}, 12},  // beyond the ends: a line
       {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, 0, {3, 3, 3}, 0},
       {{0, 0, 0}, {0, 0, 4}, {3, 4, 2}, 0, {0, 0, 2}, 5},
-      {{0, 0, 0}, {0.0005, 0, 0}, {3, 4, 0}, -1, kUntouched, 0},  // the line is a point
-      {{5, 5, 5}, {5.0009, 4.9991, 5.0009}, {0, 0, 0}, -1, kUntouched, 0},
+      {{0, 0, 0}, {0.0005, 0, 0}, {3, 4, 0}, -1, kSpace3dUntouched, 0},  // the line is a point
+      {{5, 5, 5}, {5.0009, 4.9991, 5.0009}, {0, 0, 0}, -1, kSpace3dUntouched, 0},
   };
   for (const Case& c : cases) {
-    Point3d foot = kUntouched;
+    Point3d foot = kSpace3dUntouched;
     double distance = -1;
     EXPECT_EQ(c.result, ProjectPointOnLine3D(c.p0, c.p1, c.q, &foot, &distance)) << c.q;
     ExpectPointNear(c.foot, foot);
@@ -136,7 +136,7 @@ TEST(Space3dLines, ClosestPointOnSegment) {
       {{0, 0, 0}, {0, 10, 0}, {0, 5, 0}, {0, 5, 0}, 0},
   };
   for (const Case& c : cases) {
-    Point3d nearest = kUntouched;
+    Point3d nearest = kSpace3dUntouched;
     double distance = -1;
     ClosestPointOnSegment3D(c.a, c.b, c.q, &nearest, &distance);
     ExpectPointNear(c.nearest, nearest);
@@ -173,7 +173,7 @@ TEST(Space3dLines, LineLineIntersectByProjection) {
       {"not bounded by the points", {0, 0, 0}, {1, 0, 0}, {50, 3, 0}, {50, 4, 0}, 0, {50, 0, 0}},
   };
   for (const Case& c : cases) {
-    Point3d out = kUntouched;
+    Point3d out = kSpace3dUntouched;
     EXPECT_EQ(c.result, LineLineIntersectByProjection3D(c.a0, c.a1, c.b0, c.b1, &out)) << c.what;
     ExpectPointNear(c.out, out);
     if (c.result == 0) {
@@ -236,15 +236,15 @@ TEST(Space3dLines, IntersectSegmentAxisPlane) {
       {{0, 0, 0}, {10, 20, 30}, 2, 3, 0, {1, 2, 3}},
       {{0, 0, 0}, {10, 20, 30}, 7, 3, 0, {1, 2, 3}},  // any other axis is z
       {{0, 0, 0}, {10, 20, 30}, -1, 3, 0, {1, 2, 3}},
-      {{0, 0, 0}, {10, 20, 30}, 0, 11, -1, kUntouched},           // both below
-      {{0, 0, 0}, {10, 20, 30}, 0, -1, -1, kUntouched},           // both above
-      {{0, 0, 0.0005}, {10, 20, -0.0009}, 2, 0, -1, kUntouched},  // both on the plane
-      {{4, 5, 0}, {4, 5, 1}, 2, 0, 0, {4, 5, 0}},                 // p0 on the plane
-      {{1, 2, 7}, {3, 4, 6}, 2, 6, 0, {3, 4, 6}},                 // p1 on the plane
+      {{0, 0, 0}, {10, 20, 30}, 0, 11, -1, kSpace3dUntouched},           // both below
+      {{0, 0, 0}, {10, 20, 30}, 0, -1, -1, kSpace3dUntouched},           // both above
+      {{0, 0, 0.0005}, {10, 20, -0.0009}, 2, 0, -1, kSpace3dUntouched},  // both on the plane
+      {{4, 5, 0}, {4, 5, 1}, 2, 0, 0, {4, 5, 0}},                        // p0 on the plane
+      {{1, 2, 7}, {3, 4, 6}, 2, 6, 0, {3, 4, 6}},                        // p1 on the plane
       {{10, 0, 0}, {-10, 0, 0}, 0, 0, 0, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    Point3d out = kUntouched;
+    Point3d out = kSpace3dUntouched;
     EXPECT_EQ(c.result, IntersectSegmentAxisPlane(c.p0, c.p1, c.axis, c.value, &out))
         << c.p0 << c.p1 << " axis " << c.axis << " value " << c.value;
     ExpectPointNear(c.out, out);

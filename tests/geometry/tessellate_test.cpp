@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kEps = 1e-9;
+constexpr double kTessellateEps = 1e-9;
 
 class TessellateTest : public ::testing::Test {
  protected:
@@ -36,10 +36,10 @@ Point3d Expected(const Point3d& c, const Point3d& x, const Point3d& y, double u,
   return {c.x + u * x.x + v * y.x + rise.x, c.y + u * x.y + v * y.y + rise.y, c.z + u * x.z + v * y.z + rise.z};
 }
 
-void ExpectPoint(const Point3d& got, const Point3d& want, const char* what, int i) {
-  EXPECT_NEAR(got.x, want.x, kEps) << what << " point " << i;
-  EXPECT_NEAR(got.y, want.y, kEps) << what << " point " << i;
-  EXPECT_NEAR(got.z, want.z, kEps) << what << " point " << i;
+void TessellateExpectPoint(const Point3d& got, const Point3d& want, const char* what, int i) {
+  EXPECT_NEAR(got.x, want.x, kTessellateEps) << what << " point " << i;
+  EXPECT_NEAR(got.y, want.y, kTessellateEps) << what << " point " << i;
+  EXPECT_NEAR(got.z, want.z, kTessellateEps) << what << " point " << i;
 }
 
 int CircleSegments(double r, const TessellationSettings& tessellation) {
@@ -100,7 +100,7 @@ TEST_F(TessellateTest, CircleFollowsTheAnalyticCircle) {
     ASSERT_EQ(count, 61);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / 60);
-      ExpectPoint(out[i], Expected(centre, c.x, c.y, 100 * std::cos(t), 100 * std::sin(t)), "circle", i);
+      TessellateExpectPoint(out[i], Expected(centre, c.x, c.y, 100 * std::cos(t), 100 * std::sin(t)), "circle", i);
     }
     // Closed within the kernel's 2pi literal, which is 8e-10 above 2pi.
     EXPECT_EQ(PointsDiffer3D(out[60], out[0], 1e-6), 0);
@@ -129,7 +129,8 @@ TEST_F(TessellateTest, ArcSweepRule) {
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = c.first + i * c.step;
-      ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, 100 * std::cos(t), 100 * std::sin(t)), c.what, i);
+      TessellateExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, 100 * std::cos(t), 100 * std::sin(t)),
+                            c.what, i);
     }
   }
 }
@@ -142,7 +143,8 @@ TEST_F(TessellateTest, ArcPlaneFrameNormalisesTheAngleZeroDirection) {
   ASSERT_EQ(count, 3);  // 8 segments a turn, 2 for a quarter
   for (int i = 0; i < count; ++i) {
     const double t = i * (kHalfPi / 2);
-    ExpectPoint(out[i], Expected(centre, {0, 0, 1}, {0, -1, 0}, 5 * std::cos(t), 5 * std::sin(t)), "tilted", i);
+    TessellateExpectPoint(out[i], Expected(centre, {0, 0, 1}, {0, -1, 0}, 5 * std::cos(t), 5 * std::sin(t)), "tilted",
+                          i);
   }
 }
 
@@ -175,7 +177,7 @@ TEST_F(TessellateTest, EllipseArcStartsAndEndsOnThePolarRays) {
   // The first point of the 45-degree case sits at parameter atan(2).
   auto out = CurveBuffer();
   TessellateEllipseArc(centre, 2.0, 1.0, 0.7853981635, kHalfPi, {1, 0, 0}, {0, 0, 1}, tessellation_, out.data());
-  ExpectPoint(out[0], {2 * std::cos(std::atan(2.0)), std::sin(std::atan(2.0)), 0}, "45 deg", 0);
+  TessellateExpectPoint(out[0], {2 * std::cos(std::atan(2.0)), std::sin(std::atan(2.0)), 0}, "45 deg", 0);
 }
 
 TEST_F(TessellateTest, DegenerateEllipsesGiveFinitePoints) {
@@ -189,7 +191,7 @@ TEST_F(TessellateTest, DegenerateEllipsesGiveFinitePoints) {
     ASSERT_GE(count, 1);
     for (int i = 0; i < count; ++i) {
       // Off its axis a flat ellipse is met by the polar rays at the centre.
-      ExpectPoint(out[i], centre, "flat ellipse", i);
+      TessellateExpectPoint(out[i], centre, "flat ellipse", i);
     }
   }
 }
@@ -207,7 +209,8 @@ TEST_F(TessellateTest, ClosedEllipse) {
     ASSERT_EQ(count, c.n + 1);
     for (int i = 0; i < count; ++i) {
       const double t = i * (k2Pi / c.n);
-      ExpectPoint(out[i], Expected(centre, {0, 1, 0}, {-1, 0, 0}, c.a * std::cos(t), c.b * std::sin(t)), "ellipse", i);
+      TessellateExpectPoint(out[i], Expected(centre, {0, 1, 0}, {-1, 0, 0}, c.a * std::cos(t), c.b * std::sin(t)),
+                            "ellipse", i);
     }
   }
 }
@@ -240,7 +243,7 @@ TEST_F(TessellateTest, Arc3DFixedStep) {
       const double t = c.start + i * step;
       const double u = a * std::cos(t) * std::cos(rho) - b * std::sin(t) * std::sin(rho);
       const double v = b * std::sin(t) * std::cos(rho) + a * std::cos(t) * std::sin(rho);
-      ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, u, v), c.what, i);
+      TessellateExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, u, v), c.what, i);
     }
   }
 }
@@ -262,7 +265,7 @@ TEST_F(TessellateTest, BentBodyFailures) {
                                  out.data()),
               kTessellateBadInput)
         << c.what;
-    ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
+    TessellateExpectPoint(out[0], {7, 7, 7}, c.what, 0);
   }
 }
 
@@ -287,7 +290,7 @@ TEST_F(TessellateTest, BentBodySegmentRule) {
     ASSERT_EQ(count, c.segments + 1) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = i * end / c.segments;
-      ExpectPoint(out[i], {100 * std::cos(t), 100 * std::sin(t), 0}, c.what, i);
+      TessellateExpectPoint(out[i], {100 * std::cos(t), 100 * std::sin(t), 0}, c.what, i);
     }
   }
 }
@@ -341,7 +344,7 @@ TEST_F(TessellateTest, BentBodyWithinACapacity) {
     ASSERT_EQ(count, c.count) << c.what;
     for (int i = 0; i < count; ++i) {
       const double t = k2Pi * i / (count - 1);
-      ExpectPoint(out[i], {100 * std::cos(t), 100 * std::sin(t), 0}, c.what, i);
+      TessellateExpectPoint(out[i], {100 * std::cos(t), 100 * std::sin(t), 0}, c.what, i);
     }
   }
   std::vector<Point3d> out(2);
@@ -409,11 +412,11 @@ TEST_F(TessellateTest, BentBodyRisesAlongTheAxisAsPassed) {
   const int k = count - 1;
   for (int i = 0; i < count; ++i) {
     const double t = i * kPi / k;
-    ExpectPoint(out[i],
-                Expected(centre, {1, 0, 0}, {0, 1, 0}, 10 * std::cos(t), 10 * std::sin(t), {0, 0, 2.0 * 3 * i / k}),
-                "helix", i);
+    TessellateExpectPoint(
+        out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, 10 * std::cos(t), 10 * std::sin(t), {0, 0, 2.0 * 3 * i / k}),
+        "helix", i);
   }
-  EXPECT_NEAR(out[k].z - out[0].z, 6.0, kEps);
+  EXPECT_NEAR(out[k].z - out[0].z, 6.0, kTessellateEps);
 }
 
 TEST_F(TessellateTest, BentBodyBeyondAFullTurnStaysInTheArray) {
@@ -425,7 +428,7 @@ TEST_F(TessellateTest, BentBodyBeyondAFullTurnStaysInTheArray) {
   ASSERT_EQ(count, 61);
   for (int i = 0; i < count; ++i) {
     const double t = i * (2 * k2Pi / 60);
-    ExpectPoint(out[i], {100 * std::cos(t), 100 * std::sin(t), 4.0 * i / 60}, "two turns", i);
+    TessellateExpectPoint(out[i], {100 * std::cos(t), 100 * std::sin(t), 4.0 * i / 60}, "two turns", i);
   }
 }
 
@@ -446,7 +449,7 @@ TEST_F(TessellateTest, EllipseArc3DFailures) {
                                      out.data()),
               kTessellateBadInput)
         << c.what;
-    ExpectPoint(out[0], {7, 7, 7}, c.what, 0);
+    TessellateExpectPoint(out[0], {7, 7, 7}, c.what, 0);
   }
 }
 
@@ -474,7 +477,7 @@ TEST_F(TessellateTest, EllipseArc3DCounts) {
     const double sweep = c.end - c.start;
     for (int i = 0; i < count; ++i) {
       const double t = c.start + i * sweep / (count - 1);
-      ExpectPoint(out[i], {c.a * std::cos(t), c.a * std::sin(t), 0}, c.what, i);
+      TessellateExpectPoint(out[i], {c.a * std::cos(t), c.a * std::sin(t), 0}, c.what, i);
     }
   }
 }
@@ -495,7 +498,8 @@ TEST_F(TessellateTest, EllipseArc3DPolarAnglesRhoAndRise) {
     const double t = s + i * (kPi - s) / k;
     const double u = 2 * std::cos(t) * std::cos(rho) - std::sin(t) * std::sin(rho);
     const double v = std::sin(t) * std::cos(rho) + 2 * std::cos(t) * std::sin(rho);
-    ExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, u, v, {0, 0, 2.0 * 5 * i / k}), "turned ellipse", i);
+    TessellateExpectPoint(out[i], Expected(centre, {1, 0, 0}, {0, 1, 0}, u, v, {0, 0, 2.0 * 5 * i / k}),
+                          "turned ellipse", i);
   }
 }
 

@@ -191,13 +191,13 @@ TEST(VectorMatrix, ScaleFactorIsTheLengthOfTheImageOfUnitX) {
 
 // ---- Rotation frames -------------------------------------------------------
 
-struct FrameKind {
+struct VectorFrameKind {
   const char* name;
   void (*build)(const Point3d&, Matrix4d*, Matrix4d*);
   Point3d axis;  // where the direction goes
 };
 
-const FrameKind kFrames[] = {
+const VectorFrameKind kVectorFrames[] = {
     {"DirectionToRotation", DirectionToRotation, {1, 0, 0}},
     {"AxisRotationMatrices", AxisRotationMatrices, {0, 1, 0}},
     {"ViewAxisMatrices", ViewAxisMatrices, {0, 0, 1}},
@@ -206,7 +206,7 @@ const FrameKind kFrames[] = {
 TEST(VectorFrames, DirectionGoesToTheFrameAxis) {
   const Point3d directions[] = {{3, 4, 0}, {1, 2, 3},  {-1, -1, -1}, {0, 0, 5},    {0, 0, -5},
                                 {0, 5, 0}, {0, -2, 0}, {-2, 0, 0},   {1e-7, 0, 1}, {0.5, -3, 2}};
-  for (const FrameKind& f : kFrames) {
+  for (const VectorFrameKind& f : kVectorFrames) {
     for (const Point3d& d : directions) {
       SCOPED_TRACE(testing::Message() << f.name << " " << d);
       Matrix4d to, from;

@@ -89,7 +89,7 @@ RenderText* MakeText(const std::string& cp932, const std::string& face, double w
 }
 
 // Links texts into a chain in the given order.
-RenderText* Chain(std::vector<RenderText*> texts) {
+RenderText* RenderTextChain(std::vector<RenderText*> texts) {
   for (size_t i = 0; i + 1 < texts.size(); ++i) texts[i]->next = texts[i + 1];
   return texts.empty() ? nullptr : texts.front();
 }
@@ -214,7 +214,8 @@ TEST_F(RenderTextTest, UninstalledFaceIsLookedUpOnceAndDrawnInTheFallbackFace) {
   if (!fallback) GTEST_SKIP() << "no face for the fallback name";
   const size_t lookups = window_->TextFonts()->SystemLookups();
   RenderEntity entity;
-  entity.texts = Chain({MakeText("A", "Vamo No Such Face", 100, 100), MakeText("B", "Vamo No Such Face", 100, 100)});
+  entity.texts =
+      RenderTextChain({MakeText("A", "Vamo No Such Face", 100, 100), MakeText("B", "Vamo No Such Face", 100, 100)});
   Draw(entity);
   Draw(entity);
   EXPECT_EQ(window_->TextFonts()->SystemLookups(), lookups + 1);
@@ -232,7 +233,7 @@ TEST_F(RenderTextTest, CharacterTheFaceLacksComesFromTheFallbackFace) {
   ASSERT_NE(latin, nullptr);
   ASSERT_FALSE(latin->HasCharacter(U'\u3042'));
   RenderEntity entity;
-  entity.texts = Chain({MakeText(Jp("あ"), "DejaVu Sans", 100, 100), MakeText("A", "DejaVu Sans", 100, 100)});
+  entity.texts = RenderTextChain({MakeText(Jp("あ"), "DejaVu Sans", 100, 100), MakeText("A", "DejaVu Sans", 100, 100)});
   Draw(entity);
   EXPECT_TRUE(Cached(*fallback, 100, U'\u3042'));
   // The Latin character stays in its own face.
@@ -336,7 +337,7 @@ TEST_F(RenderTextTest, BlankTextsDrawNothing) {
   EXPECT_EQ(window_->TextAtlas()->GlyphCount(), 0u);
   // Beside a character, a space adds nothing.
   RenderEntity entity;
-  entity.texts = Chain({MakeText(" ", "DejaVu Sans", 100, 100), MakeText("A", "DejaVu Sans", 100, 100)});
+  entity.texts = RenderTextChain({MakeText(" ", "DejaVu Sans", 100, 100), MakeText("A", "DejaVu Sans", 100, 100)});
   Draw(entity);
   ASSERT_EQ(TextDraws().size(), 1u);
   EXPECT_EQ(TextDraws()[0].count, 6u);

@@ -542,7 +542,7 @@ struct CountedHolder : RenderGpuHolder {
   ~CountedHolder() override { ++gFreedHolders; }
 };
 
-RenderGpuHolder* Holders(int n) {
+RenderGpuHolder* ShadingModelHolders(int n) {
   RenderGpuHolder* head = nullptr;
   for (int i = 0; i < n; ++i) {
     auto* h = new CountedHolder;
@@ -556,15 +556,15 @@ TEST_F(ShadingModelTest, EntitiesFreeEveryChainTheyOwn) {
   gFreedHolders = 0;
   {
     auto* e = new RenderEntity;
-    e->gpuMeshes = Holders(1);
-    e->gpuLines = Holders(2);
-    e->gpuFaces = Holders(3);
+    e->gpuMeshes = ShadingModelHolders(1);
+    e->gpuLines = ShadingModelHolders(2);
+    e->gpuFaces = ShadingModelHolders(3);
     const double points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     const int indices[] = {0, 1, 2};
     for (int b = 0; b < 2; ++b) {
       auto* billboard = new RenderBillboard;
-      billboard->gpuLines = Holders(1);
-      billboard->gpuFaces = Holders(1);
+      billboard->gpuLines = ShadingModelHolders(1);
+      billboard->gpuFaces = ShadingModelHolders(1);
       auto* text = new RenderText;
       text->text = "A";
       billboard->texts = text;
@@ -581,7 +581,7 @@ TEST_F(ShadingModelTest, EntitiesFreeEveryChainTheyOwn) {
     ASSERT_EQ(AddRenderFace(model_, e, nullptr, points, 3, indices, 1, 1), 1);
     model_.entities[1].reset(e);
     model_.toolEntities.push_back(std::make_unique<RenderEntity>());
-    model_.toolEntities.back()->gpuLines = Holders(4);
+    model_.toolEntities.back()->gpuLines = ShadingModelHolders(4);
   }
   model_.unconverted.counts[3] = 1;
   model_.dataMask = 0x21;

@@ -28,7 +28,7 @@ namespace {
 constexpr int32_t kClassSetrender = 97;
 
 // A 3D window that records what the shading data asks of it.
-class RecordingWindow final : public ShadingWindow {
+class ShadingServicesRecordingWindow final : public ShadingWindow {
  public:
   void CreateEntityBuffers(RenderEntity&) override { ++buffers; }
   void RebuildManagers() override { ++managers; }
@@ -99,7 +99,7 @@ class ShadingServicesTest : public ::testing::Test {
 
   std::unique_ptr<RecordingMessages> messages_;
   std::unique_ptr<Database> db_;
-  RecordingWindow window_;
+  ShadingServicesRecordingWindow window_;
   int documentStandIn_ = 0;
 };
 

@@ -28,7 +28,7 @@ namespace {
 constexpr uint32_t kNoEdges = 1u << 30;
 constexpr uint32_t kNoFaces = 1u << 31;
 
-void Set3(double v[3], double x, double y, double z) {
+void ShadingSurfacesSet3(double v[3], double x, double y, double z) {
   v[0] = x;
   v[1] = y;
   v[2] = z;
@@ -66,9 +66,9 @@ class ShadingSurfacesTest : public ::testing::Test {
 SPolygon Polygon(int n) {
   SPolygon r{};
   r.head.col = 4;
-  Set3(r.o, 10, 20, 30);
-  Set3(r.x, 1, 0, 0);
-  Set3(r.z, 0, 0, 1);
+  ShadingSurfacesSet3(r.o, 10, 20, 30);
+  ShadingSurfacesSet3(r.x, 1, 0, 0);
+  ShadingSurfacesSet3(r.z, 0, 0, 1);
   r.r = 50;
   r.n = n;
   return r;
@@ -117,8 +117,8 @@ TEST_F(ShadingSurfacesTest, RectangleWordBitsChooseFacesAndEdges) {
     SCOPED_TRACE(c.name);
     SRectangle rect{};
     rect.head.sur = c.sur;
-    Set3(rect.x, 1, 0, 0);
-    Set3(rect.z, 0, 0, 1);
+    ShadingSurfacesSet3(rect.x, 1, 0, 0);
+    ShadingSurfacesSet3(rect.z, 0, 0, 1);
     rect.r[0] = 40;
     rect.r[1] = 20;
     RenderEntity out;
@@ -141,8 +141,8 @@ TEST_F(ShadingSurfacesTest, RectangleWordBitsChooseFacesAndEdges) {
   }
   // Degenerate sizes make nothing.
   SRectangle flat{};
-  Set3(flat.x, 1, 0, 0);
-  Set3(flat.z, 0, 0, 1);
+  ShadingSurfacesSet3(flat.x, 1, 0, 0);
+  ShadingSurfacesSet3(flat.z, 0, 0, 1);
   flat.r[0] = 40;
   flat.r[1] = 0.001;
   RenderEntity out;
@@ -152,8 +152,8 @@ TEST_F(ShadingSurfacesTest, RectangleWordBitsChooseFacesAndEdges) {
 TEST_F(ShadingSurfacesTest, RenderColourOfTheWordWinsOverThePrimitiveColour) {
   SRectangle rect{};
   rect.head.col = 5;
-  Set3(rect.x, 1, 0, 0);
-  Set3(rect.z, 0, 0, 1);
+  ShadingSurfacesSet3(rect.x, 1, 0, 0);
+  ShadingSurfacesSet3(rect.z, 0, 0, 1);
   rect.r[0] = 40;
   rect.r[1] = 20;
   RenderEntity plain;
@@ -169,9 +169,9 @@ TEST_F(ShadingSurfacesTest, DiscOfFiveRingPointsIsFourTrianglesAboutItsCentre) {
   db_.Shading().settings.division.chordLength = 1e9;
   db_.Shading().settings.division.minSegments = 4;
   SCircle disc{};
-  Set3(disc.o, 1, 2, 3);
-  Set3(disc.x, 1, 0, 0);
-  Set3(disc.z, 0, 0, 1);
+  ShadingSurfacesSet3(disc.o, 1, 2, 3);
+  ShadingSurfacesSet3(disc.x, 1, 0, 0);
+  ShadingSurfacesSet3(disc.z, 0, 0, 1);
   disc.r[0] = 10;
   RenderEntity out;
   ASSERT_EQ(ConvertScircle(db_, &out, &disc), 1);
@@ -195,8 +195,8 @@ TEST_F(ShadingSurfacesTest, DiscOfFiveRingPointsIsFourTrianglesAboutItsCentre) {
 TEST_F(ShadingSurfacesTest, FanOfAQuarterTurnHasItsArcAndBothRadiiAsEdges) {
   db_.Shading().settings.division.chordLength = 1e9;  // 8 segments a turn: 2 for 100 degrees
   SFan fan{};
-  Set3(fan.x, 1, 0, 0);
-  Set3(fan.z, 0, 0, 1);
+  ShadingSurfacesSet3(fan.x, 1, 0, 0);
+  ShadingSurfacesSet3(fan.z, 0, 0, 1);
   fan.r[0] = 10;
   fan.s = 0;
   fan.e = 100;
@@ -211,8 +211,8 @@ TEST_F(ShadingSurfacesTest, FanOfAQuarterTurnHasItsArcAndBothRadiiAsEdges) {
 TEST_F(ShadingSurfacesTest, ArcIsAnEdgeOnlyMeshUnlessItsWordSaysNoEdges) {
   SArc arc{};
   arc.col = 6;
-  Set3(arc.x, 1, 0, 0);
-  Set3(arc.z, 0, 0, 1);
+  ShadingSurfacesSet3(arc.x, 1, 0, 0);
+  ShadingSurfacesSet3(arc.z, 0, 0, 1);
   arc.r[0] = 100;
   arc.s = 0;
   arc.e = 180;
@@ -231,7 +231,7 @@ TEST_F(ShadingSurfacesTest, ArcIsAnEdgeOnlyMeshUnlessItsWordSaysNoEdges) {
 
 SBall Ball(double x, double y, double z, double r) {
   SBall b{};
-  Set3(b.o, x, y, z);
+  ShadingSurfacesSet3(b.o, x, y, z);
   b.r = r;
   return b;
 }

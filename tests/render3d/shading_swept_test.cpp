@@ -19,8 +19,8 @@
 namespace {
 
 constexpr double kPiValue = 3.14159265358979323846;
-constexpr uint32_t kNoEdges = 1u << 30;
-constexpr uint32_t kNoFaces = 1u << 31;
+constexpr uint32_t kShadingSweptNoEdges = 1u << 30;
+constexpr uint32_t kShadingSweptNoFaces = 1u << 31;
 
 // A point as the records store it (z negated).
 struct P3 {
@@ -28,8 +28,8 @@ struct P3 {
 };
 P3 Minus(const P3& a, const P3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 P3 Cross(const P3& a, const P3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(const P3& a, const P3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Len(const P3& a) { return std::sqrt(Dot(a, a)); }
+double ShadingSweptDot(const P3& a, const P3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Len(const P3& a) { return std::sqrt(ShadingSweptDot(a, a)); }
 bool Near(const P3& a, const P3& b, double tolerance = 1e-3) { return Len(Minus(a, b)) <= tolerance; }
 // A model point in the records' coordinates.
 P3 Stored(double x, double y, double z) { return {x, y, -z}; }
@@ -78,7 +78,7 @@ Closure Close(const std::vector<const RenderMesh*>& meshes) {
       const int w[3] = {weld(p[0]), weld(p[1]), weld(p[2])};
       if (w[0] == w[1] || w[1] == w[2] || w[2] == w[0]) continue;  // a degenerate triangle closes nothing
       for (int k = 0; k < 3; ++k) ++directed[{w[k], w[(k + 1) % 3]}];
-      out.volume += Dot(p[0], Cross(p[1], p[2])) / 6.0;
+      out.volume += ShadingSweptDot(p[0], Cross(p[1], p[2])) / 6.0;
       out.area += Len(Cross(Minus(p[1], p[0]), Minus(p[2], p[1]))) / 2.0;
     }
   }
@@ -275,7 +275,7 @@ TEST_F(SweptShadingTest, StraightTubeIsAClosedTubeWithTwoCapsAndNoLinesAlongIt) 
     for (int i = 0; i < tube.vertexCount; ++i) {
       const P3 p = Position(tube, i);
       const P3 radial{0, p.y, p.z};
-      EXPECT_GT(Dot(Normal(tube, i), radial) / Len(radial), 0.99) << "vertex " << i;
+      EXPECT_GT(ShadingSweptDot(Normal(tube, i), radial) / Len(radial), 0.99) << "vertex " << i;
     }
     // The caps: one triangle and one edge line per generator, facing away
     // from the tube, the one at x = 0 whichever section is stored first.
@@ -322,7 +322,7 @@ TEST_F(SweptShadingTest, CornerTubeDoublesTheCornerAndDrawsACrease) {
     EXPECT_NEAR(n1.x, 0, 1e-4) << "generator " << i;
     EXPECT_NEAR(n2.y, 0, 1e-4) << "generator " << i;
     if (std::fabs(n1.y) > 0.1) {
-      EXPECT_LT(Dot(n1, n2), 0.99) << "no smoothing across the corner at generator " << i;
+      EXPECT_LT(ShadingSweptDot(n1, n2), 0.99) << "no smoothing across the corner at generator " << i;
     }
   }
   const Closure all = Close(meshes);
@@ -368,8 +368,8 @@ TEST_F(SweptShadingTest, TubeSkipsWhatItsWordsSwitchOff) {
   const Case cases[] = {
       {"all on", 0, 0, 0, 3},
       {"tube hidden", 0, 1, 0, 2},
-      {"tube without faces or lines", kNoEdges | kNoFaces, 0, 0, 2},
-      {"first cap without faces or lines", 0, 0, kNoEdges | kNoFaces, 2},
+      {"tube without faces or lines", kShadingSweptNoEdges | kShadingSweptNoFaces, 0, 0, 2},
+      {"first cap without faces or lines", 0, 0, kShadingSweptNoEdges | kShadingSweptNoFaces, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,7 +384,7 @@ TEST_F(SweptShadingTest, TubeSkipsWhatItsWordsSwitchOff) {
   // A cap with lines only is an outline; its render colour wins.
   Renew();
   SCircle2 rec = Tube(100, false);
-  rec.s[0].head.sur = kNoFaces | (9u << 5);
+  rec.s[0].head.sur = kShadingSweptNoFaces | (9u << 5);
   ASSERT_EQ(ConvertScircle2(db_, entity_.get(), &rec), 1);
   const RenderMesh& cap = *Meshes()[1];
   EXPECT_EQ(cap.triangleCount, 0);
@@ -514,8 +514,10 @@ TEST_F(SweptShadingTest, DuctCornerLinesFollowTheSideWords) {
   };
   const Case cases[] = {
       {"all sides with lines", {0, 0, 0, 0}, {0, 1, 2, 3}},
-      {"side 1 without lines", {0, kNoEdges, 0, 0}, {0, 3}},
-      {"no side with lines", {kNoEdges, kNoEdges, kNoEdges, kNoEdges}, {}},
+      {"side 1 without lines", {0, kShadingSweptNoEdges, 0, 0}, {0, 3}},
+      {"no side with lines",
+       {kShadingSweptNoEdges, kShadingSweptNoEdges, kShadingSweptNoEdges, kShadingSweptNoEdges},
+       {}},
   };
   // Corner k of the sections (as RectCornersInFrame places them: x across
   // is +y, up is z), stored coordinates.
@@ -543,9 +545,9 @@ TEST_F(SweptShadingTest, SectorDropsALineOnlyWhereBothFacesMeetingThereHaveNone)
   };
   const Case cases[] = {
       {"all faces with lines", {0, 0, 0}, true, true},
-      {"first flat side without lines", {kNoEdges, 0, 0}, true, true},
-      {"both flat sides without lines", {kNoEdges, 0, kNoEdges}, false, true},
-      {"first flat side and arc without lines", {kNoEdges, kNoEdges, 0}, true, false},
+      {"first flat side without lines", {kShadingSweptNoEdges, 0, 0}, true, true},
+      {"both flat sides without lines", {kShadingSweptNoEdges, 0, kShadingSweptNoEdges}, false, true},
+      {"first flat side and arc without lines", {kShadingSweptNoEdges, kShadingSweptNoEdges, 0}, true, false},
   };
   // The sector spans 0..90 degrees from +y about +x: its arc starts at
   // (x, 100, 0).
@@ -597,7 +599,7 @@ TEST_F(SweptShadingTest, HiddenStripAndArcSurfaceKeepTheirSectionLines) {
   Renew();
   SArc2 arc = ArcSurface();
   arc.head.atr = 1;
-  arc.s[1].sur = kNoEdges;
+  arc.s[1].sur = kShadingSweptNoEdges;
   ASSERT_EQ(ConvertSarc2(db_, entity_.get(), &arc), 1);
   ASSERT_EQ(Meshes().size(), 1u);
   const RenderMesh& m = *Meshes()[0];
@@ -626,7 +628,7 @@ TEST_F(SweptShadingTest, ArcSurfaceIsDoubleSidedWithItsLongEdges) {
 }
 
 TEST_F(SweptShadingTest, TransitionKeepsTheRectangleLinesWhenOnlyItsEdgeBitIsSet) {
-  const SRectCircle rec = Transition(kNoEdges);
+  const SRectCircle rec = Transition(kShadingSweptNoEdges);
   ASSERT_EQ(ConvertSrectcircle(db_, entity_.get(), &rec), 1);
   for (const auto& [a, b] : std::vector<std::pair<P3, P3>>{{Stored(0, 100, -50), Stored(0, 100, 50)},
                                                            {Stored(0, 100, 50), Stored(0, -100, 50)},

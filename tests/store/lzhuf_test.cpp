@@ -28,7 +28,7 @@ Bytes ReferenceCode(const std::string& text) { return std::make_unique<Reference
 // ---------------------------------------------------------------------------
 // Driving the codec as the store file layer does.
 
-Bytes ReadAll(FILE* f) {
+Bytes LzhufReadAll(FILE* f) {
   Bytes bytes;
   std::rewind(f);
   int c;
@@ -67,7 +67,7 @@ Bytes PackPieces(const std::string& text, const std::vector<size_t>& cuts) {
   PackLine(st, f, "", 0);
   EXPECT_EQ(st.codecState, -1);
   EXPECT_EQ(st.plainLength, text.size());
-  Bytes code = ReadAll(f);
+  Bytes code = LzhufReadAll(f);
   EXPECT_EQ(st.codeSize, code.size());
   std::fclose(f);
   return code;
@@ -312,7 +312,7 @@ TEST_F(LzhufTest, SmallFileHasContainerLengthSixAndGivesTheLinesBack) {
   PackLine(st, f, "", 0);
   EXPECT_EQ(st.codecState, -1);
   ASSERT_EQ(WritePackedLength(f, lengthOffset, st.plainLength), 0);
-  const Bytes file = ReadAll(f);
+  const Bytes file = LzhufReadAll(f);
   ASSERT_EQ(file.size(), 18u + st.codeSize);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 12), "Packed 1.00\n");
   EXPECT_EQ(Bytes(file.begin() + 12, file.begin() + 18), (Bytes{0x1A, 0x04, 0, 0, 0, 6}));
@@ -572,7 +572,7 @@ TEST_F(LzhufTest, NothingIsPackedAfterTheEnd) {
   PackLine(st, f, "", 0);
   EXPECT_EQ(st.codecState, -1);
   EXPECT_EQ(st.codeSize, size);
-  EXPECT_EQ(ReadAll(f), ReferenceCode("ES\n"));
+  EXPECT_EQ(LzhufReadAll(f), ReferenceCode("ES\n"));
   std::fclose(f);
 
   // An input that ends before its first byte has no code at all.
@@ -582,7 +582,7 @@ TEST_F(LzhufTest, NothingIsPackedAfterTheEnd) {
   PackLine(empty, f, "", 0);
   EXPECT_EQ(empty.codecState, -1);
   EXPECT_EQ(empty.codeSize, 0u);
-  EXPECT_TRUE(ReadAll(f).empty());
+  EXPECT_TRUE(LzhufReadAll(f).empty());
   std::fclose(f);
 }
 

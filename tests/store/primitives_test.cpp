@@ -344,7 +344,7 @@ void Srectangle2Lines(ExpectedLines& out, const SRectangle2& r, const double (*v
 }
 
 template <class Rec>
-const Rec& As(const void* block) {
+const Rec& PrimitivesAs(const void* block) {
   return *static_cast<const Rec*>(block);
 }
 
@@ -352,40 +352,40 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
   ExpectedLines out;
   switch (kind) {
     case kKindPpoint: {
-      const auto& r = As<PPoint>(block);
+      const auto& r = PrimitivesAs<PPoint>(block);
       out.Head(r), out.R(r.p), out.X(r.typ);
       break;
     }
     case kKindPline: {
-      const auto& r = As<PLine>(block);
+      const auto& r = PrimitivesAs<PLine>(block);
       out.Head(r), out.R(r.s), out.R(r.e), out.X(r.mea), out.X(r.sur), out.X(r.histy);
       break;
     }
     case kKindPcircle: {
-      const auto& r = As<PCircle>(block);
+      const auto& r = PrimitivesAs<PCircle>(block);
       CircleLines(out, r), out.X(r.sur), out.X(r.histy);
       break;
     }
     case kKindParc:
     case kKindSpiral: {
-      const auto& r = As<PArc>(block);
+      const auto& r = PrimitivesAs<PArc>(block);
       out.Head(r), out.R(r.o), out.R(r.r), out.R(r.s), out.R(r.e), out.R(r.a), out.R(r.x), out.R(r.y);
       out.X(r.mea), out.X(r.sur), out.X(r.histy);
       break;
     }
     case kKindPellipse: {
-      const auto& r = As<PEllipse>(block);
+      const auto& r = PrimitivesAs<PEllipse>(block);
       out.Head(r), out.R(r.o), out.R(r.r), out.R(r.x), out.R(r.y), out.X(r.sur), out.X(r.histy);
       break;
     }
     case kKindPelliparc: {
-      const auto& r = As<PEllipArc>(block);
+      const auto& r = PrimitivesAs<PEllipArc>(block);
       out.Head(r), out.R(r.o), out.R(r.r), out.R(r.s), out.R(r.e), out.R(r.x), out.R(r.y);
       out.X(r.mea), out.X(r.sur), out.X(r.histy);
       break;
     }
     case kKindPtext: {  // only for size modes other than 0 and 3
-      const auto& r = As<PText>(block);
+      const auto& r = PrimitivesAs<PText>(block);
       out.Head(r), out.R(r.p), out.R(r.h), out.R(r.w), out.R(r.a), out.T(r.text);
       out.X((r.dec.flags & ~3u) | 1u), out.R(0.0), out.R(0.0), out.R(0.0);
       out.R(r.ow), out.R(r.oh), out.R(r.lr), out.I(r.slope), out.I(r.thick), out.X(r.sur), out.X(r.histy);
@@ -394,19 +394,19 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
       break;
     }
     case kKindPpipe: {
-      const auto& r = As<PPipe>(block);
+      const auto& r = PrimitivesAs<PPipe>(block);
       out.Head(r), CircleLines(out, r.sta), CircleLines(out, r.end), out.X(r.sur);
       break;
     }
     case kKindPtube: {
-      const auto& r = As<PTube>(block);
+      const auto& r = PrimitivesAs<PTube>(block);
       const PArc& c = r.cen;
       out.Head(r), out.Head(c), out.R(c.o), out.R(c.r), out.R(c.s), out.R(c.e), out.R(c.a), out.R(c.x);
       out.R(c.y), out.X(c.mea), CircleLines(out, r.sta), CircleLines(out, r.end), out.X(r.sur);
       break;
     }
     case kKindPspline: {
-      const auto& r = As<PSpline>(block);
+      const auto& r = PrimitivesAs<PSpline>(block);
       out.Head(r), out.X(r.typ), out.X(r.cnt);
       for (const auto& point : r.p) out.R(point);
       out.X(r.sur);
@@ -414,43 +414,43 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
       break;
     }
     case kKindPclip: {
-      const auto& r = As<PClip>(block);
+      const auto& r = PrimitivesAs<PClip>(block);
       out.Head(r), out.R(r.min), out.R(r.max), out.R(r.x), out.R(r.y);
       break;
     }
     case kKindScircle:
     case kKindSrectangle:
     case kKindSellipse: {
-      const auto& r = As<SCircle>(block);
+      const auto& r = PrimitivesAs<SCircle>(block);
       SectionLines(out, r), out.X(r.head.sur), out.HeaderWords(r.head);
       break;
     }
     case kKindSarc:
     case kKindSelliparc: {
-      const auto& r = As<SArc>(block);
+      const auto& r = PrimitivesAs<SArc>(block);
       out.Head(r), out.R(r.o), out.R(r.x), out.R(r.z), out.R(r.r), out.R(r.s), out.R(r.e);
       out.X(r.sur), out.X(r.histy);
       break;
     }
     case kKindSfan: {
-      const auto& r = As<SFan>(block);
+      const auto& r = PrimitivesAs<SFan>(block);
       out.Head(r.head), out.R(r.o), out.R(r.x), out.R(r.z), out.R(r.r), out.R(r.s), out.R(r.e);
       out.X(r.head.sur), out.HeaderWords(r.head);
       break;
     }
     case kKindSpolygon: {
-      const auto& r = As<SPolygon>(block);
+      const auto& r = PrimitivesAs<SPolygon>(block);
       out.Head(r.head), out.R(r.o), out.R(r.x), out.R(r.z), out.R(r.r), out.I(r.n);
       out.X(r.head.sur), out.HeaderWords(r.head);
       break;
     }
     case kKindSball: {
-      const auto& r = As<SBall>(block);
+      const auto& r = PrimitivesAs<SBall>(block);
       out.Head(r.head), out.R(r.o), out.R(r.r), out.X(r.head.sur), out.HeaderWords(r.head);
       break;
     }
     case kKindSmesh: {
-      const auto& r = As<SMesh>(block);
+      const auto& r = PrimitivesAs<SMesh>(block);
       out.Head(r.head), out.I(r.c[0]), out.I(r.c[1]);
       for (const auto& row : r.p)
         for (const auto& point : row) out.R(point[0]);
@@ -460,7 +460,7 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
       break;
     }
     case kKindSline2: {
-      const auto& r = As<SLine2>(block);
+      const auto& r = PrimitivesAs<SLine2>(block);
       out.Head(r.head);
       for (const SLine2Section& s : r.s) out.Head(s), out.R(s.o), out.R(s.x), out.R(s.z), out.R(s.w);
       out.I(r.l[0]), out.I(r.l[1]), out.R(r.r), out.X(r.head.sur), out.X(r.s[0].sur), out.X(r.s[1].sur);
@@ -469,14 +469,14 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
     }
     case kKindScircle2:
     case kKindSellipse2: {
-      const auto& r = As<SCircle2>(block);
+      const auto& r = PrimitivesAs<SCircle2>(block);
       out.Head(r.head), SectionLines(out, r.s[0]), SectionLines(out, r.s[1]), out.I(r.l), out.R(r.r);
       out.X(r.head.sur), out.X(r.s[0].head.sur), out.X(r.s[1].head.sur);
       out.HeaderWords(r.s[0].head), out.HeaderWords(r.s[1].head), out.HeaderWords(r.head);
       break;
     }
     case kKindSpolygon2: {
-      const auto& r = As<SPolygon2>(block);
+      const auto& r = PrimitivesAs<SPolygon2>(block);
       out.Head(r.head);
       for (const SPolygon& s : r.s) out.Head(s.head), out.R(s.o), out.R(s.x), out.R(s.z), out.R(s.r), out.I(s.n);
       out.I(r.l), out.R(r.r), out.X(r.head.sur), out.X(r.s[0].head.sur), out.X(r.s[1].head.sur);
@@ -484,14 +484,14 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
       break;
     }
     case kKindSrectcircle: {
-      const auto& r = As<SRectCircle>(block);
+      const auto& r = PrimitivesAs<SRectCircle>(block);
       out.Head(r.head), SectionLines(out, r.r), SectionLines(out, r.c);
       out.X(r.head.sur), out.X(r.r.head.sur), out.X(r.c.head.sur);
       out.HeaderWords(r.r.head), out.HeaderWords(r.c.head), out.HeaderWords(r.head);
       break;
     }
     case kKindSarc2: {
-      const auto& r = As<SArc2>(block);
+      const auto& r = PrimitivesAs<SArc2>(block);
       out.Head(r.head);
       for (const SArc& s : r.s) out.Head(s), out.R(s.o), out.R(s.x), out.R(s.z), out.R(s.r), out.R(s.s), out.R(s.e);
       out.I(r.l), out.R(r.r), out.X(r.head.sur), out.X(r.s[0].sur), out.X(r.s[1].sur);
@@ -499,13 +499,13 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
       break;
     }
     case kKindSrectangle2:
-      Srectangle2Lines(out, As<SRectangle2>(block), nullptr);
+      Srectangle2Lines(out, PrimitivesAs<SRectangle2>(block), nullptr);
       break;
     case kKindSrectangle8:
-      Srectangle2Lines(out, As<SRectangle8>(block).base, As<SRectangle8>(block).v);
+      Srectangle2Lines(out, PrimitivesAs<SRectangle8>(block).base, PrimitivesAs<SRectangle8>(block).v);
       break;
     case kKindSfan2: {
-      const auto& r = As<SFan2>(block);
+      const auto& r = PrimitivesAs<SFan2>(block);
       out.Head(r);
       for (const SFan& s : r.s)
         out.Head(s.head), out.R(s.o), out.R(s.x), out.R(s.z), out.R(s.r), out.R(s.s), out.R(s.e);
@@ -517,7 +517,7 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
       break;
     }
     case kKindSpolyline: {
-      const auto& r = As<SPolyline>(block);
+      const auto& r = PrimitivesAs<SPolyline>(block);
       out.Head(r.head), out.X(r.head.sur), out.X(r.flg), out.I(r.cnt);
       for (int32_t i = 0; i < r.cnt; ++i)
         out.I(r.p[i].typ), out.X(r.p[i].sty), out.R(r.p[i].x), out.R(r.p[i].y), out.R(r.p[i].z);
@@ -525,7 +525,7 @@ std::vector<std::string> LinesOf(int32_t kind, const void* block) {
       break;
     }
     case kKindBrep: {
-      const auto& r = As<Brep>(block);
+      const auto& r = PrimitivesAs<Brep>(block);
       out.Head(r), out.X(r.sur), out.X(r.histy), out.X(r.hasty), out.I(r.fileNo);
       for (const auto& row : r.matSet) out.R(row);
       out.X(r.fMirror), out.T(r.code);

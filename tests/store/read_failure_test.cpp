@@ -133,18 +133,18 @@ TEST_F(ReadFailureFixture, DumpHeaderOverLinesWithoutEntity) {
 // ---------------------------------------------------------------------------
 // Numbers of value lines and of an entity's header lines.
 
-struct ValueCase {
+struct ReadFailureValueCase {
   const char* name;
   std::string body;
   DbStatus status;
   const char* failure;  // empty: the file reads
-  friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+  friend void PrintTo(const ReadFailureValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class storeReadFailureValues : public ReadFailureFixture, public ::testing::WithParamInterface<ValueCase> {};
+class storeReadFailureValues : public ReadFailureFixture, public ::testing::WithParamInterface<ReadFailureValueCase> {};
 
 TEST_P(storeReadFailureValues, RefusedWithItsLine) {
-  const ValueCase& c = GetParam();
+  const ReadFailureValueCase& c = GetParam();
   EXPECT_EQ(Read(Write(c.body + "NE\n", 'W')), c.status);
   EXPECT_EQ(DescribeDbReadFailure(), c.failure);
   EXPECT_EQ(ChainLength(chain_), c.status == 0 ? 1 : 0);
@@ -152,38 +152,39 @@ TEST_P(storeReadFailureValues, RefusedWithItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, storeReadFailureValues,
-    ::testing::Values(ValueCase{"NotANumber", EntityText("real", "Rxyz"), kStReadDbValueNotANumber,
-                                "line 8: \"Rxyz\" is not a number"},
-                      ValueCase{"TrailingGarbage", EntityText("real", "R1.5x"), kStReadDbValueNotANumber,
-                                "line 8: \"R1.5x\" is not a number"},
-                      ValueCase{"NaN", EntityText("real", "Rnan"), kStReadDbValueNotFinite,
-                                "line 8: \"Rnan\" is not a finite number"},
-                      ValueCase{"Infinity", EntityText("real", "Rinf"), kStReadDbValueNotFinite,
-                                "line 8: \"Rinf\" is not a finite number"},
-                      ValueCase{"BeyondTheDoubles", EntityText("real", "R1e999"), kStReadDbValueNotFinite,
-                                "line 8: \"R1e999\" is not a finite number"},
-                      ValueCase{"PointCoordinate", EntityText("loc", "R1\nRnan\nR3"), kStReadDbValueNotFinite,
-                                "line 9: \"Rnan\" is not a finite number"},
-                      ValueCase{"TwentyDigits", EntityText("int", "I12345678901234567890"), kStReadDbValueOutOfRange,
-                                "line 8: \"I12345678901234567890\" does not fit its field"},
-                      ValueCase{"JustBeyondInt32", EntityText("int", "I2147483648"), kStReadDbValueOutOfRange,
-                                "line 8: \"I2147483648\" does not fit its field"},
-                      ValueCase{"HexBeyond32Bits", EntityText("modelno", "X100000000"), kStReadDbValueOutOfRange,
-                                "line 8: \"X100000000\" does not fit its field"},
-                      ValueCase{"IdNotHex", EntityText("index", "N4100000g"), kStReadDbValueNotANumber,
-                                "line 8: \"N4100000g\" is not a number"},
-                      ValueCase{"LayerLine", "ES\nN41000001\nCsystem.0\nL1x\nEE\n", kStReadDbValueNotANumber,
-                                "line 5: \"L1x\" is not a number"},
-                      ValueCase{"IdLine", "ES\nN41-00001\nCsystem.0\nL1\nEE\n", kStReadDbValueNotANumber,
-                                "line 3: \"N41-00001\" is not a number"},
-                      ValueCase{"StateLine", "ES\nN41000001\nCsystem.0\nL1\nS123456789\nEE\n", kStReadDbValueOutOfRange,
-                                "line 6: \"S123456789\" does not fit its field"},
-                      ValueCase{"ControlBytesShownAsQuestionMarks", EntityText("real", "R1\x01\xB0"),
-                                kStReadDbValueNotANumber, "line 8: \"R1??\" is not a number"},
-                      ValueCase{"NegativeZero", EntityText("real", "R-0"), 0, ""},
-                      ValueCase{"Tiny", EntityText("real", "R1e-300"), 0, ""},
-                      ValueCase{"Int32Minimum", EntityText("int", "I-2147483648"), 0, ""},
-                      ValueCase{"TemplatePlaceholder", EntityText("real", "R$$$"), 0, ""}),
+    ::testing::Values(ReadFailureValueCase{"NotANumber", EntityText("real", "Rxyz"), kStReadDbValueNotANumber,
+                                           "line 8: \"Rxyz\" is not a number"},
+                      ReadFailureValueCase{"TrailingGarbage", EntityText("real", "R1.5x"), kStReadDbValueNotANumber,
+                                           "line 8: \"R1.5x\" is not a number"},
+                      ReadFailureValueCase{"NaN", EntityText("real", "Rnan"), kStReadDbValueNotFinite,
+                                           "line 8: \"Rnan\" is not a finite number"},
+                      ReadFailureValueCase{"Infinity", EntityText("real", "Rinf"), kStReadDbValueNotFinite,
+                                           "line 8: \"Rinf\" is not a finite number"},
+                      ReadFailureValueCase{"BeyondTheDoubles", EntityText("real", "R1e999"), kStReadDbValueNotFinite,
+                                           "line 8: \"R1e999\" is not a finite number"},
+                      ReadFailureValueCase{"PointCoordinate", EntityText("loc", "R1\nRnan\nR3"),
+                                           kStReadDbValueNotFinite, "line 9: \"Rnan\" is not a finite number"},
+                      ReadFailureValueCase{"TwentyDigits", EntityText("int", "I12345678901234567890"),
+                                           kStReadDbValueOutOfRange,
+                                           "line 8: \"I12345678901234567890\" does not fit its field"},
+                      ReadFailureValueCase{"JustBeyondInt32", EntityText("int", "I2147483648"),
+                                           kStReadDbValueOutOfRange, "line 8: \"I2147483648\" does not fit its field"},
+                      ReadFailureValueCase{"HexBeyond32Bits", EntityText("modelno", "X100000000"),
+                                           kStReadDbValueOutOfRange, "line 8: \"X100000000\" does not fit its field"},
+                      ReadFailureValueCase{"IdNotHex", EntityText("index", "N4100000g"), kStReadDbValueNotANumber,
+                                           "line 8: \"N4100000g\" is not a number"},
+                      ReadFailureValueCase{"LayerLine", "ES\nN41000001\nCsystem.0\nL1x\nEE\n", kStReadDbValueNotANumber,
+                                           "line 5: \"L1x\" is not a number"},
+                      ReadFailureValueCase{"IdLine", "ES\nN41-00001\nCsystem.0\nL1\nEE\n", kStReadDbValueNotANumber,
+                                           "line 3: \"N41-00001\" is not a number"},
+                      ReadFailureValueCase{"StateLine", "ES\nN41000001\nCsystem.0\nL1\nS123456789\nEE\n",
+                                           kStReadDbValueOutOfRange, "line 6: \"S123456789\" does not fit its field"},
+                      ReadFailureValueCase{"ControlBytesShownAsQuestionMarks", EntityText("real", "R1\x01\xB0"),
+                                           kStReadDbValueNotANumber, "line 8: \"R1??\" is not a number"},
+                      ReadFailureValueCase{"NegativeZero", EntityText("real", "R-0"), 0, ""},
+                      ReadFailureValueCase{"Tiny", EntityText("real", "R1e-300"), 0, ""},
+                      ReadFailureValueCase{"Int32Minimum", EntityText("int", "I-2147483648"), 0, ""},
+                      ReadFailureValueCase{"TemplatePlaceholder", EntityText("real", "R$$$"), 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever the writers write reads back to the same value.

@@ -13,7 +13,7 @@ uint32_t Flags(int32_t mode, int32_t modeno) {
   return static_cast<uint32_t>(mode) << 30 | static_cast<uint32_t>(modeno) << 24;
 }
 
-Index* MakeEntity(uint32_t number, int32_t mode, int32_t modeno, int32_t classNo, int32_t layer) {
+Index* SearchMakeEntity(uint32_t number, int32_t mode, int32_t modeno, int32_t classNo, int32_t layer) {
   Index* e = AllocEntity();
   e->no = number;
   e->flags = Flags(mode, modeno);
@@ -46,19 +46,19 @@ class searchStore : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    undone_ = MakeEntity(10, 1, 1, 75, 1);
+    undone_ = SearchMakeEntity(10, 1, 1, 75, 1);
     Hide(undone_);
-    e_[9] = MakeEntity(9, 1, 1, 75, 1);
-    e_[8] = MakeEntity(8, 1, 2, 76, 2);
-    e_[7] = MakeEntity(7, 1, 1, 75, 1);
+    e_[9] = SearchMakeEntity(9, 1, 1, 75, 1);
+    e_[8] = SearchMakeEntity(8, 1, 2, 76, 2);
+    e_[7] = SearchMakeEntity(7, 1, 1, 75, 1);
     Hide(e_[7]);
-    e_[6] = MakeEntity(6, 0, 3, 75, 2);
-    e_[5] = MakeEntity(5, 0, 0, 2, 1);
-    e_[4] = MakeEntity(4, 1, 1, 76, 1);
+    e_[6] = SearchMakeEntity(6, 0, 3, 75, 2);
+    e_[5] = SearchMakeEntity(5, 0, 0, 2, 1);
+    e_[4] = SearchMakeEntity(4, 1, 1, 76, 1);
     Hide(e_[4]);
-    e_[3] = MakeEntity(3, 2, 2, 76, 1);
-    e_[2] = MakeEntity(2, 1, 2, 75, 2);
-    e_[1] = MakeEntity(1, 1, 1, 75, 1);
+    e_[3] = SearchMakeEntity(3, 2, 2, 76, 1);
+    e_[2] = SearchMakeEntity(2, 1, 2, 75, 2);
+    e_[1] = SearchMakeEntity(1, 1, 1, 75, 1);
     const Loc loc{1, 2, 3};
     ASSERT_EQ(AddSubrecords(e_[8], kKindLoc, {&loc}), 0);
     ASSERT_EQ(AddSubrecords(e_[2], kKindLoc, {&loc}), 0);
@@ -251,7 +251,7 @@ TEST_F(searchMasks, IsEntityMaskedCombinesEveryMask) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PickLayerSwitch = c.pickSwitch;
-    EntityPtr e(MakeEntity(1, c.mode, c.modeno, c.classNo, c.layer));
+    EntityPtr e(SearchMakeEntity(1, c.mode, c.modeno, c.classNo, c.layer));
     e->variant = static_cast<uint16_t>(c.variant);
     EXPECT_EQ(IsEntityMasked(e.get(), c.flags), c.expected);
   }
@@ -259,7 +259,7 @@ TEST_F(searchMasks, IsEntityMaskedCombinesEveryMask) {
 }
 
 TEST_F(searchMasks, HideMasksHideThroughTheMaskTest) {
-  EntityPtr e(MakeEntity(1, 1, 2, 75, 1));
+  EntityPtr e(SearchMakeEntity(1, 1, 2, 75, 1));
   PLine line = MakePline(nullptr);  // colour 3, style 0
   ASSERT_EQ(AddSubrecords(e.get(), kKindPline, {&line}), 0);
   CurrentStore().LayerDefaultStyle[1] = 4 << 8 | 6;  // width 4, type 6
@@ -292,11 +292,11 @@ class searchChain : public StoreFixture {
   void SetUp() override {
     StoreFixture::SetUp();
     // Two versions of number 2: the hidden one comes first.
-    a_ = MakeEntity(1, 1, 1, 75, 1);
-    oldB_ = MakeEntity(2, 1, 1, 76, 1);
+    a_ = SearchMakeEntity(1, 1, 1, 75, 1);
+    oldB_ = SearchMakeEntity(2, 1, 1, 76, 1);
     Hide(oldB_);
-    b_ = MakeEntity(2, 1, 1, 76, 1);
-    c_ = MakeEntity(3, 1, 2, 76, 1);
+    b_ = SearchMakeEntity(2, 1, 1, 76, 1);
+    c_ = SearchMakeEntity(3, 1, 2, 76, 1);
     ASSERT_EQ(AddSubrecords(oldB_, kKindEntname, {"pump"}), 0);
     ASSERT_EQ(AddSubrecords(b_, kKindEntname, {"pump"}), 0);
     ASSERT_EQ(AddSubrecords(c_, kKindEntname, {"valve"}), 0);
@@ -324,9 +324,9 @@ TEST_F(searchChain, FindEntityInChainPassesOverHiddenVersions) {
 TEST_F(searchChain, FindEntityInChainGoesThroughEnabledNumberMaps) {
   // A chain linked while the maps are enabled is tracked by them.
   SetEntityDataMapsEnabled(true);
-  Index* x = MakeEntity(5, 1, 1, 75, 1);
-  Index* y = MakeEntity(6, 1, 1, 75, 1);
-  Index* z = MakeEntity(6, 1, 1, 75, 1);
+  Index* x = SearchMakeEntity(5, 1, 1, 75, 1);
+  Index* y = SearchMakeEntity(6, 1, 1, 75, 1);
+  Index* z = SearchMakeEntity(6, 1, 1, 75, 1);
   Hide(y);
   Index* work = nullptr;
   LinkEntityChain(&work, x);

@@ -148,12 +148,12 @@ TEST(ValueRecordLayoutTest, BlocksMatchTheDictionary) {
 
 double Distinct(int i) { return (i % 2 ? -10.5 : 10.5) * (i + 1); }  // exact in the file's decimal form
 
-struct RoundTripCase {
+struct ValueRecordsRoundTripCase {
   int32_t kind;
   void (*fill)(void* block);
 };
 
-const RoundTripCase kRoundTripCases[] = {
+const ValueRecordsRoundTripCase kRoundTripCases[] = {
     {kKindPage, [](void* b) { *static_cast<int32_t*>(b) = 7; }},
     {kKindAtflg, [](void* b) { *static_cast<int32_t*>(b) = -15; }},
     {kKindAcflg2, [](void* b) { *static_cast<int32_t*>(b) = 2147483647; }},
@@ -331,14 +331,14 @@ const RoundTripCase kRoundTripCases[] = {
 // nobody has to install these by hand.
 TEST(ValueRecordHandlersTest, TheSlotsInstallEveryKind) {
   ResetStoreLayer();
-  for (const RoundTripCase& c : kRoundTripCases)
+  for (const ValueRecordsRoundTripCase& c : kRoundTripCases)
     EXPECT_NE(LookupSubrecordHandler(c.kind), nullptr) << GetSubrecordKindName(c.kind);
   for (int32_t kind : kTextValueKinds) EXPECT_NE(LookupSubrecordHandler(kind), nullptr) << GetSubrecordKindName(kind);
   ResetStoreLayer();
 }
 
 TEST_F(ValueRecordsTest, EveryKindSurvivesAWriteAndARead) {
-  for (const RoundTripCase& c : kRoundTripCases) {
+  for (const ValueRecordsRoundTripCase& c : kRoundTripCases) {
     SCOPED_TRACE(GetSubrecordKindName(c.kind));
     ASSERT_NE(LookupSubrecordHandler(c.kind), nullptr);
     std::vector<uint8_t> block(static_cast<size_t>(GetSubrecordKindSize(c.kind)) + 8);
