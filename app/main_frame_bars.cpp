@@ -22,6 +22,16 @@ const CmdUnit kMainFrameCommandTable[33] = {
     {15, 0xFF, 0, 31071, 1, 1207},  {31, 0xFF, 13, 32386, 1, 1490}, {0, 0, 0, 0, 0, 0},
 };
 
+const CmdUnit* ProgramCommandTable() {
+  static const std::vector<CmdUnit> table = [] {
+    std::vector<CmdUnit> rows(kMainFrameCommandTable, kMainFrameCommandTable + 32);
+    for (const int id : {32306, 32365, 31533}) rows.push_back({15, 0xFF, 8, id, 1, 0});
+    rows.push_back({0, 0, 0, 0, 0, 0});
+    return rows;
+  }();
+  return table.data();
+}
+
 FrameCommandIds MainFrameCommandIds() {
   FrameCommandIds ids;
   ids.entityFilterToolBar = 546;

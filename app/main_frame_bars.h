@@ -16,6 +16,12 @@ class MainFrameIdleQueue;
 
 // The frame's command table: 32 rows and the terminating row of zeros.
 extern const CmdUnit kMainFrameCommandTable[33];
+// What the program's command control knows: the frame's rows, then the
+// tool commands of the command table that this program runs in a drawing's
+// window (the interference check under both its ids, the VRML export), and
+// the terminating row. The control answers which commands belong to the
+// application, so a command it does not know cannot start.
+const CmdUnit* ProgramCommandTable();
 
 // Messages and ids the frame gives its bars (the frame handles them).
 constexpr int kFrameMsgToolBarDrag = 1029;      // a toolbar button drag starts
@@ -162,7 +168,7 @@ class MainFrameBars {
   // queue, when given, receives the frame's hover delay. The command control
   // gets the frame's command table unless another table is given.
   MainFrameBars(FrameBarHost& host, CmdCtrl& commands, MainFrameIdleQueue* idle = nullptr,
-                const CmdUnit* commandTable = kMainFrameCommandTable);
+                const CmdUnit* commandTable = ProgramCommandTable());
   MainFrameBars(const MainFrameBars&) = delete;
   MainFrameBars& operator=(const MainFrameBars&) = delete;
 

@@ -140,6 +140,20 @@ TEST(MainFrameCommandTable, HoldsTheFramesCommandsAndEndsWithZeros) {
   }
 }
 
+// The program's control knows the frame's commands and the tool commands a
+// drawing's window runs, each with its name; the frame builds it.
+TEST(MainFrameCommandTable, TheProgramsControlKnowsTheToolCommandsToo) {
+  CmdCtrl control;
+  ASSERT_TRUE(control.Initialize(ProgramCommandTable()));
+  EXPECT_EQ(control.Count(), 35);
+  for (const int id : {32306, 32365, 31533, 31534, 32386}) {
+    std::string name;
+    EXPECT_TRUE(control.GetCmdName(id, &name)) << id;
+    EXPECT_FALSE(name.empty()) << id;
+    EXPECT_FALSE(control.IsHistoryCommand(id) && id != 32386) << id;
+  }
+}
+
 TEST_F(MainFrameBarsTest, BuildsEveryBarInOrderWithItsValues) {
   SetSmp2String(CmdCtrl::kHistoryKey, "32386");
   SetSmp2Int("NaroCmdBarAutoSmall", 1);
