@@ -228,7 +228,10 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
 
     // The check button: the whole drawing is checked, the hits listed.
     view->Button(kKanshouCheckAll)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return command->m_pBar->m_nListCount > 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return document->GetCmdManager().GetMainCommand() != command || command->m_pBar->m_nListCount > 0; },
+        60000));
+    ASSERT_EQ(document->GetCmdManager().GetMainCommand(), command) << "the check ended before it listed its hits";
     QTest::qWait(100);
     EXPECT_EQ(command->m_nCheckStatus, 0);
     EXPECT_EQ(HitsOfRecord(document->GetDatabase()), expected);

@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
+#include "render3d/shading.h"
 #include "store/db_file.h"
 #include "store/dictionary.h"
 #include "store/primitives.h"
@@ -39,6 +40,10 @@ class VrmlExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState();
+    // The program reads a drawing's display flags through the 3D view's
+    // renderer, which its start installs: a test must not depend on
+    // another having started the program first.
+    InstallShadingRenderer();
     SetMessageBackend(&messages_);
     SetSoftwareType(5);
     SetSettingsHomeForTest(folder_.path().c_str());
