@@ -39,6 +39,7 @@
 #include "render3d/shading_model.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/point_probe_command.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -122,35 +123,7 @@ class PumpViewHost : public NaroViewHost {
   MessagePump& m_pump;
 };
 
-// A command of the table's row 32400 that waits for a point: every call of
-// the manager is noted, with whether the drawing was current.
-std::vector<std::string> g_probeCalls;
-bool g_probeAlwaysCurrent = true;
-Database* g_probeDrawing = nullptr;
-
-class ProbeCommand : public NaroCmd {
- public:
-  ProbeCommand() : NaroCmd(false, true) { BindGetter(&m_point); }
-  static NaroCmd* Create() { return new ProbeCommand(); }
-  int Begin(bool) override { return Note("begin"); }
-  int NextArg(int, int) override {
-    if (GetStackCount() == 0) PushGetter(&m_point);
-    return 1;
-  }
-  int Execute(int) override { return Note("execute"); }
-  int End(bool cancelled) override { return Note(cancelled ? "end cancelled" : "end"); }
-  void Activate(bool show) override { Note(show ? "shown" : "hidden"); }
-
- private:
-  int Note(const char* what) {
-    g_probeCalls.push_back(what);
-    if (GetCurrentDatabase() != g_probeDrawing) g_probeAlwaysCurrent = false;
-    return 1;
-  }
-  GetPnts m_point;
-};
-
-constexpr int kProbeCommandId = 32400;
+constexpr int kProbeCommandId = kPointProbeCommandId;
 
 class DocumentCommandsTest : public ::testing::Test {
  protected:
@@ -164,8 +137,7 @@ class DocumentCommandsTest : public ::testing::Test {
     SetSoftwareType(5);
     SetWindowMessageDelivery(&pump_);
     RegisterCommandClasses();
-    g_probeCalls.clear();
-    g_probeAlwaysCurrent = true;
+    PointProbeLog() = PointProbeRecord{};
     pump_.posted.clear();
     pump_.idle.clear();
     pump_.steps.clear();
@@ -187,7 +159,7 @@ class DocumentCommandsTest : public ::testing::Test {
     documents_ = std::make_unique<DrawingDocuments>(documentHost_);
     document_ = documents_->New();
     ASSERT_NE(document_, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
-    g_probeDrawing = &document_->GetDatabase();
+    PointProbeLog().drawing = &document_->GetDatabase();
     target_ = std::make_unique<DocumentCommandTarget>(*document_);
     view_ = std::make_unique<CNAROView>(*document_, viewHost_, *target_);
     pump_.view = view_.get();
@@ -418,11 +390,11 @@ TEST_F(DocumentCommandsTest, AViewWithoutRequestStillAsksForThe3DWindow) {
 }
 
 TEST_F(DocumentCommandsTest, TheViewsIdsReachTheManagerWithTheDrawingCurrent) {
-  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  RegisterCommandClass(kProbeCommandId, &PointProbeCommand::Create);
   OpenDrawing();
   pump_.Pump();
   ASSERT_TRUE(Manager().IsIdle());
-  g_probeCalls.clear();
+  PointProbeLog().calls.clear();
 
   // Each id goes to the view as the frame routes it; then the queue runs.
   struct Step {
@@ -443,19 +415,19 @@ TEST_F(DocumentCommandsTest, TheViewsIdsReachTheManagerWithTheDrawingCurrent) {
   };
   for (const Step& s : script) {
     SCOPED_TRACE(s.id);
-    g_probeCalls.clear();
+    PointProbeLog().calls.clear();
     EXPECT_EQ(view_->HandleWindowMessage(kWmCommand, s.id, 0), 1);
     pump_.Pump();
-    EXPECT_EQ(g_probeCalls, s.calls);
+    EXPECT_EQ(PointProbeLog().calls, s.calls);
     const NaroCmd* main = Manager().GetMainCommand();
     EXPECT_EQ(main != nullptr && main->GetCommandId() == kProbeCommandId, s.running);
     EXPECT_EQ(Manager().IsIdle(), !s.running);
   }
-  EXPECT_TRUE(g_probeAlwaysCurrent);
+  EXPECT_TRUE(PointProbeLog().alwaysCurrent);
 }
 
 TEST_F(DocumentCommandsTest, MenuStateComesFromTheManager) {
-  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  RegisterCommandClass(kProbeCommandId, &PointProbeCommand::Create);
   OpenDrawing();
   pump_.Pump();
 
@@ -490,7 +462,7 @@ TEST_F(DocumentCommandsTest, MenuStateComesFromTheManager) {
 // taken back and brought again, the running command ends first; the purge
 // leaves nothing to undo. Each is enabled only while it has a step.
 TEST_F(DocumentCommandsTest, UndoAndRedoTakeTheReadBackAndBringItAgain) {
-  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  RegisterCommandClass(kProbeCommandId, &PointProbeCommand::Create);
   SetPendingReadRequest(WriteHandover(), kReadModeNew, false);
   OpenDrawing();
   pump_.Pump();
@@ -520,10 +492,10 @@ TEST_F(DocumentCommandsTest, UndoAndRedoTakeTheReadBackAndBringItAgain) {
       view_->HandleWindowMessage(kWmCommand, kProbeCommandId, 0);
       pump_.Pump();
       ASSERT_FALSE(Manager().IsIdle());
-      g_probeCalls.clear();
+      PointProbeLog().calls.clear();
       EXPECT_EQ(view_->HandleWindowMessage(kWmCommand, s.id, 0), 1);
       pump_.Pump();
-      EXPECT_EQ(g_probeCalls, (std::vector<std::string>{"end cancelled"}));
+      EXPECT_EQ(PointProbeLog().calls, (std::vector<std::string>{"end cancelled"}));
       EXPECT_TRUE(Manager().IsIdle());
     }
     EXPECT_EQ(LiveLines(), s.lines);
@@ -551,16 +523,16 @@ TEST_F(DocumentCommandsTest, ADrawingWithoutStepsHasNothingToUndoOrRedo) {
 }
 
 TEST_F(DocumentCommandsTest, ClosingEndsTheRunningCommandThroughTheView) {
-  RegisterCommandClass(kProbeCommandId, &ProbeCommand::Create);
+  RegisterCommandClass(kProbeCommandId, &PointProbeCommand::Create);
   OpenDrawing();
   pump_.Pump();
   view_->HandleWindowMessage(kWmCommand, kProbeCommandId, 0);
   pump_.Pump();
-  g_probeCalls.clear();
+  PointProbeLog().calls.clear();
   EXPECT_TRUE(document_->SaveModified());
-  EXPECT_EQ(g_probeCalls, (std::vector<std::string>{"end cancelled"}));
+  EXPECT_EQ(PointProbeLog().calls, (std::vector<std::string>{"end cancelled"}));
   EXPECT_TRUE(Manager().IsIdle());
-  EXPECT_TRUE(g_probeAlwaysCurrent);
+  EXPECT_TRUE(PointProbeLog().alwaysCurrent);
 }
 
 TEST_F(DocumentCommandsTest, ThePartLibraryRebuildRunsFromTheMenuOfADrawing) {

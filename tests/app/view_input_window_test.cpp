@@ -35,36 +35,13 @@
 #include "platform/window_messages.h"
 #include "store/index.h"
 #include "store/store.h"
+#include "tests/app/point_probe_command.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// A command of the table's row 32400 (no class of its own in the program)
-// that waits for a point; what it saw is noted.
-std::vector<std::string> g_probeCalls;
-
-class PointProbe : public NaroCmd {
- public:
-  PointProbe() : NaroCmd(false, true) { BindGetter(&m_point); }
-  static NaroCmd* Create() { return new PointProbe(); }
-  int Begin(bool) override { return Note("begin"); }
-  int NextArg(int, int) override {
-    if (GetStackCount() == 0) PushGetter(&m_point);
-    return 1;
-  }
-  int Execute(int) override { return Note("execute"); }
-  int End(bool cancelled) override { return Note(cancelled ? "end cancelled" : "end"); }
-
- private:
-  int Note(const char* what) {
-    g_probeCalls.push_back(what);
-    return 1;
-  }
-  GetPnts m_point;
-};
-
-constexpr uint32_t kProbeCommandId = 32400;
+constexpr uint32_t kProbeCommandId = kPointProbeCommandId;
 
 // The window system's queue of posted messages, less the drawing window's
 // request to make its 3D view (which Qt's offscreen platform cannot draw):
@@ -106,8 +83,8 @@ class ViewInputWindowTest : public QtFrameTest {
     SetSettingsHomeForTest(temp_.File("home").c_str());
     RegCtrl::SetRegString(2, Base().c_str());
     RegisterCommandClasses();
-    RegisterCommandClass(static_cast<int>(kProbeCommandId), &PointProbe::Create);
-    g_probeCalls.clear();
+    RegisterCommandClass(static_cast<int>(kProbeCommandId), &PointProbeCommand::Create);
+    PointProbeLog() = PointProbeRecord{};
     // A drawing of the 2D application: its window shows the 2D face until
     // its read asks for the 3D view.
     SetSoftwareType(5);
@@ -218,13 +195,13 @@ TEST_F(ViewInputWindowTest, EscOnTheTwoDFaceCancelsTheRunningCommand) {
   ASSERT_NE(manager.GetMainCommand(), nullptr);
   ASSERT_EQ(manager.GetMainCommand()->GetCommandId(), static_cast<int>(kProbeCommandId));
   ASSERT_NE(manager.GetActiveCommand()->GetTopGetter(), nullptr) << "it waits for its point";
-  g_probeCalls.clear();
+  PointProbeLog().calls.clear();
 
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(window->CanvasWidget(), &press);
   EXPECT_TRUE(press.isAccepted());
   Settle();
-  EXPECT_EQ(g_probeCalls, std::vector<std::string>{"end cancelled"});
+  EXPECT_EQ(PointProbeLog().calls, std::vector<std::string>{"end cancelled"});
   EXPECT_EQ(manager.GetMainCommand(), nullptr);
   EXPECT_EQ(manager.GetActiveCommand(), manager.GetDefaultCommand());
 }

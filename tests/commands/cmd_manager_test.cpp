@@ -25,6 +25,7 @@
 #include "store/class_table.h"
 #include "store/dictionary.h"
 #include "store/store.h"
+#include "tests/commands/typed_entity.h"
 #include "tests/document/read_drawing_support.h"
 #include "tests/store/history_test_support.h"
 #include "tests/store/store_test_support.h"
@@ -653,17 +654,6 @@ TEST_F(CmdManagerTest, StepsNeedAnActiveCommand) {
   EXPECT_TRUE(manager_->IsStepEnabled(kStepClearInput));
 }
 
-// An entity of the named type, for the selection statistics.
-EntityPtr MakeTyped(const char* typeName) {
-  const int type = FindTypeByName(typeName);
-  EXPECT_NE(type, 0) << typeName;
-  EntityPtr entity = NewTestEntity();
-  entity->classNo = static_cast<uint16_t>(GetClassBaseType(type));
-  entity->variant = static_cast<uint16_t>(GetTypeVariant(type));
-  entity->layer = 1;
-  return entity;
-}
-
 TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
   struct Case {
     const char* name;
@@ -707,7 +697,7 @@ TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
     StartIdle();
     std::vector<EntityPtr> lines;
     for (int i = 0; i < c.selected; ++i) {
-      lines.push_back(MakeTyped("line"));
+      lines.push_back(MakeTypedEntity("line"));
       manager_->GetSelectionStats().CountSelection(lines.back().get(), true, false, false);
     }
     if (c.running) {
@@ -1220,7 +1210,7 @@ TEST_F(CommandStepsTest, DropDownValuesAndTheModeWord) {
 }
 
 TEST_F(CommandStepsTest, TheSelectionStatisticsSwitchTheManagersDropDowns) {
-  EntityPtr line = MakeTyped("line");
+  EntityPtr line = MakeTypedEntity("line");
   line->layer = 7;
   FCmdList& stats = manager_->GetSelectionStats();
   stats.CountSelection(line.get(), true, true, true);

@@ -21,20 +21,10 @@
 #include "store/dictionary.h"
 #include "store/domain_records.h"
 #include "store/value_records.h"
+#include "tests/commands/typed_entity.h"
 #include "tests/store/store_test_support.h"
 
 namespace {
-
-// An entity of the named type ("line", "kan.1"), without subrecords.
-EntityPtr MakeEntity(const char* typeName) {
-  const int type = FindTypeByName(typeName);
-  EXPECT_NE(type, 0) << typeName;
-  EntityPtr entity = NewTestEntity();
-  entity->classNo = static_cast<uint16_t>(GetClassBaseType(type));
-  entity->variant = static_cast<uint16_t>(GetTypeVariant(type));
-  entity->layer = 1;
-  return entity;
-}
 
 // A pipe (class 91) of a material number.
 EntityPtr MakePipe(int material) {
@@ -108,9 +98,9 @@ TEST(PipeClassTest, ClassOfMaterialBits) {
 
 TEST_F(SelectionStatsTest, CountsByTypeAndIgnoresEntitiesOutsideTheClasses) {
   FCmdList stats;
-  EntityPtr line = MakeEntity("line");
-  EntityPtr line2 = MakeEntity("line");
-  EntityPtr text = MakeEntity("text");
+  EntityPtr line = MakeTypedEntity("line");
+  EntityPtr line2 = MakeTypedEntity("line");
+  EntityPtr text = MakeTypedEntity("text");
   EntityPtr bad = NewTestEntity();
   bad->classNo = 120;
   stats.CountSelection(nullptr, true, true, true);
@@ -180,7 +170,7 @@ TEST_F(SelectionStatsTest, TakesTheEntityValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EntityPtr entity = c.material ? MakePipe(c.material) : MakeEntity("line");
+    EntityPtr entity = c.material ? MakePipe(c.material) : MakeTypedEntity("line");
     if (c.withRecords) {
       const int32_t color = 7;
       const StyleRecord style{0x0503};
@@ -222,7 +212,7 @@ TEST_F(SelectionStatsTest, CanStartCommand) {
     FCmdList stats;
     std::vector<EntityPtr> entities;
     for (int i = 0; i < c.selected; ++i) {
-      entities.push_back(MakeEntity("line"));
+      entities.push_back(MakeTypedEntity("line"));
       stats.CountSelection(entities.back().get(), true, false, false);
     }
     EXPECT_EQ(stats.CanStartCommand(c.id, c.checkSelection), c.expected);
@@ -265,7 +255,7 @@ TEST_F(SelectionStatsTest, ContextMenuOfTheSelection) {
     std::vector<EntityPtr> entities;
     std::string names;
     for (const char* type : c.types) {
-      entities.push_back(MakeEntity(type));
+      entities.push_back(MakeTypedEntity(type));
       stats.CountSelection(entities.back().get(), true, false, false);
       names += std::string(type) + " ";
     }
@@ -277,7 +267,7 @@ TEST_F(SelectionStatsTest, ContextMenuDebugMessage) {
   RecordingMessages messages;
   SetDebugContextNoMsg(true);
   FCmdList stats;
-  EntityPtr line = MakeEntity("line");
+  EntityPtr line = MakeTypedEntity("line");
   stats.CountSelection(line.get(), true, false, false);
   EXPECT_EQ(stats.FindContextMenu(), 2);
   SetDebugContextNoMsg(false);
