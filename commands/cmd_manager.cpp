@@ -667,9 +667,9 @@ void FCmdManager::OnShowBar(bool show) {
 }
 
 bool FCmdManager::ShowHelp() {
-  // The help is the bar frame's (NaroCmdFrm::ShowHelp); a command has no
-  // bar frame to ask yet.
-  return false;
+  // The help is the bar frame's; a command without one has none.
+  NaroCmdFrm* frame = m_pActive ? m_pActive->GetBarFrame() : nullptr;
+  return frame && frame->ShowHelp();
 }
 
 bool FCmdManager::OnChar(uint64_t key, int repeat, int flags) {
