@@ -211,6 +211,16 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
     ASSERT_EQ(documents.ActiveDocument(), document);
     // (A display without OpenGL says so here; what follows says nothing.)
     const size_t boxesAtOpen = messages.BoxTextsUtf8().size();
+    // The drawing's start command waits in the frame's idle queue; on a
+    // busy machine the loop may not have gone idle yet. Run the idle passes
+    // here, so that it has run before the check starts (a command started
+    // first would be ended by it).
+    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+      (void)windows->RunIdlePass();  // whether more is pending is asked above
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(frame->IdleQueue().PendingMessages(), 0u);
+    QTest::qWait(100);
 
     // The check from its menu item: its bar floats over the main window.
     frame->UpdateCommandStates();
@@ -231,7 +241,9 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return document->GetCmdManager().GetMainCommand() != command || command->m_pBar->m_nListCount > 0; },
         60000));
-    ASSERT_EQ(document->GetCmdManager().GetMainCommand(), command) << "the check ended before it listed its hits";
+    ASSERT_EQ(document->GetCmdManager().GetMainCommand(), command)
+        << "the check ended before it listed its hits; the message bar:\n"
+        << ::testing::PrintToString(messages.MessageBarUtf8()) << ::testing::PrintToString(messages.BoxTextsUtf8());
     QTest::qWait(100);
     EXPECT_EQ(command->m_nCheckStatus, 0);
     EXPECT_EQ(HitsOfRecord(document->GetDatabase()), expected);
