@@ -103,6 +103,14 @@ bool QtCommandFrame::Create(NaroCmdBar* bar, NaroCmd* command) {
   bar->SetFrame(this);
   OpenFrames().push_back(this);
   view->Refresh();
+  // At the owner's right edge below its menus and tool bars, where it
+  // hides neither the menus nor the drawing's left side; a window manager
+  // may place it otherwise.
+  if (QWidget* owner = m_owner.data()) {
+    window->adjustSize();
+    const QRect area = owner->geometry();
+    window->move(std::max(area.left(), area.right() - window->width() - 24), area.top() + 96);
+  }
   window->show();
   return true;
 }
