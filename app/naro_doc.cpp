@@ -52,11 +52,11 @@ CNARODoc::~CNARODoc() {
   RemoveFromDocumentList(this);
 }
 
-void CNARODoc::OnUpdateStepCommand(int id, CommandState& state) { state.enabled = m_cmd.IsStepEnabled(id); }
+void CNARODoc::OnUpdateStepCommand(int id, CommandState& state) { state.enabled = m_cmd.OnUpdateStepCmd(id); }
 
 void CNARODoc::OnUpdateCommand(int id, CommandState& state) {
   bool checked = false;
-  state.enabled = m_cmd.IsCommandEnabled(id, &checked);
+  state.enabled = m_cmd.OnUpdateCommand(id, &checked);
   state.checked = checked;
 }
 

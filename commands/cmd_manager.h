@@ -173,11 +173,9 @@ class FCmdManager : public SelectionDropDowns {
   // check), else only the command control is asked and the running main or
   // sub command's id is ticked.
   bool OnUpdateCommand(int id, bool* checked) const;
-  bool IsCommandEnabled(int id, bool* checked) const { return OnUpdateCommand(id, checked); }
   // Step ids 31100..31199: only with an active command, by the top
   // getter's state.
   bool OnUpdateStepCmd(int id) const;
-  bool IsStepEnabled(int id) const { return OnUpdateStepCmd(id); }
 
   NaroCmd* GetMainCommand() const { return m_pMain; }
   NaroCmd* GetSubCommand() const { return m_pSub; }

@@ -149,9 +149,6 @@ Window* NaroCmd::GetFrameWnd() const {
   return view ? view->m_pFrameWindow : nullptr;
 }
 
-void NaroCmd::RequestRenderWindow() {
-  if (Window* frame = GetFrameWnd()) SendWindowMessage(frame, kWmRenderRequest, 5, 0);
-}
 
 int RunCommandStep(NaroCmd* command, int cycle) {
   if (!command) return 0;

@@ -177,9 +177,6 @@ class NaroCmd {
   Window* GetFrameWnd() const;
   // The drawing's active view (view 0 when none is active), or null.
   ViewCanvas* GetActiveView() const;
-  // Asks the frame of the command's view for its 3D window (render request
-  // 0x413, code 5, no data); a frame that has one does nothing.
-  void RequestRenderWindow();
 
   // Step state kept for the manager: how often the command executed, the
   // result code (kResult...) and getter index its last NextArg, BarAction
@@ -225,7 +222,7 @@ class NaroCmd {
   // frame untouched) without a 3D window (code 14); SetRenderCamera moves
   // the camera to the key frame (moving 1: flying there, code 6; 0: at once,
   // code 7); ResetRenderCamera resets the walk camera (code 5 without data:
-  // a frame without a 3D window opens one, as RequestRenderWindow);
+  // a frame without a 3D window opens one);
   // SetRenderGuide sets the 3D window's guide text (code 10).
   bool HasRenderWnd() const;
   void* GetRenderViewData() const;

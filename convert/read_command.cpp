@@ -249,7 +249,7 @@ int UCmd_F_ReadVAMO_DDE::Execute(int /*repeat*/) {
   // The drawing's window shows it in 3D: the frame opens its 3D window,
   // whose making builds the shading data (a frame that has one already
   // keeps it; the end of the command bracket brings it up to date).
-  RequestRenderWindow();
+  ResetRenderCamera();
   if (request.mode == kReadModeRep && frame)
     PostWindowMessage(frame, kWmCommand, static_cast<uint64_t>(kPartMoveCommandId), 0);
   DisableEntityDataMaps();

@@ -41,7 +41,7 @@ class UCmd_F_ReadVAMO_DDE : public NaroCmd {
   // posted to. Null (the default): the frame of the command's view
   // (GetFrameWnd), none for a command run without windows. After the read
   // (also without a request file) the frame of the command's view is asked
-  // for its 3D window (RequestRenderWindow).
+  // for its 3D window (ResetRenderCamera, which opens one where there is none).
   void SetChildFrame(Window* frame) { m_pChildFrame = frame; }
   Window* GetChildFrame() const { return m_pChildFrame; }
 

@@ -644,14 +644,14 @@ TEST_F(CmdManagerTest, TheMouseReachesTheTopInput) {
 
 TEST_F(CmdManagerTest, StepsNeedAnActiveCommand) {
   EXPECT_FALSE(manager_->DispatchCommand(kStepBegin));
-  EXPECT_FALSE(manager_->IsStepEnabled(kStepEnter));
+  EXPECT_FALSE(manager_->OnUpdateStepCmd(kStepEnter));
   StartIdle();
   EXPECT_FALSE(manager_->DispatchCommand(30000));
-  EXPECT_FALSE(manager_->IsStepEnabled(kStepEnter));       // never on the default command
-  EXPECT_FALSE(manager_->IsStepEnabled(kStepClearInput));  // nothing selected
-  EXPECT_TRUE(manager_->IsStepEnabled(kStepArgRestart));
+  EXPECT_FALSE(manager_->OnUpdateStepCmd(kStepEnter));       // never on the default command
+  EXPECT_FALSE(manager_->OnUpdateStepCmd(kStepClearInput));  // nothing selected
+  EXPECT_TRUE(manager_->OnUpdateStepCmd(kStepArgRestart));
   manager_->GetDefaultCommand()->GetEntityGetter().AddUnit(ArgUnitEnt(3, 10));
-  EXPECT_TRUE(manager_->IsStepEnabled(kStepClearInput));
+  EXPECT_TRUE(manager_->OnUpdateStepCmd(kStepClearInput));
 }
 
 TEST_F(CmdManagerTest, CommandEnablingFollowsTheSelectionAndTheRunningCommand) {
@@ -747,14 +747,14 @@ TEST_F(CmdManagerTest, TheRenderWindowIsAskedOfTheViewsFrame) {
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->GetViewWnd(), &view_);
   EXPECT_EQ(command->GetFrameWnd(), &frame_);
-  command->RequestRenderWindow();
+  command->ResetRenderCamera();
   ASSERT_EQ(frame_.received.size(), 1u);
   EXPECT_EQ(frame_.received[0].message, kWmRenderRequest);
   EXPECT_EQ(frame_.received[0].wParam, 5u);
   EXPECT_EQ(frame_.received[0].lParam, 0);
 
   canvas_.m_pFrameWindow = nullptr;
-  command->RequestRenderWindow();
+  command->ResetRenderCamera();
   EXPECT_EQ(frame_.received.size(), 1u);
   EXPECT_TRUE(RecordedWindowMessages().empty());
   delete command;
