@@ -149,7 +149,6 @@ Window* NaroCmd::GetFrameWnd() const {
   return view ? view->m_pFrameWindow : nullptr;
 }
 
-
 int RunCommandStep(NaroCmd* command, int cycle) {
   if (!command) return 0;
   command->ForgetGettersFrom(0);
