@@ -659,6 +659,17 @@ bool FCmdManager::OnBarCommand(int id) {
 }
 
 int FCmdManager::RouteCommand(int /*id*/) { return 1; }
+int FCmdManager::RouteToolbarCommand(int /*id*/, int /*x*/, int /*y*/) { return 1; }
+int FCmdManager::RouteFillList(int /*id*/, ToolbarCombo* /*combo*/) { return 1; }
+int FCmdManager::RouteEdit(int /*id*/, const std::string& /*text*/) { return 1; }
+int FCmdManager::RouteSelect(int /*id*/, int /*index*/) { return 1; }
+int FCmdManager::RouteUpdate(ToolbarItemUI& /*item*/) { return 1; }
+int FCmdManager::TriggerFillList(int /*id*/, ToolbarCombo* /*combo*/) { return 1; }
+int FCmdManager::TriggerEdit(int /*id*/, const std::string& /*text*/) { return 1; }
+int FCmdManager::TriggerSelect(int /*id*/, int /*index*/) { return 1; }
+int FCmdManager::TriggerUpdate(ToolbarItemUI& /*item*/) { return 1; }
+void LoadCommandManagerSettings() {}
+void SaveCommandManagerSettings() {}
 
 void FCmdManager::OnShowBar(bool show) {
   // The search, mask and reform toolbars would refresh here when shown;

@@ -18,6 +18,7 @@
 //
 // UI thread only.
 #include <cstdint>
+#include <string>
 
 #include "commands/selection_stats.h"
 
@@ -25,6 +26,8 @@ class ArgGetter;
 class CmdCtrl;
 class Database;
 class NaroCmd;
+class ToolbarCombo;
+class ToolbarItemUI;
 
 // Command ids of the table and the steps.
 constexpr int kCmdIdDefault = 0x7fff;
@@ -102,6 +105,12 @@ const CmdCtrl* GetCommandControl();
 // forgotten, and the kept command control too (process reset).
 void ResetCommandTables();
 
+// The managers' values kept between runs (the search flag word, the
+// reform lists, the rectangle mode): read once at start-up after the
+// settings stores are loaded, written back once at exit (Smp2).
+void LoadCommandManagerSettings();
+void SaveCommandManagerSettings();
+
 // Steps, enabling and view input of a drawing's commands.
 //
 // The drop-downs of the trigger toolbar (colour, layer, line pattern, pen
@@ -141,9 +150,21 @@ class FCmdManager : public SelectionDropDowns {
   // Command-bar buttons 31200..31205 run the steps 31135, 31134, 31102,
   // 31123, 31136 (no command has it), 31105; other ids false.
   bool OnBarCommand(int id);
-  // Mask, search and reform toolbar commands (31300..31399): none of their
-  // managers exists yet, every id answers 1.
+  // ---- The mask, search and reform tool bars (31300..31399). Every call
+  // answers 1 (handled) for the ids of the range.
+  // A button: 31351..31353 toggle the colour, line-pattern and pen-width
+  // masks, 31340..31389 go to the mask manager, 31300..31319 to the search
+  // and 31320..31339 to the reform manager.
   int RouteCommand(int id);
+  // The drop-down arrow of a button at a screen point (the type mask menu,
+  // the colour, line-pattern and pen-width mask dialogs).
+  int RouteToolbarCommand(int id, int x, int y);
+  // A drop-down opens and is filled; text was typed into it; a row was
+  // chosen; an item is updated.
+  int RouteFillList(int id, ToolbarCombo* combo);
+  int RouteEdit(int id, const std::string& text);
+  int RouteSelect(int id, int index);
+  int RouteUpdate(ToolbarItemUI& item);
   // Shows or hides the active command's bar.
   void OnShowBar(bool show);
   // The running command's bar help; false without a bar frame.
@@ -206,6 +227,12 @@ class FCmdManager : public SelectionDropDowns {
   // without the drop-downs).
   void SelectTrigger(int id);
   void TriggerCommand(int id, int value);
+  // The drop-downs' fill, typed text, chosen row and update (31400..31499;
+  // 1 for ids no drop-down has).
+  int TriggerFillList(int id, ToolbarCombo* combo);
+  int TriggerEdit(int id, const std::string& text);
+  int TriggerSelect(int id, int index);
+  int TriggerUpdate(ToolbarItemUI& item);
   int GetLastTrigger() const { return m_trigger.lastTrigger; }
   // With a main command: the drop-down's bit in its trigger-change word
   // (31400 0x1, 31401 0x100, 31402 0x200, 31403 0x400, 31405 0x10, 31406

@@ -2,11 +2,19 @@
 
 #include "commands/cmd_manager.h"
 #include "commands/command_bar.h"
+#include "commands/toolbar_dialogs.h"
+#include "commands/toolbar_ui.h"
 #include "document/layer_reset.h"
 
 void ResetCommandsLayer() {
   ResetCommandTables();
   // No bar frames until a window side installs its factory again.
   SetCommandFrameFactory({});
+  SetToolBarsControl(nullptr);
+  SetKeyStateSource(nullptr);
+  SetMaskItemsDialog(nullptr);
+  SetTypeMaskMenu(nullptr);
+  SetClassMaskDialog(nullptr);
+  SetLayerSetupDialog(nullptr);
   ResetDocumentLayer();
 }
