@@ -56,12 +56,9 @@ class ClassMaskDialog {
   virtual bool Run(int x, int y, std::vector<ClassMaskRow>* rows) = 0;
 };
 
-// The new-layer dialog.
-struct LayerSetupServiceRow {
-  int code = 0;          // service code
-  std::string name;      // service name (may be empty)
-  int color = 0;         // colour number of the combination row
-};
+// The new-layer dialog. The service rows (the service combination table
+// of the current system) are the dialog's own: it offers them for a
+// services layer and answers the one chosen.
 struct LayerSetupRequest {
   bool allowGeneral = false;            // layers 1..1024 may be made
   bool allowServices = false;           // layers 1281..1536 may be made
@@ -75,8 +72,7 @@ struct LayerSetupRequest {
   int color = 1;
   int linePattern = 1;
   int penWidth = 1;
-  int servicePosition = -1;  // row of `services`, -1 none
-  std::vector<LayerSetupServiceRow> services;
+  int serviceCode = 0;  // the current services layer's service, 0 none
 };
 struct LayerSetupResult {
   int layer = 0;  // the chosen free layer
@@ -85,7 +81,9 @@ struct LayerSetupResult {
   int linePattern = 1;
   int penWidth = 1;
   int group = 0;
-  int serviceRow = -1;  // row of the request's services, -1 none
+  bool hasService = false;  // a service row was chosen (services layers)
+  int serviceCode = 0;
+  std::string serviceName;  // may be empty
 };
 class LayerSetupDialog {
  public:
