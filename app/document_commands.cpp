@@ -4,6 +4,7 @@
 #include "app/naro_doc.h"
 #include "app/tool_commands.h"
 #include "commands/cmd_manager.h"
+#include "commands/toolbar_ui.h"
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
 #include "document/database.h"
@@ -59,9 +60,67 @@ void DocumentCommandTarget::OnUpdate(ViewCommandRange range, uint32_t id, Comman
     case ViewCommandRange::kDocument:
       m_document.OnUpdateDocumentCommand(static_cast<int>(id), state);
       break;
-    default:
-      // The toolbars' managers are not built: their items stay as preset.
+    case ViewCommandRange::kToolbars:
+    case ViewCommandRange::kTrigger: {
+      // A button of the managers' bars: its state only.
+      class StateItem : public ToolbarItemUI {
+       public:
+        StateItem(uint32_t id, CommandState& state) : m_id(id), m_state(state) {}
+        int Id() const override { return static_cast<int>(m_id); }
+        void Enable(bool enabled) override { m_state.enabled = enabled; }
+        void SetCheck(bool checked) override { m_state.checked = checked; }
+
+       private:
+        uint32_t m_id;
+        CommandState& m_state;
+      } item(id, state);
+      OnUpdateToolbarItem(range, item);
       break;
+    }
+    default:
+      break;
+  }
+}
+
+void DocumentCommandTarget::OnUpdateToolbarItem(ViewCommandRange range, ToolbarItemUI& item) {
+  // Every id of the ranges is answered (handled or left as preset).
+  if (range == ViewCommandRange::kToolbars) (void)m_document.OnUpdateRouteCommand(item);
+  if (range == ViewCommandRange::kTrigger) (void)m_document.OnUpdateTriggerCommand(item);
+}
+
+void DocumentCommandTarget::OnToolbarEvent(ToolbarEvent event, ViewCommandRange range, uint32_t id, int64_t data) {
+  const int commandId = static_cast<int>(id);
+  const bool trigger = range == ViewCommandRange::kTrigger;
+  // The managers answer 1 for every id of their ranges: nothing to pass on.
+  if (range != ViewCommandRange::kToolbars && !trigger) return;  // the history drop-down is not built
+  switch (event) {
+    case ToolbarEvent::kDropDown: {
+      const int x = static_cast<int32_t>(static_cast<uint32_t>(data & 0xFFFFFFFF));
+      const int y = static_cast<int32_t>(data >> 32);
+      if (trigger) {
+        m_document.TriggerCommand(commandId, x);
+      } else {
+        (void)m_document.RouteToolbarCommand(commandId, x, y);
+      }
+      break;
+    }
+    case ToolbarEvent::kFillCombo: {
+      auto* combo = reinterpret_cast<ToolbarCombo*>(static_cast<intptr_t>(data));
+      if (!combo) break;
+      (void)(trigger ? m_document.TriggerFillList(commandId, combo) : m_document.RouteFillList(commandId, combo));
+      break;
+    }
+    case ToolbarEvent::kComboEdit: {
+      const auto* text = reinterpret_cast<const std::string*>(static_cast<intptr_t>(data));
+      if (!text) break;
+      (void)(trigger ? m_document.TriggerEdit(commandId, *text) : m_document.RouteEdit(commandId, *text));
+      break;
+    }
+    case ToolbarEvent::kComboSelect: {
+      const int index = static_cast<int>(data);
+      (void)(trigger ? m_document.TriggerSelect(commandId, index) : m_document.RouteSelect(commandId, index));
+      break;
+    }
   }
 }
 

@@ -15,8 +15,9 @@ class CNARODoc;
 // The running command of a drawing as its views reach it: every call goes
 // to the document's forwarder into its command manager; the menu state of
 // steps and commands is the manager's. The document commands (30900-30999)
-// are the document's own; the trigger toolbar is not built: its ids go on
-// to the frame.
+// are the document's own; the tool bars' events and updates go to the
+// managers of the mask, search and reform bars and of the trigger
+// drop-downs.
 class DocumentCommandTarget : public ViewCommandTarget {
  public:
   explicit DocumentCommandTarget(CNARODoc& document) : m_document(document) {}
@@ -35,7 +36,11 @@ class DocumentCommandTarget : public ViewCommandTarget {
   void OnMiddleButtonUp() override;
   bool OnMouseWheel(uint64_t flags, int delta, int x, int y) override;
   bool OnDocumentCommand(uint32_t id) override;
+  void OnToolbarEvent(ToolbarEvent event, ViewCommandRange range, uint32_t id, int64_t data) override;
+  // The managers' items: a button's state (enabled, checked) and a
+  // drop-down's whole update go to the managers' update handlers.
   void OnUpdate(ViewCommandRange range, uint32_t id, CommandState& state) override;
+  void OnUpdateToolbarItem(ViewCommandRange range, ToolbarItemUI& item) override;
 
  private:
   CNARODoc& m_document;

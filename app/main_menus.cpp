@@ -43,6 +43,12 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   MenuPopup view{JpEn("表示(&V)", "View(&V)"), {}};
   view.items.push_back(Item(kCmdToolbarCustomise, "ツールバー(&T)...", "Toolbars(&T)..."));
   view.items.push_back(Item(kCmdMessageBar, "メッセージバーの表示/非表示(&M)", "Show / Hide Message Bar(&M)"));
+  // The command managers' tool bars, checked while shown.
+  view.items.push_back(Item(kCmdSearchToolBar, "検索ツールバー(&S)", "Search Toolbar(&S)"));
+  view.items.push_back(Item(kCmdReformToolBar, "補正ツールバー(&F)", "Reform Toolbar(&F)"));
+  view.items.push_back(Item(kCmdEntitySelectToolBar, "要素選択ツールバー(&E)", "Entity Selection Toolbar(&E)"));
+  view.items.push_back(Item(kCmdMaskToolBar, "マスクツールバー(&K)", "Mask Toolbar(&K)"));
+  view.items.push_back(Item(kCmdSettingToolBar, "設定ツールバー(&G)", "Setting Toolbar(&G)"));
   view.items.push_back(Separator());
   view.items.push_back(Item(31033, "スクロールバー(&R)", "Scroll Bars(&R)"));
   view.items.push_back(Item(31034, "タブシート(&B)", "Tab Sheet(&B)"));

@@ -20,6 +20,13 @@ constexpr uint32_t kCmdWindowTileVertical = 57652;
 constexpr uint32_t kCmdHelpContents = 57667;
 constexpr uint32_t kCmdToolbarCustomise = 31001;
 constexpr uint32_t kCmdMessageBar = 31002;
+// Show or hide the command managers' tool bars (commands/toolbar_ui.h) and
+// the setting bar of the drop-downs.
+constexpr uint32_t kCmdEntitySelectToolBar = 546;
+constexpr uint32_t kCmdMaskToolBar = 547;
+constexpr uint32_t kCmdReformToolBar = 548;
+constexpr uint32_t kCmdSearchToolBar = 549;
+constexpr uint32_t kCmdSettingToolBar = 550;
 // Shows or hides the axis arrows of the 2D primitives (IsDrawAxisArrows).
 constexpr uint32_t kCmdAxisArrows = 31019;
 constexpr uint32_t kCmdRenderProperty = 31065;

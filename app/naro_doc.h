@@ -96,6 +96,20 @@ class CNARODoc : public OpenDocument {
   bool DispatchCommand(int id) { return m_cmd.DispatchCommand(id); }
   bool OnBarCommand(int id) { return m_cmd.OnBarCommand(id); }
   int RouteCommand(int id) { return m_cmd.RouteCommand(id); }
+  // The managers' tool bars: a button's drop-down arrow at a screen point,
+  // a drop-down's fill, typed text (CP932) and choice, and an item's update,
+  // for the mask, search and reform bars (31300-31399) and the trigger
+  // drop-downs (31400-31499).
+  int RouteToolbarCommand(int id, int x, int y) { return m_cmd.RouteToolbarCommand(id, x, y); }
+  int RouteFillList(int id, ToolbarCombo* combo) { return m_cmd.RouteFillList(id, combo); }
+  int RouteEdit(int id, const std::string& text) { return m_cmd.RouteEdit(id, text); }
+  int RouteSelect(int id, int index) { return m_cmd.RouteSelect(id, index); }
+  int OnUpdateRouteCommand(ToolbarItemUI& item) { return m_cmd.RouteUpdate(item); }
+  void TriggerCommand(int id, int value) { m_cmd.TriggerCommand(id, value); }
+  int TriggerFillList(int id, ToolbarCombo* combo) { return m_cmd.TriggerFillList(id, combo); }
+  int TriggerEdit(int id, const std::string& text) { return m_cmd.TriggerEdit(id, text); }
+  int TriggerSelect(int id, int index) { return m_cmd.TriggerSelect(id, index); }
+  int OnUpdateTriggerCommand(ToolbarItemUI& item) { return m_cmd.TriggerUpdate(item); }
   void OnShowBar(bool show) { m_cmd.OnShowBar(show); }
   void OnChar(uint64_t key, int repeat, int flags) { m_cmd.OnChar(key, repeat, flags); }
   void OnKeyState(bool down, uint64_t key, int repeat, int flags) { m_cmd.OnKeyState(down, key, repeat, flags); }

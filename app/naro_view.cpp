@@ -10,6 +10,7 @@
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
 #include "commands/cmd_manager.h"
+#include "commands/toolbar_ui.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
 #include "document/rubber.h"
@@ -502,6 +503,15 @@ bool CNAROView::OnToolbarEvent(ToolbarEvent event, uint32_t id, int64_t data) {
     m_target.OnToolbarEvent(event, range, id, data);
     EndOperation(false);
   }
+  return true;
+}
+
+bool CNAROView::OnUpdateToolbarItem(ToolbarItemUI& item) {
+  const ViewCommandRange range = ClassifyViewCommand(static_cast<uint32_t>(item.Id()));
+  if (range != ViewCommandRange::kToolbars && range != ViewCommandRange::kTrigger) return false;
+  BeginOperation(false);
+  m_target.OnUpdateToolbarItem(range, item);
+  EndOperation(false);
   return true;
 }
 

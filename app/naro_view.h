@@ -36,6 +36,7 @@
 
 class CNARODoc;
 class RectRubber;
+class ToolbarItemUI;
 class MainFrameIdleQueue;
 struct CommandState;
 
@@ -159,8 +160,9 @@ double CanvasBitmapFactor(int kind, double childFrameFactor, double canvasLimit)
 // Toolbar events the main frame relays to the active view for the ids of
 // the view's ranges: a button's drop-down arrow (data: the screen point,
 // x in the low and y in the high 32 bits), filling a combo box (message
-// 1032, data: the combo control), an edit notification (1031, data: the
-// text) and a selection (1030, data: the index).
+// 1032, data: the combo control, a ToolbarCombo*), an edit notification
+// (1031, data: the text, a const std::string* in CP932) and a selection
+// (1030, data: the index or value).
 enum class ToolbarEvent { kDropDown, kFillCombo, kComboEdit, kComboSelect };
 
 // The running command as the view reaches it: the document's forwarders
@@ -208,6 +210,9 @@ class ViewCommandTarget {
   // already substituted).
   virtual void OnUpdate([[maybe_unused]] ViewCommandRange range, [[maybe_unused]] uint32_t id,
                         [[maybe_unused]] CommandState& state) {}
+  // The update of a tool bar item of the managers' ranges (31300-31499)
+  // that shows more than a state: a drop-down's text and value.
+  virtual void OnUpdateToolbarItem([[maybe_unused]] ViewCommandRange range, [[maybe_unused]] ToolbarItemUI& item) {}
 };
 
 // The context menu of a view, as the window system shows it: the popups
@@ -468,6 +473,9 @@ class CNAROView : public Window, public ChildFrameView {
   // A toolbar event relayed by the main frame; true when the id is one of
   // the view's ranges that answer it.
   bool OnToolbarEvent(ToolbarEvent event, uint32_t id, int64_t data);
+  // The update of a drop-down of the managers' tool bars (31300-31499);
+  // false for other ids.
+  bool OnUpdateToolbarItem(ToolbarItemUI& item);
   // The context menu of the selection at the client point (the right
   // button released without a drag while only the default command runs):
   // the selection's menu (without a selection the one of setting 17) with

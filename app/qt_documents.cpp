@@ -20,16 +20,19 @@
 
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
+#include "app/naro_view.h"
 #include "app/open_preview.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_command_frame.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
+#include "app/qt_toolbar_dialogs.h"
 #include "app/qt_vrml_dialog.h"
 #include "app/startup.h"
 #include "app/tool_commands.h"
 #include "app/update_index_dialog.h"
 #include "commands/cmd_manager.h"
+#include "commands/toolbar_ui.h"
 #include "document/convert_dialogs.h"
 #include "document/login_user.h"
 #include "platform/mode.h"
@@ -340,6 +343,20 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
         CNAROView* view = window ? window->View() : nullptr;
         return view != nullptr && view->OnUpdateCommand(id, state);
       });
+  // The managers' tool bars ask the same view: their events and the
+  // drop-downs' updates.
+  frame.SetToolbarRoute(
+      [activeWindow](ToolbarEvent event, uint32_t id, int64_t data) {
+        QtChildFrame* window = activeWindow();
+        CNAROView* view = window ? window->View() : nullptr;
+        return view != nullptr && view->OnToolbarEvent(event, id, data);
+      },
+      [activeWindow](ToolbarItemUI& item) {
+        QtChildFrame* window = activeWindow();
+        CNAROView* view = window ? window->View() : nullptr;
+        return view != nullptr && view->OnUpdateToolbarItem(item);
+      });
+  InstallToolbarDialogs(&frame);
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(
         id,
@@ -353,7 +370,11 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
 QtDocuments::~QtDocuments() {
   QObject::disconnect(m_host->m_activation);
   // The program's main frame may have gone first (its route goes with it).
-  if (m_host->m_routedFrame) m_host->m_routedFrame->SetViewRoute(nullptr, nullptr);
+  if (m_host->m_routedFrame) {
+    m_host->m_routedFrame->SetViewRoute(nullptr, nullptr);
+    m_host->m_routedFrame->SetToolbarRoute(nullptr, nullptr);
+  }
+  InstallToolbarDialogs(nullptr);
   CloseAll();
   InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);

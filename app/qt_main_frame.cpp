@@ -23,6 +23,7 @@
 #include "app/main_frame_close.h"
 #include "app/main_menus.h"
 #include "app/qt_child_frame.h"
+#include "app/qt_manager_toolbars.h"
 #include "app/window_arrange.h"
 #include "platform/text.h"
 
@@ -176,10 +177,16 @@ MainFrame::MainFrame() {
   // menu is shown).
   ActionFor(kCmdFileOpen)->setShortcut(QKeySequence::Open);
   ActionFor(57603)->setShortcut(QKeySequence::Save);
+  // The command managers' bars below the standard one.
+  addToolBarBreak();
+  m_managerBars = std::make_unique<ManagerToolBars>(*this);
   UpdateCommandStates();
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame() {
+  // The bars' controller goes before the bars.
+  m_managerBars.reset();
+}
 
 QAction* MainFrame::Action(uint32_t id, const QString& text) {
   auto it = m_actions.find(id);
@@ -302,6 +309,7 @@ void MainFrame::UpdateCommandStates() {
     if (state.checked && !action->isCheckable()) action->setCheckable(true);
     if (action->isCheckable()) action->setChecked(state.checked);
   }
+  if (m_managerBars) m_managerBars->UpdateCombos();
 }
 
 bool MainFrame::OnIdle() {

@@ -17,6 +17,7 @@
 #include "platform/cmd_ctrl.h"
 #include "platform/window_messages.h"
 
+class ManagerToolBars;
 class QAction;
 class QCloseEvent;
 class QDockWidget;
@@ -27,6 +28,8 @@ class QPlainTextEdit;
 class QProgressBar;
 class QTimer;
 class QToolBar;
+class ToolbarItemUI;
+enum class ToolbarEvent;
 
 // Texts of the program (CP932) for Qt.
 QString FromProgramText(const char* text);
@@ -47,6 +50,22 @@ class MainFrame : public QMainWindow, public Window {
     m_viewCommand = std::move(command);
     m_viewUpdate = std::move(update);
   }
+  // Where the tool bars' events (a button's drop-down arrow, a drop-down's
+  // fill, typed text and choice) and the drop-downs' updates go: the
+  // active drawing window's view; false when none took them (the item is
+  // then disabled).
+  void SetToolbarRoute(std::function<bool(ToolbarEvent event, uint32_t id, int64_t data)> event,
+                       std::function<bool(ToolbarItemUI& item)> update) {
+    m_toolbarEvent = std::move(event);
+    m_toolbarUpdate = std::move(update);
+  }
+  bool RouteToolbarEvent(ToolbarEvent event, uint32_t id, int64_t data) const {
+    return m_toolbarEvent && m_toolbarEvent(event, id, data);
+  }
+  bool RouteToolbarUpdate(ToolbarItemUI& item) const { return m_toolbarUpdate && m_toolbarUpdate(item); }
+  // The command managers' tool bars (search, reform, entity selection,
+  // mask, setting).
+  ManagerToolBars& ManagerBars() { return *m_managerBars; }
   // Runs a command as the menus, the buttons and the posted WM_COMMAND do:
   // the frame's handler, else the view route. True when one took it.
   bool RunCommand(uint32_t id);
@@ -64,6 +83,9 @@ class MainFrame : public QMainWindow, public Window {
   void SetMenuForDocument(bool document);
   // The menu item or tool-bar action of a command (null when none).
   QAction* ActionFor(uint32_t id) const;
+  // The one action of a command (made with the text when there is none
+  // yet, else given the text): its trigger runs the id.
+  QAction* CommandAction(uint32_t id, const QString& text) { return Action(id, text); }
   // The recent-file items of the file menu, as shown (CP932), first the
   // most recent; none leaves the disabled placeholder item.
   void SetRecentFileItems(const std::vector<std::string>& texts);
@@ -102,6 +124,8 @@ class MainFrame : public QMainWindow, public Window {
   CommandRouter m_commands;
   std::function<bool(uint32_t)> m_viewCommand;
   std::function<bool(uint32_t, CommandState&)> m_viewUpdate;
+  std::function<bool(ToolbarEvent, uint32_t, int64_t)> m_toolbarEvent;
+  std::function<bool(ToolbarItemUI&)> m_toolbarUpdate;
   CmdCtrl m_commandControl;
   std::unique_ptr<WindowSystem> m_windowSystem;
   std::unique_ptr<MainFrameIdleQueue> m_idleQueue;
@@ -118,4 +142,5 @@ class MainFrame : public QMainWindow, public Window {
   // shared by the menu item and the button.
   std::map<uint32_t, QAction*> m_actions;
   std::function<void()> m_closing;
+  std::unique_ptr<ManagerToolBars> m_managerBars;
 };

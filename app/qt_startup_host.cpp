@@ -12,6 +12,7 @@
 #include "app/qt_window_system.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 QtStartupHost::QtStartupHost(QtWindowSystem& windows) : m_windows(windows) {}
@@ -39,6 +40,7 @@ bool QtStartupHost::CreateMainFrame(int) {
   m_placeKeptAtClose = false;
   m_frame->SetClosingHandler([this] {
     SaveMessageBarPlace();
+    SaveToolBarState();
     m_placeKeptAtClose = true;
   });
   m_windows.SetMainFrame(m_frame.get());
@@ -171,7 +173,27 @@ void QtStartupHost::SaveMessageBarPlace() {
 }
 
 void QtStartupHost::KeepMessageBarPlaceAtExit() {
-  if (!m_placeKeptAtClose) SaveMessageBarPlace();
+  if (m_placeKeptAtClose) return;
+  SaveMessageBarPlace();
+  SaveToolBarState();
+}
+
+namespace {
+constexpr const char* kToolBarStateKey = "ToolBarState";
+}  // namespace
+
+bool QtStartupHost::InitToolBars(const ToolBarSetup&) {
+  // The bars are the frame's (made with it); they go where the user left
+  // them. A state that does not fit the bars leaves them as made.
+  std::string kept;
+  Smp2Ctrl::Store().GetString(kToolBarStateKey, kept);
+  if (!kept.empty()) (void)m_frame->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(kept)));
+  return true;
+}
+
+void QtStartupHost::SaveToolBarState() {
+  if (!m_frame) return;
+  Smp2Ctrl::Store().SetString(kToolBarStateKey, m_frame->saveState().toBase64().toStdString().c_str());
 }
 
 void QtStartupHost::LoadViewSettings() {

@@ -27,6 +27,9 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
   // At the exit: keeps the message bar's place unless the frame's close
   // kept it already (a closed frame no longer shows its bars).
   void KeepMessageBarPlaceAtExit();
+  // Keeps the tool bars' places and visibility for the next start (Smp2
+  // "ToolBarState"); kept with the message bar's place.
+  void SaveToolBarState();
   // What opens a drawing as a new document (recent files, dropped files);
   // without it nothing can be opened.
   void SetDocumentOpener(std::function<bool(const std::string&)> opener) { m_opener = std::move(opener); }
@@ -50,6 +53,7 @@ class QtStartupHost : public StartupHost, public FrameBarHost {
   // FrameBarHost
   void RemoveCaption() override;
   void LoadAccelerators(int tableId) override;
+  bool InitToolBars(const ToolBarSetup& setup) override;
   bool ShiftHeld() override;
   bool CreateMessageBar(const MessageBarSetup& setup) override;
   void LoadViewSettings() override;

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "app/qt_main_frame.h"
+#include "app/qt_manager_toolbars.h"
+#include "commands/toolbar_ui.h"
 #include "platform/messages.h"
 #include "platform/window_messages.h"
 
@@ -260,6 +262,8 @@ QtWindowSystem::QtWindowSystem(bool messageBoxes)
     : m_delivery(std::make_unique<Delivery>()), m_pump(std::make_unique<QueuePump>(&m_frame)) {
   SetWindowMessageDelivery(m_delivery.get());
   SetMessageQueuePump(m_pump.get());
+  m_keys = std::make_unique<QtKeyStateSource>();
+  SetKeyStateSource(m_keys.get());
   if (messageBoxes) {
     m_messages = std::make_unique<Messages>(*this);
     SetMessageBackend(m_messages.get());
@@ -284,6 +288,7 @@ QtWindowSystem::~QtWindowSystem() {
   if (m_messages) SetMessageBackend(nullptr);
   if (CurrentMessageQueuePump() == m_pump.get()) SetMessageQueuePump(nullptr);
   SetWindowMessageDelivery(nullptr);
+  SetKeyStateSource(nullptr);
 }
 
 void QtWindowSystem::SetMainFrame(MainFrame* frame) { m_frame = frame; }

@@ -10,11 +10,13 @@
 class MainFrame;
 class MessageQueuePump;
 class QObject;
+class QtKeyStateSource;
 
 class QtWindowSystem {
  public:
-  // Needs a QApplication. Installs the message delivery; `messageBoxes`
-  // also makes the program's messages Qt widgets (tests keep theirs).
+  // Needs a QApplication. Installs the message delivery and the source of
+  // the modifier keys held; `messageBoxes` also makes the program's
+  // messages Qt widgets (tests keep theirs).
   explicit QtWindowSystem(bool messageBoxes);
   ~QtWindowSystem();
   QtWindowSystem(const QtWindowSystem&) = delete;
@@ -34,4 +36,5 @@ class QtWindowSystem {
   MainFrame* m_frame = nullptr;
   std::unique_ptr<MessageQueuePump> m_pump;  // reads m_frame
   QObject* m_idleHook = nullptr;
+  std::unique_ptr<QtKeyStateSource> m_keys;
 };
