@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -29,11 +30,15 @@
 
 #include "app/main_menus.h"
 #include "app/naro_view.h"
+#include "app/process_state.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_manager_toolbars.h"
+#include "app/qt_startup_host.h"
 #include "app/qt_toolbar_dialogs.h"
 #include "app/qt_window_system.h"
+#include "app/startup.h"
 #include "commands/toolbar_ui.h"
+#include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/app/qt_application.h"
@@ -472,6 +477,54 @@ TEST_F(ManagerToolBarsTest, AButtonsArrowAndTheDropDownsReachTheRouteWithTheirId
   Bars().Combo(31402)->hidePopup();
   frame_->SetViewRoute(nullptr, nullptr);
   frame_->SetToolbarRoute(nullptr, nullptr);
+}
+
+TEST(ManagerToolBarsStartTest, TheBarsComeBackWhereAndAsTheUserLeftThem) {
+  // Two starts of the program with one settings folder: the first moves
+  // the search bar to the left, shows the mask bar and hides the setting
+  // bar, and is closed by the user; the second finds them so.
+  ResetProcessState();
+  EnsureQtApplication();
+  TempFolder home;
+  RecordingMessages messages;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ResetProcessState();
+    SetMessageBackend(&messages);
+    SetSettingsHomeForTest(home.path().c_str());
+    QtWindowSystem windows(false);
+    QtStartupHost host(windows);
+    NaroApp app(host, "NARO", false);
+    ASSERT_TRUE(app.InitInstance());
+    MainFrame* frame = host.Frame();
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    ManagerToolBars& bars = frame->ManagerBars();
+    if (run == 0) {
+      EXPECT_FALSE(bars.Bar(kMaskToolBar)->isVisibleTo(frame));
+      EXPECT_TRUE(bars.Bar(kSettingToolBar)->isVisibleTo(frame));
+      frame->addToolBar(Qt::LeftToolBarArea, bars.Bar(kSearchToolBar));
+      EXPECT_TRUE(frame->RunCommand(kSearchToolBar));
+      EXPECT_TRUE(frame->RunCommand(kMaskToolBar));
+      EXPECT_TRUE(frame->RunCommand(kSettingToolBar));
+      ASSERT_TRUE(frame->close());
+      QApplication::processEvents();
+    } else {
+      EXPECT_EQ(frame->toolBarArea(bars.Bar(kSearchToolBar)), Qt::LeftToolBarArea);
+      EXPECT_TRUE(bars.Bar(kSearchToolBar)->isVisibleTo(frame));
+      EXPECT_TRUE(bars.Bar(kMaskToolBar)->isVisibleTo(frame));
+      EXPECT_FALSE(bars.Bar(kSettingToolBar)->isVisibleTo(frame));
+      EXPECT_FALSE(bars.Bar(kReformToolBar)->isVisibleTo(frame));
+      // The message bar keeps its own place beside them.
+      EXPECT_TRUE(frame->MessageBar()->isVisibleTo(frame));
+    }
+    host.KeepMessageBarPlaceAtExit();
+    host.DestroyFrame();
+    app.ExitInstance();
+  }
+  EXPECT_TRUE(messages.BoxTextsUtf8().empty()) << ::testing::PrintToString(messages.BoxTextsUtf8());
+  SetMessageBackend(nullptr);
+  ResetProcessState();
 }
 
 // ---- The dialogs ----------------------------------------------------------------------------
