@@ -31,14 +31,14 @@ uint8_t WithLayerFlagState(uint8_t flags, int state) {
 
 namespace {
 
-QIcon Swatch(uint32_t color) {
+QIcon ComboSwatch(uint32_t color) {
   QPixmap pixmap(12, 12);
   pixmap.fill(QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                      static_cast<int>((color >> 16) & 0xFF)));
   return QIcon(pixmap);
 }
 
-QString StateName(int state) {
+QString LayerStateName(int state) {
   switch (state) {
     case 0:
       return QString::fromUtf8("表示");
@@ -51,7 +51,7 @@ QString StateName(int state) {
   }
 }
 
-int64_t ScreenPointData(const QPoint& point) {
+int64_t DropDownPointData(const QPoint& point) {
   return static_cast<int64_t>(static_cast<uint32_t>(point.x())) | (static_cast<int64_t>(point.y()) << 32);
 }
 
@@ -138,7 +138,7 @@ void QtToolbarCombo::ShowValue(const QString& text, uint32_t swatch, bool hasSwa
     return;
   clear();
   if (hasSwatch) {
-    addItem(Swatch(swatch), text);
+    addItem(ComboSwatch(swatch), text);
   } else {
     addItem(text);
   }
@@ -172,7 +172,7 @@ void QtToolbarCombo::ResetColorData() { ResetContent(); }
 
 void QtToolbarCombo::AddColorData(int number, uint32_t displayColor, const std::string& name) {
   const QString text = number == 0 ? FromProgramText(name) : QString("%1 %2").arg(number).arg(FromProgramText(name));
-  addItem(Swatch(displayColor), text);
+  addItem(ComboSwatch(displayColor), text);
 }
 
 void QtToolbarCombo::SetColorData(int number, uint32_t displayColor, const std::string& name) {
@@ -191,7 +191,7 @@ void QtToolbarCombo::AddLayerData(int shownNumber, int layer, uint32_t displayCo
   EnsurePopup();
   m_rows.push_back({layer, {layer}});
   m_list->addItem(
-      new QListWidgetItem(Swatch(displayColor), QString("%1 %2").arg(shownNumber).arg(FromProgramText(text))));
+      new QListWidgetItem(ComboSwatch(displayColor), QString("%1 %2").arg(shownNumber).arg(FromProgramText(text))));
 }
 
 void QtToolbarCombo::SetLayerCmbData(int shownNumber, int state, int /*viewState*/, uint32_t displayColor,
@@ -201,7 +201,7 @@ void QtToolbarCombo::SetLayerCmbData(int shownNumber, int state, int /*viewState
     return;
   }
   QString shown = QString("%1 %2").arg(shownNumber).arg(FromProgramText(text));
-  if (state == 1 || state == 2) shown += " (" + StateName(state) + ")";
+  if (state == 1 || state == 2) shown += " (" + LayerStateName(state) + ")";
   ShowValue(shown, displayColor, true);
 }
 
@@ -217,7 +217,7 @@ void QtToolbarCombo::AddGroupData(int /*kind*/, int /*value*/, const std::string
 
 void QtToolbarCombo::SetGroupCmbData(int state, int /*viewState*/, int /*kind*/, const std::string& text) {
   QString shown = FromProgramText(text);
-  if (state == 1 || state == 2) shown += " (" + StateName(state) + ")";
+  if (state == 1 || state == 2) shown += " (" + LayerStateName(state) + ")";
   ShowValue(shown);
 }
 
@@ -262,7 +262,7 @@ void QtToolbarCombo::ShowViewStates() {
       if (common >= 0 && state != common) mixed = true;
       if (common < 0) common = state;
     }
-    m_views->topLevelItem(static_cast<int>(i))->setText(1, mixed ? QString::fromUtf8("混在") : StateName(common));
+    m_views->topLevelItem(static_cast<int>(i))->setText(1, mixed ? QString::fromUtf8("混在") : LayerStateName(common));
   }
 }
 
@@ -471,7 +471,7 @@ void ManagerToolBars::AddArrow(QToolBar* bar, uint32_t id, const char* tip) {
     QAction* main = m_frame.ActionFor(id);
     QWidget* button = main ? bar->widgetForAction(main) : nullptr;
     const QPoint point = button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos();
-    (void)m_frame.RouteToolbarEvent(ToolbarEvent::kDropDown, id, ScreenPointData(point));  // no view: nothing opens
+    (void)m_frame.RouteToolbarEvent(ToolbarEvent::kDropDown, id, DropDownPointData(point));  // no view: nothing opens
   });
   bar->addAction(arrow);
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(arrow))) {

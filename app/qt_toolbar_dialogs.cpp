@@ -26,7 +26,7 @@
 
 namespace {
 
-QIcon Swatch(uint32_t color) {
+QIcon DialogSwatch(uint32_t color) {
   QPixmap pixmap(12, 12);
   pixmap.fill(QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                      static_cast<int>((color >> 16) & 0xFF)));
@@ -98,7 +98,7 @@ bool QtMaskItemsDialog::Run(MaskItemsKind kind, int x, int y, std::vector<uint8_
     const bool isMasked = (*masked)[static_cast<size_t>(i)] != 0;
     switch (kind) {
       case MaskItemsKind::kColor:
-        dialog.Add(QString::number(i), isMasked, true)->setIcon(Swatch(ColorPalette::GetDispColor(i)));
+        dialog.Add(QString::number(i), isMasked, true)->setIcon(DialogSwatch(ColorPalette::GetDispColor(i)));
         break;
       case MaskItemsKind::kLinePattern:
         dialog.Add(QString("%1: %2").arg(i).arg(FromProgramText(ApplicationLinePattern().GetPatternName(i))), isMasked,
@@ -227,7 +227,7 @@ bool QtLayerSetupDialog::Run(const LayerSetupRequest& request, LayerSetupResult*
     group->addItem(FromProgramText(request.groupNames[static_cast<size_t>(i)]), i + 1 < names ? i + 1 : 0);
   const int firstGroup = request.group <= 0 || request.group >= names ? names - 1 : request.group - 1;
   group->setCurrentIndex(firstGroup);
-  for (int i = 1; i <= 256; ++i) color->addItem(Swatch(ColorPalette::GetDispColor(i)), QString::number(i), i);
+  for (int i = 1; i <= 256; ++i) color->addItem(DialogSwatch(ColorPalette::GetDispColor(i)), QString::number(i), i);
   for (int i = 1; i <= 32; ++i)
     pattern->addItem(QString("%1: %2").arg(i).arg(FromProgramText(ApplicationLinePattern().GetPatternName(i))), i);
   for (int i = 1; i <= 16; ++i)
@@ -241,7 +241,7 @@ bool QtLayerSetupDialog::Run(const LayerSetupRequest& request, LayerSetupResult*
   for (size_t i = 0; i < rows.size(); ++i) {
     QString text = QString::number(rows[i].code);
     if (!rows[i].name.empty()) text += " " + FromProgramText(rows[i].name);
-    service->addItem(Swatch(ColorPalette::GetDispColor(rows[i].color)), text, static_cast<int>(i));
+    service->addItem(DialogSwatch(ColorPalette::GetDispColor(rows[i].color)), text, static_cast<int>(i));
     if (request.serviceCode != 0 && rows[i].code == request.serviceCode) service->setCurrentIndex(service->count() - 1);
   }
 

@@ -47,23 +47,23 @@
 namespace {
 
 // One event a drop-down sent.
-struct Sent {
+struct SentByCombo {
   ToolbarEvent event;
   uint32_t id;
   int64_t value;     // index, value or point
   std::string text;  // typed text (CP932)
-  bool operator==(const Sent&) const = default;
+  bool operator==(const SentByCombo&) const = default;
 };
 
 // Records what the drop-downs send; the fill runs `fill` on the combo.
-struct Recorder {
-  std::vector<Sent> sent;
+struct ComboRecorder {
+  std::vector<SentByCombo> sent;
   std::function<void(ToolbarCombo&)> fill;
   bool answer = true;
 
   ToolbarEventRoute Route() {
     return [this](ToolbarEvent event, uint32_t id, int64_t data) {
-      Sent s{event, id, 0, {}};
+      SentByCombo s{event, id, 0, {}};
       if (event == ToolbarEvent::kFillCombo) {
         if (answer && fill) fill(*reinterpret_cast<ToolbarCombo*>(static_cast<intptr_t>(data)));
       } else if (event == ToolbarEvent::kComboEdit) {
@@ -78,18 +78,18 @@ struct Recorder {
 };
 
 // Clicks the row of a list view (the drop-down's own list or a layer list).
-void ClickRow(QAbstractItemView* view, int row, int column = 0) {
+void ClickListRow(QAbstractItemView* view, int row, int column = 0) {
   const QModelIndex index = view->model()->index(row, column);
   view->scrollTo(index);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
 
-QColor IconColor(const QIcon& icon) { return icon.pixmap(12, 12).toImage().pixelColor(6, 6); }
+QColor SwatchColor(const QIcon& icon) { return icon.pixmap(12, 12).toImage().pixelColor(6, 6); }
 
 class ToolbarComboTest : public ::testing::Test {
  protected:
   void SetUp() override { EnsureQtApplication(); }
-  Recorder recorder_;
+  ComboRecorder recorder_;
 };
 
 TEST_F(ToolbarComboTest, APlainListIsFilledWhenItOpensAndSendsTheRowChosen) {
@@ -111,11 +111,11 @@ TEST_F(ToolbarComboTest, APlainListIsFilledWhenItOpensAndSendsTheRowChosen) {
   // While the list is open an update leaves it alone.
   combo.ShowValue("境内");
   EXPECT_EQ(combo.count(), 4);
-  ClickRow(combo.view(), 2);
+  ClickListRow(combo.view(), 2);
   QApplication::processEvents();
   ASSERT_EQ(recorder_.sent.size(), 2u);
   EXPECT_EQ(recorder_.sent[0].event, ToolbarEvent::kFillCombo);
-  EXPECT_EQ(recorder_.sent[1], (Sent{ToolbarEvent::kComboSelect, 31340, 2, {}}));
+  EXPECT_EQ(recorder_.sent[1], (SentByCombo{ToolbarEvent::kComboSelect, 31340, 2, {}}));
   EXPECT_FALSE(combo.IsListOpen());
   // Closed again, the next update shows the manager's value.
   combo.ShowValue("外側");
@@ -144,7 +144,7 @@ TEST_F(ToolbarComboTest, EnterInAnEditableOneSendsTheTypedTextWhichUpdatesDoNotO
   EXPECT_EQ(combo.currentText(), QString("25"));
   QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
   ASSERT_EQ(recorder_.sent.size(), 1u);
-  EXPECT_EQ(recorder_.sent[0], (Sent{ToolbarEvent::kComboEdit, 31321, 0, "25"}));
+  EXPECT_EQ(recorder_.sent[0], (SentByCombo{ToolbarEvent::kComboEdit, 31321, 0, "25"}));
   // The box keeps no typed rows, and shows the manager's answer next.
   EXPECT_EQ(combo.count(), 0);
   combo.ShowValue("25mm");
@@ -165,14 +165,14 @@ TEST_F(ToolbarComboTest, TheColourListShowsSwatches) {
   ASSERT_EQ(combo.count(), 3);
   EXPECT_EQ(combo.itemText(0), QString("レイヤー色"));
   EXPECT_EQ(combo.itemText(1), QString("1 赤"));
-  EXPECT_EQ(IconColor(combo.itemIcon(1)), QColor(255, 0, 0));
-  EXPECT_EQ(IconColor(combo.itemIcon(2)), QColor(0, 0, 255));
+  EXPECT_EQ(SwatchColor(combo.itemIcon(1)), QColor(255, 0, 0));
+  EXPECT_EQ(SwatchColor(combo.itemIcon(2)), QColor(0, 0, 255));
   EXPECT_EQ(combo.currentIndex(), 2);
   combo.hidePopup();
   combo.SetColorData(1, 0x000000FF, Jp("赤"));
   ASSERT_EQ(combo.count(), 1);
   EXPECT_EQ(combo.currentText(), QString("1 赤"));
-  EXPECT_EQ(IconColor(combo.itemIcon(0)), QColor(255, 0, 0));
+  EXPECT_EQ(SwatchColor(combo.itemIcon(0)), QColor(255, 0, 0));
 }
 
 TEST(LayerFlagStateTest, TheStateIsBitOneBeforeBitZero) {
@@ -237,17 +237,17 @@ TEST_F(LayerComboTest, ChoosingALayerSendsItsNumberAndTheLastRowMakesANewOne) {
     ASSERT_TRUE(combo.IsListOpen());
     ASSERT_EQ(combo.LayerList()->count(), 3);
     EXPECT_EQ(combo.LayerList()->item(1)->text(), QString("20 給水 [上水]"));
-    EXPECT_EQ(IconColor(combo.LayerList()->item(0)->icon()), QColor(0, 255, 0));
+    EXPECT_EQ(SwatchColor(combo.LayerList()->item(0)->icon()), QColor(0, 255, 0));
     EXPECT_EQ(combo.ArchitectureFlag(), 1);
     if (choice.row >= 0) {
-      ClickRow(combo.LayerList(), choice.row);
+      ClickListRow(combo.LayerList(), choice.row);
     } else {
       combo.hidePopup();
     }
     EXPECT_FALSE(combo.IsListOpen());
     QApplication::processEvents();
     ASSERT_EQ(recorder_.sent.size(), 2u);
-    EXPECT_EQ(recorder_.sent[1], (Sent{ToolbarEvent::kComboSelect, 31400, choice.value, {}}));
+    EXPECT_EQ(recorder_.sent[1], (SentByCombo{ToolbarEvent::kComboSelect, 31400, choice.value, {}}));
   }
 }
 
@@ -263,7 +263,7 @@ TEST_F(LayerComboTest, TheViewListSwitchesTheHighlightedLayerPerViewAndReportsTh
   EXPECT_EQ(views->topLevelItem(2)->text(1), QString("グレー"));
   // The view's state column: grey, hidden, shown again; the title row
   // does not change.
-  ClickRow(views, 2, 1);
+  ClickListRow(views, 2, 1);
   EXPECT_EQ(views->topLevelItem(2)->text(1), QString("非表示"));
   EXPECT_FALSE(combo.CycleViewState(1));
   EXPECT_TRUE(combo.CycleViewState(2));
@@ -302,10 +302,10 @@ TEST_F(LayerComboTest, AGroupIsChosenByItsPlaceAndItsViewStateCoversAllItsLayers
   EXPECT_EQ(combo.ViewList()->topLevelItem(0)->text(1), QString("混在"));
   ASSERT_TRUE(combo.CycleViewState(0));
   EXPECT_EQ(combo.ViewList()->topLevelItem(0)->text(1), QString("グレー"));
-  ClickRow(combo.LayerList(), 1);
+  ClickListRow(combo.LayerList(), 1);
   QApplication::processEvents();
   ASSERT_EQ(recorder_.sent.size(), 2u);
-  EXPECT_EQ(recorder_.sent[1], (Sent{ToolbarEvent::kComboSelect, 31405, 1, {}}));
+  EXPECT_EQ(recorder_.sent[1], (SentByCombo{ToolbarEvent::kComboSelect, 31405, 1, {}}));
   std::vector<LayerComboViewRow> rows;
   ASSERT_TRUE(combo.TakeEditedViews(&rows));
   EXPECT_EQ(rows[0].flags[5], 0x01);
@@ -440,7 +440,7 @@ TEST_F(ManagerToolBarsTest, ItemsAreUpdatedThroughTheRouteAndDisabledWithoutOne)
   EXPECT_EQ(Bars().Combo(31321)->currentText(), QString("10mm"));
   EXPECT_FALSE(Bars().Combo(31323)->isEnabled());
   EXPECT_EQ(Bars().Combo(31401)->currentText(), QString("3 緑"));
-  EXPECT_EQ(IconColor(Bars().Combo(31401)->itemIcon(0)), QColor(0, 255, 0));
+  EXPECT_EQ(SwatchColor(Bars().Combo(31401)->itemIcon(0)), QColor(0, 255, 0));
   EXPECT_NE(std::find(asked.begin(), asked.end(), 31406), asked.end());
   // The mask buttons' arrows follow their buttons.
   EXPECT_TRUE(Bars().DropDownArrow(31351)->isEnabled());
@@ -452,7 +452,7 @@ TEST_F(ManagerToolBarsTest, ItemsAreUpdatedThroughTheRouteAndDisabledWithoutOne)
 }
 
 TEST_F(ManagerToolBarsTest, AButtonsArrowAndTheDropDownsReachTheRouteWithTheirIds) {
-  std::vector<Sent> sent;
+  std::vector<SentByCombo> sent;
   frame_->SetToolbarRoute(
       [&](ToolbarEvent event, uint32_t id, int64_t data) {
         sent.push_back({event, id, event == ToolbarEvent::kFillCombo ? 0 : data, {}});
@@ -473,7 +473,7 @@ TEST_F(ManagerToolBarsTest, AButtonsArrowAndTheDropDownsReachTheRouteWithTheirId
   EXPECT_EQ(static_cast<int32_t>(sent[0].value >> 32), corner.y());
   Bars().Combo(31402)->showPopup();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1], (Sent{ToolbarEvent::kFillCombo, 31402, 0, {}}));
+  EXPECT_EQ(sent[1], (SentByCombo{ToolbarEvent::kFillCombo, 31402, 0, {}}));
   Bars().Combo(31402)->hidePopup();
   frame_->SetViewRoute(nullptr, nullptr);
   frame_->SetToolbarRoute(nullptr, nullptr);
@@ -531,7 +531,7 @@ TEST(ManagerToolBarsStartTest, TheBarsComeBackWhereAndAsTheUserLeftThem) {
 
 // Answers the first dialog of the name that shows.
 template <typename Answer>
-void AnswerDialog(const char* objectName, Answer answer) {
+void AnswerBarDialog(const char* objectName, Answer answer) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, objectName, answer] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -561,7 +561,7 @@ TEST(ToolbarDialogsTest, TheMaskDialogShowsTheKindsItemsAndAnswersTheChecksOnOk)
       masked[1] = 1;
       masked[static_cast<size_t>(k.items) + 2] = 1;
       int shown = 0;
-      AnswerDialog("MaskItemsDialog", [&](QDialog& d) {
+      AnswerBarDialog("MaskItemsDialog", [&](QDialog& d) {
         auto* list = d.findChild<QListWidget*>("Items");
         shown = list->count();
         EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
@@ -602,7 +602,7 @@ TEST(ToolbarDialogsTest, TheTypeMenuAnswersTheTypeChosenAndTheClassDialogItsChec
   std::vector<ClassMaskRow> rows = {
       {50, Jp("管"), true, true}, {51, Jp("継手"), false, false}, {52, Jp("壁"), false, true}};
   QtClassMaskDialog classes(nullptr);
-  AnswerDialog("ClassMaskDialog", [](QDialog& d) {
+  AnswerBarDialog("ClassMaskDialog", [](QDialog& d) {
     auto* list = d.findChild<QListWidget*>("Items");
     EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
     // "All" checks what may change only.
@@ -631,7 +631,7 @@ TEST(ToolbarDialogsTest, TheNewLayerDialogOffersTheFreeLayersOfTheAreasAllowed) 
   request.linePattern = 2;
   request.penWidth = 3;
   QtLayerSetupDialog dialog(nullptr);
-  AnswerDialog("LayerSetupDialog", [](QDialog& d) {
+  AnswerBarDialog("LayerSetupDialog", [](QDialog& d) {
     auto* number = d.findChild<QComboBox*>("Layer");
     // The services area first: numbers as the area shows them.
     EXPECT_TRUE(d.findChild<QRadioButton*>("Services")->isChecked());
