@@ -716,7 +716,9 @@ void FCmdManager::OnMouseMove(int flags, int x, int y) {
   if (!m_pActive) return;
   if (ArgGetter* getter = m_pActive->GetTopGetter()) {
     getter->OnMouseMove(flags, x, y);
-    Update(getter, 7);
+    // Refresh code 1: a plain move, after which a bar redraws only what
+    // follows the cursor (the interference check keeps its preview).
+    getter->DispatchUpdate(7, 1);
   }
 }
 
