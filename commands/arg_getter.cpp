@@ -92,7 +92,8 @@ bool ArgGetter::SetKinds(const char* kinds, const char* masked) {
     return true;
   };
   if (!mark(kinds, true) || !mark(masked, false)) return false;
-  if (m_active && m_pManager) m_pManager->GetMaskManager().LoadTypeMask(m_kinds.get());
+  // An active getter that filters by type shows the new filter at once.
+  if (m_active && m_pManager && (m_nFlags & kGetterTypeMask)) m_pManager->GetMaskManager().LoadTypeMask(m_kinds.get());
   return true;
 }
 

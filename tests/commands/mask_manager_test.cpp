@@ -438,6 +438,11 @@ TEST_F(GetterManagersTest, AMaskedTypeLeavesTheGettersKindsFilter) {
     EXPECT_EQ(getter.GetKindsFilter()[arc] & kKindMasked, 0);
   }
 
+  // New kinds of the active getter reach the tool bar at once.
+  ASSERT_TRUE(getter.SetKinds("circle", nullptr));
+  EXPECT_TRUE(masks.IsTypeAvailable(FindTypeByName("circle")));
+  EXPECT_FALSE(masks.IsTypeAvailable(line));
+
   // The copy without a filter is a fresh type mask.
   GetPnts other;
   uint8_t copy[kKindsFilterSize];
