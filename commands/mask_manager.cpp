@@ -24,7 +24,7 @@ constexpr int kGroupButtonBase = 31357;
 constexpr int kFirstMaskClass = 50;
 constexpr int kLastMaskClass = 93;
 
-bool MayToggle(const ToolBarsControl& control, int bar) {
+bool MaskBarMayToggle(const ToolBarsControl& control, int bar) {
   return control.IsAutoShowDockingTB() || control.IsFloatingTB(bar);
 }
 
@@ -324,10 +324,10 @@ void MaskManager::AutoHide() {
   ToolBarsControl* control = GetToolBarsControl();
   if (!control) return;
   if (!control->IsNotAutoShowEntsTB() && !m_selectionEnabled && control->IsShowTB(kEntitySelectToolBar) &&
-      MayToggle(*control, kEntitySelectToolBar))
+      MaskBarMayToggle(*control, kEntitySelectToolBar))
     control->ToggleTB(kEntitySelectToolBar);
   if (!control->IsNotAutoShowMaskTB() && !m_typeMaskEnabled && control->IsShowTB(kMaskToolBar) &&
-      MayToggle(*control, kMaskToolBar))
+      MaskBarMayToggle(*control, kMaskToolBar))
     control->ToggleTB(kMaskToolBar);
 }
 
@@ -335,10 +335,10 @@ void MaskManager::AutoShow() {
   ToolBarsControl* control = GetToolBarsControl();
   if (!control) return;
   if (!control->IsNotAutoShowEntsTB() && m_selectionEnabled && !control->IsShowTB(kEntitySelectToolBar) &&
-      MayToggle(*control, kEntitySelectToolBar))
+      MaskBarMayToggle(*control, kEntitySelectToolBar))
     control->ToggleTB(kEntitySelectToolBar);
   if (!control->IsNotAutoShowMaskTB() && m_typeMaskEnabled && !control->IsShowTB(kMaskToolBar) &&
-      MayToggle(*control, kMaskToolBar))
+      MaskBarMayToggle(*control, kMaskToolBar))
     control->ToggleTB(kMaskToolBar);
 }
 

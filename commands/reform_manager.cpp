@@ -14,27 +14,27 @@ ReformSettings g_reform;
 
 constexpr int kUseAny = kReformUseLength | kReformUseAnglePitch | kReformUseAngleOffset;
 
-std::string Number(double value) {
+std::string PitchNumber(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.15g", value);
   return text;
 }
-std::string LengthText(double value) { return Number(value) + "mm"; }
-std::string AngleText(double value) { return Number(value) + Jp("ﾟ"); }
+std::string LengthText(double value) { return PitchNumber(value) + "mm"; }
+std::string AngleText(double value) { return PitchNumber(value) + Jp("ﾟ"); }
 
-bool MayToggle(const ToolBarsControl& control, int bar) {
+bool ReformBarMayToggle(const ToolBarsControl& control, int bar) {
   return control.IsAutoShowDockingTB() || control.IsFloatingTB(bar);
 }
 
 // The index of the first entry exactly equal to the value; -1 when none.
-int Find(const double* list, int count, double value) {
+int FindPitch(const double* list, int count, double value) {
   for (int i = 0; i < count; ++i)
     if (list[i] == value) return i;
   return -1;
 }
 
 void TakeInList(double* list, int count, int* position, double value) {
-  const int at = Find(list, count, value);
+  const int at = FindPitch(list, count, value);
   if (at >= 0) {
     *position = at;
   } else {
@@ -137,7 +137,7 @@ void ReformManager::TakeAnglePitch(double value) {
 
 void ReformManager::TakeAngleOffset(double value) {
   double* list = g_reform.angleOffsets;
-  int at = Find(list, kReformAngleOffsetCount, value);
+  int at = FindPitch(list, kReformAngleOffsetCount, value);
   if (at >= 0) {
     g_reform.angleOffsetPos = at;
     if (at == kReformAngleOffsetCount - 1 || list[at] == 0) return;
@@ -269,11 +269,13 @@ void ReformManager::OnUpdateCommand(ToolbarItemUI& item) const {
 void ReformManager::AutoHide() {
   ToolBarsControl* control = GetToolBarsControl();
   if (!control || control->IsNotAutoShowRefmTB() || (m_use & kUseAny)) return;
-  if (control->IsShowTB(kReformToolBar) && MayToggle(*control, kReformToolBar)) control->ToggleTB(kReformToolBar);
+  if (control->IsShowTB(kReformToolBar) && ReformBarMayToggle(*control, kReformToolBar))
+    control->ToggleTB(kReformToolBar);
 }
 
 void ReformManager::AutoShow() {
   ToolBarsControl* control = GetToolBarsControl();
   if (!control || control->IsNotAutoShowRefmTB() || !(m_use & kUseAny)) return;
-  if (!control->IsShowTB(kReformToolBar) && MayToggle(*control, kReformToolBar)) control->ToggleTB(kReformToolBar);
+  if (!control->IsShowTB(kReformToolBar) && ReformBarMayToggle(*control, kReformToolBar))
+    control->ToggleTB(kReformToolBar);
 }

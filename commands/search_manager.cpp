@@ -39,7 +39,7 @@ int ButtonBit(int id) {
 
 // Whether a tool bar may be toggled automatically: docked bars only when
 // the switch says so, floating ones always.
-bool MayToggle(const ToolBarsControl& control, int bar) {
+bool SearchBarMayToggle(const ToolBarsControl& control, int bar) {
   return control.IsAutoShowDockingTB() || control.IsFloatingTB(bar);
 }
 
@@ -128,11 +128,13 @@ void SearchManager::SetLastPoint(const ArgUnitPnt& point) {
 void SearchManager::AutoHide() {
   ToolBarsControl* control = GetToolBarsControl();
   if (!control || control->IsNotAutoShowSrchTB() || m_enabled) return;
-  if (control->IsShowTB(kSearchToolBar) && MayToggle(*control, kSearchToolBar)) control->ToggleTB(kSearchToolBar);
+  if (control->IsShowTB(kSearchToolBar) && SearchBarMayToggle(*control, kSearchToolBar))
+    control->ToggleTB(kSearchToolBar);
 }
 
 void SearchManager::AutoShow() {
   ToolBarsControl* control = GetToolBarsControl();
   if (!control || control->IsNotAutoShowSrchTB() || !m_enabled) return;
-  if (!control->IsShowTB(kSearchToolBar) && MayToggle(*control, kSearchToolBar)) control->ToggleTB(kSearchToolBar);
+  if (!control->IsShowTB(kSearchToolBar) && SearchBarMayToggle(*control, kSearchToolBar))
+    control->ToggleTB(kSearchToolBar);
 }
