@@ -272,6 +272,39 @@ TEST_F(MaskManagerTest, TheTypeMenuFlipsTheChosenType) {
   EXPECT_TRUE(Posts().empty());
 }
 
+// Clears the pickable flag of one class and answers OK.
+class ClassDialog : public ClassMaskDialog {
+ public:
+  bool Run(int, int, std::vector<ClassMaskRow>* offered) override {
+    rows = *offered;
+    for (ClassMaskRow& row : *offered)
+      if (row.entityClass == unpick) row.pickable = false;
+    return true;
+  }
+  int unpick = 0;
+  std::vector<ClassMaskRow> rows;
+};
+
+TEST_F(MaskManagerTest, WithoutTheTypeMenuTheClassDialogMasksWholeClasses) {
+  SetCmdMaskAllMenu(false);
+  const int line = FindTypeByName("line");
+  ClassDialog dialog;
+  dialog.unpick = GetClassBaseType(line);
+  ASSERT_GE(dialog.unpick, 50);
+  ASSERT_LE(dialog.unpick, 93);
+  SetClassMaskDialog(&dialog);
+  manager_->RouteToolbarCommand(31350, 0, 0);
+  ASSERT_EQ(dialog.rows.size(), 44u);
+  EXPECT_EQ(dialog.rows.front().entityClass, 50);
+  const ClassMaskRow& row = dialog.rows[static_cast<size_t>(dialog.unpick - 50)];
+  EXPECT_TRUE(row.pickable);
+  EXPECT_TRUE(row.available);
+  EXPECT_TRUE(Masks().IsTypeMasked(line));
+  EXPECT_FALSE(Masks().IsTypeMasked(FindTypeByName("arc")));
+  EXPECT_EQ(Posts(), std::vector<int>{kStepMaskChange});
+  SetClassMaskDialog(nullptr);
+}
+
 TEST_F(MaskManagerTest, TheColourMaskOffAndOnRestoresTheChosenItems) {
   FakeItemsDialog dialog;
   SetMaskItemsDialog(&dialog);
