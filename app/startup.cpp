@@ -306,6 +306,8 @@ bool NaroApp::InitInstance() {
   int fillMode2 = kDrawFillModeAll;
   GetSmp2Int("DrawFillModeFlag2", fillMode2);
   SetDrawFillMode2(fillMode2);
+  // The search word, the pitches, the rectangle mode and the mask switches.
+  LoadCommandManagerSettings();
   // The tint of faces without a fill colour of their own and the hatch
   // switch of the 2D views.
   SetFillTintPercent(RegCtrl::GetRegInt(kRegFillTint));
@@ -351,6 +353,7 @@ void NaroApp::Exit(bool saveSettings) {
     m_printPreviewPages = 0;
     SetSmp2Int("DrawFillModeFlag", GetDrawFillMode());
     SetSmp2Int("DrawFillModeFlag2", GetDrawFillMode2());
+    SaveCommandManagerSettings();
     // The recent-file list lives in Smp2, so it is written before that
     // store is saved.
     m_recentFiles.Save();
