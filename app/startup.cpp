@@ -306,7 +306,7 @@ bool NaroApp::InitInstance() {
   int fillMode2 = kDrawFillModeAll;
   GetSmp2Int("DrawFillModeFlag2", fillMode2);
   SetDrawFillMode2(fillMode2);
-  // The search flag word, the reform lists and the rectangle mode.
+  // The search word, the pitches, the rectangle mode and the mask switches.
   LoadCommandManagerSettings();
   // The tint of faces without a fill colour of their own and the hatch
   // switch of the 2D views.

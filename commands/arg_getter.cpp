@@ -5,7 +5,10 @@
 #include <new>
 
 #include "commands/cmd_manager.h"
+#include "commands/mask_manager.h"
 #include "commands/naro_cmd.h"
+#include "commands/reform_manager.h"
+#include "commands/search_manager.h"
 #include "document/database.h"
 #include "platform/messages.h"
 #include "store/class_table.h"
@@ -58,6 +61,8 @@ bool ArgGetter::Bind(FCmdManager* manager, NaroCmd* command) {
 bool ArgGetter::SetArgCount(int minimum, int maximum) {
   m_minimum = minimum;
   m_maximum = maximum;
+  if (m_active && m_pManager)
+    m_pManager->GetMaskManager().SetSelection((m_nFlags & kGetterSelectionBar) != 0, maximum == -1);
   const int count = GetCount();
   return count >= minimum && (maximum == -1 || count <= maximum);
 }
@@ -86,14 +91,16 @@ bool ArgGetter::SetKinds(const char* kinds, const char* masked) {
     }
     return true;
   };
-  return mark(kinds, true) && mark(masked, false);
+  if (!mark(kinds, true) || !mark(masked, false)) return false;
+  // An active getter that filters by type shows the new filter at once.
+  if (m_active && m_pManager && (m_nFlags & kGetterTypeMask)) m_pManager->GetMaskManager().LoadTypeMask(m_kinds.get());
+  return true;
 }
 
 void ArgGetter::CopyKindFilter(uint8_t out[kKindsFilterSize]) {
   if (!m_kinds) {
     m_kinds.reset(new uint8_t[kKindsFilterSize]);
-    m_kinds[0] = 0;
-    std::memset(m_kinds.get() + 1, kKindAvailable, kKindsFilterSize - 1);
+    MaskManager::ResetTypeMask(m_kinds.get());
   }
   std::memcpy(out, m_kinds.get(), kKindsFilterSize);
 }
@@ -113,6 +120,12 @@ bool ArgGetter::Begin() {
   } else if (m_inputTarget == kInputFromDropDown || !(m_nMode & m_inputTarget)) {
     m_inputTarget = LowestAllowedTarget(m_nMode);
   }
+  EnableManagers(true);
+  if (m_pManager && m_showMaskToolbar) {
+    const bool shown = m_pManager->GetMaskManager().ShowMaskToolbar(true);
+    m_showMaskToolbar = 0;
+    m_maskToolbarWasHidden = shown ? 0 : 1;
+  }
   return true;
 }
 
@@ -124,7 +137,130 @@ bool ArgGetter::Restart() {
   } else if (m_inputTarget == kInputFromDropDown) {
     m_inputTarget = LowestAllowedTarget(m_nMode);
   }
+  EnableManagers((m_nFlags & kGetterRestartForgetsDeselect) != 0);
   return true;
+}
+
+void ArgGetter::EnableManagers(bool forgetDeselect) {
+  if (!m_pManager) return;
+  FCmdManager& manager = *m_pManager;
+  MaskManager& masks = manager.GetMaskManager();
+  const int flags = m_nFlags;
+  // The type mask and the item masks.
+  masks.SetTypeMaskEnabled((flags & kGetterTypeMask) != 0);
+  manager.GetColorMaskManager().SetEnabled((flags & kGetterColorMask) != 0);
+  manager.GetLinepatternMaskManager().SetEnabled((flags & kGetterLinePatternMask) != 0);
+  manager.GetPenwidthMaskManager().SetEnabled((flags & kGetterPenWidthMask) != 0);
+  if (flags & kGetterTypeMask) {
+    if (!m_kinds) {
+      m_kinds.reset(new uint8_t[kKindsFilterSize]);
+      MaskManager::ResetTypeMask(m_kinds.get());
+    }
+    masks.LoadTypeMask(m_kinds.get());
+  }
+  // The selection tool bar.
+  masks.SetSelection((flags & kGetterSelectionBar) != 0, m_maximum == -1);
+  if (flags & kGetterSelectionBar) {
+    if (forgetDeselect) m_deselect = 0;
+    masks.SetDeselectMode(m_deselect);
+    masks.SetLayerRestriction(m_referenceLayer != 0);
+  }
+  manager.GetSearchManager().SetEnabled((flags & kGetterSearchEnabled) != 0);
+  manager.GetReformManager().SetUse((flags & kGetterReformLength) != 0, (flags & kGetterReformAnglePitch) != 0,
+                                    (flags & kGetterReformAngleOffset) != 0);
+  CachePitches();
+  manager.RefreshToolbars();
+  // Every item passes again for the new input.
+  manager.GetColorMaskManager().Reset(0);
+  manager.GetLinepatternMaskManager().Reset(0);
+  manager.GetPenwidthMaskManager().Reset(0);
+}
+
+void ArgGetter::CachePitches() {
+  if (!m_pManager) return;
+  const ReformManager& reform = m_pManager->GetReformManager();
+  m_pitches.lengthOn = reform.IsLengthOn();
+  m_pitches.anglePitchOn = reform.IsAnglePitchOn();
+  m_pitches.angleOffsetOn = reform.IsAngleOffsetOn();
+  m_pitches.xy = reform.IsAnglePitchXY();
+  m_pitches.length = reform.GetLengthPitch();
+  m_pitches.anglePitch = reform.GetAnglePitch();
+  m_pitches.angleOffset = reform.GetAngleOffset();
+}
+
+bool ArgGetter::OnMaskChange() {
+  Accept();
+  if (!m_pManager) return true;
+  if (!m_kinds) m_kinds.reset(new uint8_t[kKindsFilterSize]);
+  m_pManager->GetMaskManager().SaveTypeMask(m_kinds.get());
+  return true;
+}
+
+// ---- Forwards to the managers ----------------------------------------------
+
+int ArgGetter::GetRectMode() const { return MaskManager::GetRectMode(); }
+const char* ArgGetter::GetRectModeText() const { return MaskManager::GetRectModeText(MaskManager::GetRectMode()); }
+int ArgGetter::NextRectMode() { return MaskManager::NextRectMode(); }
+int ArgGetter::PrevRectMode() { return MaskManager::PrevRectMode(); }
+int ArgGetter::IsDeselectMode() const { return m_pManager ? m_pManager->GetMaskManager().IsDeselectMode() : 0; }
+int ArgGetter::IsGroupSelection() const { return m_pManager ? m_pManager->GetMaskManager().IsGroupSelection() : 0; }
+
+void ArgGetter::GetPreviousSelection(std::vector<uint64_t>* list) const {
+  if (m_pManager)
+    m_pManager->GetMaskManager().GetPreviousSelection(list);
+  else
+    list->clear();
+}
+
+void ArgGetter::SetPreviousSelection(const std::vector<uint64_t>& list, int target) {
+  if (m_pManager) m_pManager->GetMaskManager().SetPreviousSelection(list, target);
+}
+
+int ArgGetter::IsTipOn() const { return m_pManager ? m_pManager->GetReformManager().IsTipOn() : 0; }
+int ArgGetter::IsFreeFirst() const { return m_pManager ? m_pManager->GetSearchManager().IsFreeFirst() : 0; }
+
+int ArgGetter::IsSearchBit(int bit) const {
+  if (!m_pManager) return 0;
+  const SearchManager& search = m_pManager->GetSearchManager();
+  return search.IsEnabled() && (GetSearchFlagWord() & bit) ? 1 : 0;
+}
+
+void ArgGetter::GetLastPoint(ArgUnitPnt* out) const {
+  if (m_pManager) m_pManager->GetSearchManager().GetLastPoint(out);
+}
+
+void ArgGetter::SetLastPoint(const ArgUnitPnt& point) {
+  if (m_pManager) m_pManager->GetSearchManager().SetLastPoint(point);
+}
+
+void ArgGetter::GetMoveValue(std::string* text) const {
+  if (m_pManager) m_pManager->GetSearchManager().GetMoveValue(text);
+}
+
+void ArgGetter::GetMoveAngle(std::string* text) const {
+  if (m_pManager) m_pManager->GetSearchManager().GetMoveAngle(text);
+}
+
+int ArgGetter::IsLengthPitchOn() const {
+  return m_active && m_pManager ? m_pManager->GetReformManager().IsLengthOn() : m_pitches.lengthOn;
+}
+int ArgGetter::IsAnglePitchOn() const {
+  return m_active && m_pManager ? m_pManager->GetReformManager().IsAnglePitchOn() : m_pitches.anglePitchOn;
+}
+int ArgGetter::IsAngleOffsetOn() const {
+  return m_active && m_pManager ? m_pManager->GetReformManager().IsAngleOffsetOn() : m_pitches.angleOffsetOn;
+}
+bool ArgGetter::IsAnglePitchXY() const {
+  return m_active && m_pManager ? m_pManager->GetReformManager().IsAnglePitchXY() : m_pitches.xy;
+}
+double ArgGetter::GetLengthPitch() const {
+  return m_active && m_pManager ? m_pManager->GetReformManager().GetLengthPitch() : m_pitches.length;
+}
+double ArgGetter::GetAnglePitch() const {
+  return m_active && m_pManager ? m_pManager->GetReformManager().GetAnglePitch() : m_pitches.anglePitch;
+}
+double ArgGetter::GetAngleOffset() const {
+  return m_active && m_pManager ? m_pManager->GetReformManager().GetAngleOffset() : m_pitches.angleOffset;
 }
 
 bool ArgGetter::SetCursor() {
@@ -155,6 +291,12 @@ bool ArgGetter::Leave() {
 
 bool ArgGetter::Stop() {
   m_active = 0;
+  if (m_pManager) {
+    m_deselect = m_pManager->GetMaskManager().IsDeselectMode();
+    const ReformManager& reform = m_pManager->GetReformManager();
+    m_pitches.angleOffsetOn = reform.IsAngleOffsetOn();
+    m_pitches.angleOffset = reform.GetAngleOffset();
+  }
   return true;
 }
 
@@ -184,6 +326,7 @@ bool ArgGetter::UpdateArg(int value) {
 bool ArgGetter::SetSameLayer(bool on) {
   Accept();
   m_referenceLayer = on ? GetReferenceLayer() : 0;
+  if (m_pManager) m_pManager->GetMaskManager().SetLayerRestriction(m_referenceLayer != 0);
   return true;
 }
 

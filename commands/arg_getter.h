@@ -8,8 +8,13 @@
 // GetPnts) fills those in. The getters of a command lie on its
 // GetArgStack; only the top one receives input.
 //
-// The toolbars of the search, reform and mask managers and the mode
-// drop-down are not built here: a getter's Begin keeps its own state only.
+// A getter's Begin and Restart switch the command manager's search, reform
+// and mask managers on and off by its option bits (0x100, 0x200, 0x400
+// reform; 0x1000 search; 0x2000 type mask, loaded from the kinds filter;
+// 0x4000 selection tool bar; 0x200000, 0x400000, 0x800000 colour,
+// line-pattern and pen-width masks) and refresh their tool bars; the
+// derived getters reach the managers through the forwards below.
+//
 // The cursor position becomes a cursor unit through ArgCursorSource, which
 // the 2D view installs (SetArgCursorSource); without one the client point
 // is taken as a drawing point in no window. Kind lists are the class
@@ -35,6 +40,12 @@ constexpr int kGetterQuietBackClear = 0x80;
 constexpr int kGetterSearchEnabled = 0x1000;
 constexpr int kGetterTypeMask = 0x2000;
 constexpr int kGetterSelectionBar = 0x4000;
+constexpr int kGetterReformLength = 0x100;
+constexpr int kGetterReformAnglePitch = 0x200;
+constexpr int kGetterReformAngleOffset = 0x400;
+constexpr int kGetterColorMask = 0x200000;
+constexpr int kGetterLinePatternMask = 0x400000;
+constexpr int kGetterPenWidthMask = 0x800000;
 
 // Target word bits: the allowed input targets, and the same-place rules of
 // the presses after the first.
@@ -96,6 +107,8 @@ class ArgGetter {
 
   // ---- The limits and the units.
   // Stores both; true when the count lies within them (maximum -1: none).
+  // While active the selection tool bar learns whether several may be
+  // picked.
   bool SetArgCount(int minimum, int maximum);
   int GetLeastCount() const { return m_minimum; }
   int GetGreatestCount() const { return m_maximum; }
@@ -158,9 +171,9 @@ class ArgGetter {
   virtual bool MoveByValue(int /*stepId*/) { return true; }
   // Whether the step 31150..31168 (MoveByValue) can move the search point.
   virtual bool CanTakeSearchPoint(int /*stepId*/) const { return false; }
-  // The mask toolbar changed: Accept (the mask manager's type mask is not
-  // built, so the kinds filter stays).
-  virtual bool OnMaskChange() { return Accept(); }
+  // The mask toolbar changed: Accept, then the mask manager's type mask
+  // becomes the kinds filter.
+  virtual bool OnMaskChange();
   // The command bar's second button (step 31134).
   virtual bool OnStep31134() { return true; }
   // The cursor shape for the position: 1 when IsAcceptable, else 5
@@ -183,7 +196,7 @@ class ArgGetter {
   // The argument text of the status bar; the base adds nothing.
   virtual void GetArgText(std::string* /*text*/) const {}
   // Accept, then restrict picks to the reference layer (when on) or lift
-  // the restriction.
+  // the restriction; the mask manager shows which.
   virtual bool SetSameLayer(bool on);
   // The mode changed: Clear; the input target becomes the lowest one the
   // target word allows (there is no mode drop-down to ask).
@@ -203,9 +216,45 @@ class ArgGetter {
 
   // The kinds filter (192 bytes, index = type index) or null.
   const uint8_t* GetKindsFilter() const { return m_kinds.get(); }
-  // Copies the filter out; without one a filter of every type available is
-  // made first.
+  // Copies the filter out; without one a fresh type mask is made first
+  // (MaskManager::ResetTypeMask).
   void CopyKindFilter(uint8_t out[kKindsFilterSize]);
+
+  // ---- Forwards to the managers (answers as with them off without a
+  // command manager).
+  int GetRectMode() const;
+  const char* GetRectModeText() const;
+  int NextRectMode();
+  int PrevRectMode();
+  int IsDeselectMode() const;
+  int IsGroupSelection() const;
+  void GetPreviousSelection(std::vector<uint64_t>* list) const;
+  void SetPreviousSelection(const std::vector<uint64_t>& list, int target);
+  int IsTipOn() const;
+  int IsFreeFirst() const;
+  // The search flag word's bit (0x02 .. 0x100) as the search manager
+  // answers it.
+  int IsSearchBit(int bit) const;
+  void GetLastPoint(ArgUnitPnt* out) const;
+  void SetLastPoint(const ArgUnitPnt& point);
+  void GetMoveValue(std::string* text) const;
+  void GetMoveAngle(std::string* text) const;
+  // The reform values: read from the reform manager while active, the
+  // values cached at the last read otherwise.
+  int IsLengthPitchOn() const;
+  int IsAnglePitchOn() const;
+  int IsAngleOffsetOn() const;
+  bool IsAnglePitchXY() const;
+  double GetLengthPitch() const;
+  double GetAnglePitch() const;
+  double GetAngleOffset() const;
+  // Picks remove entities from the selection (kept across Stop and
+  // Restart, forgotten at Begin).
+  int GetDeselectFlag() const { return m_deselect; }
+  // Begin shows the mask tool bar once when asked; whether it was hidden
+  // before.
+  void RequestMaskToolbar() { m_showMaskToolbar = 1; }
+  int WasMaskToolbarHidden() const { return m_maskToolbarWasHidden; }
   // With a reference layer in 1..1549: every byte 1, the layer's 0.
   void BuildLayerMask(uint8_t mask[1550]) const;
 
@@ -234,6 +283,11 @@ class ArgGetter {
  protected:
   // The cursor unit at a client point, converted for the model targets.
   void UpdateCursorUnit(int x, int y);
+  // Begin's and Restart's switching of the managers (steps 3 to 8);
+  // `begin` forgets the deselect flag.
+  void EnableManagers(bool forgetDeselect);
+  // Reads the reform values into the cache.
+  void CachePitches();
 
   std::vector<std::unique_ptr<ArgUnit>> m_units;
   int m_minimum = 0;
@@ -253,6 +307,18 @@ class ArgGetter {
   int m_refModeNumber = 0;
   int m_refWindow = 0;
   int m_id = 0;
+  int m_deselect = 0;
+  int m_showMaskToolbar = 0;
+  int m_maskToolbarWasHidden = 0;
+  struct PitchCache {
+    int lengthOn = 0;
+    int anglePitchOn = 0;
+    int angleOffsetOn = 0;
+    bool xy = false;
+    double length = 0;
+    double anglePitch = 0;
+    double angleOffset = 0;
+  } m_pitches;
 };
 
 // Entity input: accepted kinds as kind-list texts ("kan,bzi").

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "commands/context_menus.h"
+#include "commands/mask_manager.h"
 #include "commands/naro_cmd.h"
+#include "commands/reform_manager.h"
+#include "commands/search_manager.h"
 #include "document/database.h"
 #include "document/file_state.h"
 #include "platform/cmd_ctrl.h"
@@ -146,7 +149,15 @@ void ResetCommandTables() {
   g_rowFilters = RowFilters{};
 }
 
-FCmdManager::FCmdManager(Database& database) : m_database(database), m_selection(this) {}
+FCmdManager::FCmdManager(Database& database)
+    : m_database(database),
+      m_selection(this),
+      m_pMaskManager(std::make_unique<MaskManager>(*this)),
+      m_pColorMask(std::make_unique<ColorMaskManager>(*this)),
+      m_pLinepatternMask(std::make_unique<LinepatternMaskManager>(*this)),
+      m_pPenwidthMask(std::make_unique<PenwidthMaskManager>(*this)),
+      m_pSearchManager(std::make_unique<SearchManager>(*this)),
+      m_pReformManager(std::make_unique<ReformManager>(*this)) {}
 
 FCmdManager::~FCmdManager() {
   NaroCmd* sub = m_pSub;
@@ -156,6 +167,13 @@ FCmdManager::~FCmdManager() {
   delete sub;
   if (main != sub) delete main;
   if (fallback != sub && fallback != main) delete fallback;
+  // The managers go after the commands, in the order they were made.
+  m_pMaskManager.reset();
+  m_pColorMask.reset();
+  m_pLinepatternMask.reset();
+  m_pPenwidthMask.reset();
+  m_pSearchManager.reset();
+  m_pReformManager.reset();
 }
 
 bool FCmdManager::StartCommand(int id, int cancelled) {
@@ -658,24 +676,10 @@ bool FCmdManager::OnBarCommand(int id) {
   return true;
 }
 
-int FCmdManager::RouteCommand(int /*id*/) { return 1; }
-int FCmdManager::RouteToolbarCommand(int /*id*/, int /*x*/, int /*y*/) { return 1; }
-int FCmdManager::RouteFillList(int /*id*/, ToolbarCombo* /*combo*/) { return 1; }
-int FCmdManager::RouteEdit(int /*id*/, const std::string& /*text*/) { return 1; }
-int FCmdManager::RouteSelect(int /*id*/, int /*index*/) { return 1; }
-int FCmdManager::RouteUpdate(ToolbarItemUI& /*item*/) { return 1; }
 int FCmdManager::TriggerFillList(int /*id*/, ToolbarCombo* /*combo*/) { return 1; }
 int FCmdManager::TriggerEdit(int /*id*/, const std::string& /*text*/) { return 1; }
 int FCmdManager::TriggerSelect(int /*id*/, int /*index*/) { return 1; }
 int FCmdManager::TriggerUpdate(ToolbarItemUI& /*item*/) { return 1; }
-void LoadCommandManagerSettings() {}
-void SaveCommandManagerSettings() {}
-
-void FCmdManager::OnShowBar(bool show) {
-  // The search, mask and reform toolbars would refresh here when shown;
-  // they are not built.
-  if (m_pActive) m_pActive->Activate(show);
-}
 
 bool FCmdManager::ShowHelp() {
   // The help is the bar frame's; a command without one has none.
@@ -716,7 +720,9 @@ void FCmdManager::OnMouseMove(int flags, int x, int y) {
   if (!m_pActive) return;
   if (ArgGetter* getter = m_pActive->GetTopGetter()) {
     getter->OnMouseMove(flags, x, y);
-    Update(getter, 7);
+    // Refresh code 1: a plain move, after which a bar redraws only what
+    // follows the cursor (the interference check keeps its preview).
+    getter->DispatchUpdate(7, 1);
   }
 }
 

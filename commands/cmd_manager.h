@@ -12,18 +12,25 @@
 // started ("このコマンド(%d)は、現在使用できません。").
 //
 // The view hands its mouse and key input to the manager, which passes it to
-// the active command's top getter. The mask, search, reform and trigger
-// toolbars are not built: the manager keeps the drop-downs' values itself
-// (see FCmdManager) and the toolbar calls answer as without them.
+// the active command's top getter. The manager owns the mask, search and
+// reform managers of its drawing and routes the tool bar ids 31300..31399
+// to them (RouteCommand and its kin).
 //
 // UI thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "commands/selection_stats.h"
 
 class ArgGetter;
 class CmdCtrl;
+class ColorMaskManager;
+class LinepatternMaskManager;
+class MaskManager;
+class PenwidthMaskManager;
+class ReformManager;
+class SearchManager;
 class Database;
 class NaroCmd;
 class ToolbarCombo;
@@ -107,7 +114,8 @@ void ResetCommandTables();
 
 // The managers' values kept between runs (the search flag word, the
 // reform lists, the rectangle mode): read once at start-up after the
-// settings stores are loaded, written back once at exit (Smp2).
+// settings stores are loaded, written back once at exit (Smp2). The load
+// also reads the mask switches of the Ini store (mask_manager.h).
 void LoadCommandManagerSettings();
 void SaveCommandManagerSettings();
 
@@ -165,8 +173,20 @@ class FCmdManager : public SelectionDropDowns {
   int RouteEdit(int id, const std::string& text);
   int RouteSelect(int id, int index);
   int RouteUpdate(ToolbarItemUI& item);
-  // Shows or hides the active command's bar.
+  // Shows or hides the active command's bar; showing refreshes the
+  // managers' tool bars.
   void OnShowBar(bool show);
+  // The search, mask and reform tool bars hide where their manager is off
+  // and show where it is on (AutoHide of each, then AutoShow of each).
+  void RefreshToolbars();
+
+  // ---- The managers (owned, made with the manager).
+  MaskManager& GetMaskManager() const { return *m_pMaskManager; }
+  ColorMaskManager& GetColorMaskManager() const { return *m_pColorMask; }
+  LinepatternMaskManager& GetLinepatternMaskManager() const { return *m_pLinepatternMask; }
+  PenwidthMaskManager& GetPenwidthMaskManager() const { return *m_pPenwidthMask; }
+  SearchManager& GetSearchManager() const { return *m_pSearchManager; }
+  ReformManager& GetReformManager() const { return *m_pReformManager; }
   // The running command's bar help; false without a bar frame.
   bool ShowHelp();
 
@@ -317,6 +337,13 @@ class FCmdManager : public SelectionDropDowns {
   NaroCmd* m_pDefault = nullptr;
   NaroCmd* m_pActive = nullptr;
   FCmdList m_selection;
+  // The tool bar managers, made in this order by the constructor.
+  std::unique_ptr<MaskManager> m_pMaskManager;
+  std::unique_ptr<ColorMaskManager> m_pColorMask;
+  std::unique_ptr<LinepatternMaskManager> m_pLinepatternMask;
+  std::unique_ptr<PenwidthMaskManager> m_pPenwidthMask;
+  std::unique_ptr<SearchManager> m_pSearchManager;
+  std::unique_ptr<ReformManager> m_pReformManager;
 };
 
 // The default command (0x7fff): it runs whenever no other command runs and

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "commands/naro_cmd.h"
+#include "commands/reform_manager.h"
+#include "commands/search_manager.h"
 #include "document/command_history.h"
 #include "document/database.h"
 #include "document/shading.h"
@@ -140,9 +142,20 @@ void NaroCmd::Activate(bool show) {
 }
 
 void NaroCmd::Terminate() {
-  if (!m_pBarFrame) return;
-  m_pBarFrame->DestroyWindow();
-  m_pBarFrame.reset();
+  if (m_pBarFrame) {
+    m_pBarFrame->DestroyWindow();
+    m_pBarFrame.reset();
+  }
+  const int restore = m_nRestore;
+  if (restore & 0x2) ReformManager::SetLengthSwitch(restore & 0x1 ? 1 : 0);
+  if (restore & 0x20) ReformManager::SetAngleSwitch(restore & 0x10 ? 1 : 0);
+  if (restore & 0x2000) {
+    if (restore & 0x1000)
+      ReformManager::SetAnglePitchXY();
+    else
+      ReformManager::TakeAnglePitch(m_dRestoreAnglePitch);
+  }
+  if (restore & 0x200) SearchManager::SetFreeFirst(restore & 0x100 ? 1 : 0);
 }
 
 // ---- Render-window relays -----------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include "commands/cmd_manager.h"
 #include "commands/command_bar.h"
+#include "commands/mask_manager.h"
+#include "commands/reform_manager.h"
+#include "commands/search_manager.h"
 #include "commands/toolbar_dialogs.h"
 #include "commands/toolbar_ui.h"
 #include "document/layer_reset.h"
@@ -16,5 +19,9 @@ void ResetCommandsLayer() {
   SetTypeMaskMenu(nullptr);
   SetClassMaskDialog(nullptr);
   SetLayerSetupDialog(nullptr);
+  // The managers' process-wide settings and switches.
+  ResetSearchFlagWords();
+  ResetReformSettings();
+  ResetMaskManagerState();
   ResetDocumentLayer();
 }

@@ -62,7 +62,8 @@ class NaroCmd {
   virtual int NextArg(int /*repeat*/, int /*stackCount*/) { return 1; }
   virtual int Execute(int /*repeat*/) { return 1; }
   virtual int AfterExecute(int /*repeat*/) { return 1; }
-  // The last call before the command is deleted; the base closes its bar.
+  // The last call before the command is deleted; the base closes its bar,
+  // then applies the restore word (m_nRestore).
   virtual void Terminate();
   // The top input's life: begins, ends (complete), is cancelled, stops while
   // another command starts, restarts when that one ended.
@@ -188,11 +189,10 @@ class NaroCmd {
   // Bits of the drop-downs the user changed while a sub command ran over
   // this one; the input's restart reports them (OptionChanged).
   int m_nTriggerChange = 0;
-  // Settings of the reform and search toolbars to put back when the
-  // command ends (bit 0x2 length switch, 0x20 angle switch, 0x2000 angle
-  // pitch with m_dRestoreAnglePitch, 0x200 free point first). Those
-  // toolbars are not built, so the end of the command restores nothing
-  // yet; the word is kept for them.
+  // Settings of the reform and search toolbars that Terminate puts back:
+  // bit 0x2 the length switch to bit 0x1, 0x20 the angle switch to 0x10,
+  // 0x2000 the angle pitch (with 0x1000 "X,Y", else m_dRestoreAnglePitch),
+  // 0x200 the free-point-first bit to 0x100.
   int m_nRestore = 0;
   double m_dRestoreAnglePitch = 0;
   // Handed to the drawing's EndCommand after Execute (1: the dimension

@@ -25,8 +25,8 @@ class MaskItemsDialog {
 
 // The type mask button's popup menu: one submenu per entity group.
 struct TypeMaskMenuItem {
-  int type = 0;         // entity type index 1..191 (the item's id)
-  std::string caption;  // the type's caption
+  int type = 0;          // entity type index 1..191 (the item's id)
+  std::string caption;   // the type's caption
   bool checked = false;  // pickable
   bool greyed = false;   // not available to the running command
 };

@@ -804,7 +804,12 @@ class NotingPnts : public GetPnts {
     return answer;
   }
   bool HasTentative() const override { return answer; }
+  bool UpdateBar(int value) override {
+    barValues.push_back(value);
+    return true;
+  }
   bool answer = true;
+  std::vector<int> barValues;  // the refresh codes the bar was updated with
 };
 
 // What the next recorder does.
@@ -1037,9 +1042,14 @@ TEST_F(CommandStepsTest, ButtonsAndMovesReachTheTopGetter) {
   EXPECT_TRUE(manager_->OnButtonDown(0, 3, 4));
   EXPECT_TRUE(getter.IsPressPending());
   EXPECT_EQ(g_log, std::vector<std::string>{"Accept"});
+  getter.barValues.clear();
   manager_->OnMouseMove(0, 5, 6);
   EXPECT_EQ(getter.GetCursorUnit().m_pick.x, 5);
+  // A move tells the bar it was only a move (1): what follows the cursor
+  // alone is redrawn, not what the command built for its inputs.
+  EXPECT_EQ(getter.barValues, std::vector<int>{1});
   EXPECT_TRUE(manager_->OnButtonUp(0, 5, 6));
+  EXPECT_EQ(getter.barValues, (std::vector<int>{1, 2}));
   EXPECT_FALSE(getter.IsPressPending());
   EXPECT_TRUE(getter.HasReleaseUnit());
   // A second release has no press to end.
