@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -64,10 +65,24 @@ class SnapProbeCommand : public NaroCmd {
     m_point.m_nFlags |= kGetterSearchEnabled | kGetterReformLength | kGetterReformAnglePitch | kGetterReformAngleOffset;
   }
   static NaroCmd* Create() { return new SnapProbeCommand(); }
+  // What the manager asked of the probes (shown when one ends early).
+  static std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+  }
+  int Begin(bool) override {
+    Calls().push_back("begin");
+    return 1;
+  }
+  int End(bool cancelled) override {
+    Calls().push_back(cancelled ? "end cancelled" : "end");
+    return 1;
+  }
   int NextArg(int, int) override {
     // Bound once the command has its manager: the getter then switches
     // the managers when it begins.
     BindGetter(&m_point);
+    Calls().push_back("next " + std::to_string(GetStackCount()));
     if (GetStackCount() == 0) PushGetter(&m_point);
     return 1;
   }
@@ -80,7 +95,12 @@ class SnapProbeCommand : public NaroCmd {
 // view: the drawing window keeps its 2D face.
 class BarsTwoDFaceDelivery : public WindowMessageDelivery {
  public:
+  static std::vector<int>& Posted() {
+    static std::vector<int> posted;
+    return posted;
+  }
   void Post(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override {
+    if (message == kWmCommand) Posted().push_back(static_cast<int>(wParam & 0xFFFF));
     if (message == kWmCommand && (wParam & 0xFFFF) == kCmdToggleRenderWindow) return;
     QTimer::singleShot(0, [=] { DeliverWindowMessage(window, message, wParam, lParam); });
   }
@@ -101,6 +121,15 @@ bool RunBarsOnVirtualDisplay(const std::string& test, std::string* output) {
   *output = ReadWholeFile(log);
   std::filesystem::remove(log);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the probes were asked and what the message bar says.
+std::string Diagnosis(const RecordingMessages& messages) {
+  std::string text = ::testing::PrintToString(SnapProbeCommand::Calls()) + "\nposted";
+  for (int id : BarsTwoDFaceDelivery::Posted()) text += " " + std::to_string(id);
+  for (const std::string& line : messages.MessageBarUtf8()) text += "\n" + line;
+  for (const std::string& line : messages.FailTextsUtf8()) text += "\n" + line;
+  return text;
 }
 
 class ManagerToolBarsWindowTest : public ::testing::Test {
@@ -216,20 +245,28 @@ TEST_F(ManagerToolBarsWindowTest, TheBarsFollowTheRunningCommandAndKeepWhatTheUs
                    manager.GetDefaultCommand() != nullptr;
           },
           5000));
-      QTest::qWait(100);
+      // And the default command's last steps have come round: a step still
+      // on its way would reach the probe instead (a step goes to whichever
+      // command is active when it arrives).
+      for (size_t posted = SIZE_MAX, round = 0; posted != BarsTwoDFaceDelivery::Posted().size() && round < 25;
+           ++round) {
+        posted = BarsTwoDFaceDelivery::Posted().size();
+        QTest::qWait(200);
+      }
       frame->UpdateCommandStates();
       ASSERT_TRUE(frame->RunCommand(kBarsProbeId));
       ASSERT_TRUE(QTest::qWaitFor(
           [&] { return manager.GetMainCommand() != nullptr && manager.GetActiveCommand()->GetTopGetter() != nullptr; },
-          5000));
+          5000))
+          << Diagnosis(messages);
       Settle(frame);
       ASSERT_NE(manager.GetMainCommand(), nullptr)
           << ::testing::PrintToString(messages.MessageBarUtf8()) << ::testing::PrintToString(messages.FailTextsUtf8())
           << ::testing::PrintToString(messages.BoxTextsUtf8());
-      ASSERT_NE(manager.GetActiveCommand()->GetTopGetter(), nullptr) << "it waits for its point";
+      ASSERT_NE(manager.GetActiveCommand()->GetTopGetter(), nullptr) << "it waits for its point" << Diagnosis(messages);
       // The getter snaps and uses the pitches: its bars came by themselves.
       EXPECT_TRUE(Shown(frame, kSearchToolBar));
-      EXPECT_TRUE(Shown(frame, kReformToolBar));
+      EXPECT_TRUE(Shown(frame, kReformToolBar)) << Diagnosis(messages);
       EXPECT_TRUE(frame->ManagerBars().Combo(31400)->isEnabled());
 
       QToolButton* endPoints = Button(frame, 31301);
