@@ -2,6 +2,7 @@
 
 #include "commands/cmd_manager.h"
 #include "commands/command_bar.h"
+#include "commands/layer_trigger.h"
 #include "commands/toolbar_dialogs.h"
 #include "commands/toolbar_ui.h"
 #include "document/layer_reset.h"
@@ -16,5 +17,6 @@ void ResetCommandsLayer() {
   SetTypeMaskMenu(nullptr);
   SetClassMaskDialog(nullptr);
   SetLayerSetupDialog(nullptr);
+  SetLayerCursorSource(nullptr);
   ResetDocumentLayer();
 }

@@ -79,7 +79,12 @@ void Trgr_Mode::SetModes(int flags) {
   if (count < 2) {
     m_current = a;
   } else if (m_modelSide) {
-    m_current = both12 ? remembered : FirstOf(a, {4, 2, 1, 16, 8});
+    // The plain model mode first; of the two view modes the one the user
+    // chose last.
+    if (a & 4)
+      m_current = 4;
+    else
+      m_current = both12 ? remembered : FirstOf(a, {2, 1, 16, 8});
   } else {
     m_current = FirstOf(a, {8, 16, 4});
     if (m_current == 0) m_current = both12 ? remembered : ((a & 2) ? 2 : 1);

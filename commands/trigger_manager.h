@@ -93,8 +93,8 @@ class Trgr {
 class Trgr_Mode : public Trgr {
  public:
   // The modes offered (masked to 0x1F); the current mode is chosen among
-  // them (one mode: it; on the model side the remembered one of 1 and 2
-  // when both are offered, else the first of 4, 2, 1, 16, 8; on the
+  // them (one mode: it; on the model side 4, else the remembered one of 1
+  // and 2 when both are offered, else the first of 2, 1, 16, 8; on the
   // drawing side the first of 8, 16, 4, else the remembered one of 1 and
   // 2, else 2, else 1); enabled when any is offered.
   void SetModes(int flags);
