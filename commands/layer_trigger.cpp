@@ -574,7 +574,7 @@ void Trgr_Layer::UpdateGroup(ToolbarItemUI& item) {
   }
   const std::vector<int> layers = ListLayers(m_context, kind, value);
   const ViewRecord* view = CursorView();
-  combo->SetGroupCmbData(CommonState(layers, db->Store().LayerMaskTable), view ? CommonState(layers, view->layerMask) : -1,
-                         kind, text);
+  combo->SetGroupCmbData(CommonState(layers, db->Store().LayerMaskTable),
+                         view ? CommonState(layers, view->layerMask) : -1, kind, text);
   item.Enable(IsEnable() && m_groupsAllowed);
 }

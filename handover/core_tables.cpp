@@ -41,7 +41,7 @@ struct CoreTables {
   bool youtoTypeLoaded = false;
   TableRowCounts youtoTypeCounts;
   std::vector<std::pair<int, YoutoTypeRow>> youtoTypeRows;  // (family, row)
-  std::map<int, std::vector<double>> kanSizes;  // registered: table -> sizes
+  std::map<int, std::vector<double>> kanSizes;              // registered: table -> sizes
   bool kanSizeLoaded = false;
   TableRowCounts kanSizeCounts;
   std::map<int, std::vector<double>> kanSizeRows;

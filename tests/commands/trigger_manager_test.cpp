@@ -260,11 +260,11 @@ TEST_F(TriggerTest, PipeSizeTextsAndEnablingByKind) {
     bool enabled2;
   };
   const Case cases[] = {
-      {1, 25, 10, "25A", true, "", false},         {4, 25, 10, "25φ", true, "", false},
-      {5, 25, 10, "25φ", true, "", false},         {2, 20, 15, "20(ｶﾞｽ)", true, "15(液)", true},
-      {3, 300, 200, "300W", true, "200H", true},   {3, 300, -1, "300W", true, "", true},
-      {1, -1, 10, "", true, "", false},            {6, 12.5, 10, "12.5", true, "", false},
-      {-1, 25, 10, "25", false, "", false},        {0, 25, 10, "25", false, "", false},
+      {1, 25, 10, "25A", true, "", false},       {4, 25, 10, "25φ", true, "", false},
+      {5, 25, 10, "25φ", true, "", false},       {2, 20, 15, "20(ｶﾞｽ)", true, "15(液)", true},
+      {3, 300, 200, "300W", true, "200H", true}, {3, 300, -1, "300W", true, "", true},
+      {1, -1, 10, "", true, "", false},          {6, 12.5, 10, "12.5", true, "", false},
+      {-1, 25, 10, "25", false, "", false},      {0, 25, 10, "25", false, "", false},
   };
   manager_->EnableKanSizeTrigger(true);
   for (const Case& c : cases) {

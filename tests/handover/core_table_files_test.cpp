@@ -205,9 +205,9 @@ TEST_F(CoreTableFilesTest, ServiceTypesChooseTheServicesOfATable) {
         "1,Supply,1,SA,11\n"
         "4,Exhaust,1,EA,12\n"
         "11,Chilled,0,CS,1\n"
-        "21,Water,0,W\n"         // no type column
-        "22,Hot,0,HW,\n"         // an empty type
-        "23,Bad,0,B,x\n"         // a type that does not read
+        "21,Water,0,W\n"  // no type column
+        "22,Hot,0,HW,\n"  // an empty type
+        "23,Bad,0,B,x\n"  // a type that does not read
         "24,Negative,0,N,-3\n");
   struct Case {
     int selector;
@@ -301,7 +301,7 @@ TEST_F(CoreTableFilesTest, PipeSizesPerTableInFileOrder) {
   Write(kKanSizeTableFile,
         "' table,size\n"
         "1,25\n1,15\n2,9.52\n1,20\n"
-        "1,0\n"    // not a size
+        "1,0\n"  // not a size
         "1,-5\n"
         "x,10\n"
         "3\n");
