@@ -24,6 +24,7 @@
 #include "geometry/vector.h"
 
 struct LayerComboViewRow;
+struct ViewRecord;
 
 // Where the mouse cursor is over the drawing's active view, for the view
 // state the drop-downs show: true with its screen number and drawing
@@ -90,7 +91,7 @@ class Trgr_Layer : public Trgr {
   void UpdateLayer(ToolbarItemUI& item);
   void UpdateGroup(ToolbarItemUI& item);
   // The view record under the cursor, or null.
-  const struct ViewRecord* CursorView() const;
+  const ViewRecord* CursorView() const;
   int ServiceCode(int layer) const;
   // The service type of a layer's service in the table of a family; 0 none.
   int ServiceType(int layer, int family) const;

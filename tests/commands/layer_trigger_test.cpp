@@ -13,7 +13,10 @@
 #include "commands/toolbar_dialogs.h"
 #include "document/command_history.h"
 #include "document/database.h"
+#include "document/drawing_context.h"
 #include "document/drawing_tables.h"
+#include "document/screen_tables.h"
+#include "document/view_list.h"
 #include "document/view_registry.h"
 #include "handover/core_tables.h"
 #include "platform/recording_messages.h"
@@ -374,6 +377,90 @@ TEST_F(LayerTriggerTest, EditedWholeDrawingFlagsAreOneUndoStepOfThatDrawingOnly)
   combo.edited = {whole};
   manager_->TriggerSelect(kTriggerLayer, -2);
   EXPECT_EQ(db_.Store().LayerMaskTable[5], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A view record of the test's own (the drawing must not free it).
+struct OwnView {
+  ViewRecord record{};
+  std::string name;
+};
+
+class LayerViewListTest : public LayerTriggerTest {
+ protected:
+  void TearDown() override {
+    db_.Context().ViewListHead = nullptr;
+    SetLayerCursorSource(nullptr);
+    LayerTriggerTest::TearDown();
+  }
+  // Screen 3 with two views: a 1/50 plan and a 2:1 detail, the second
+  // occupying the drawing rectangle (100, 0)-(200, 100).
+  void MakeViews() {
+    db_.Context().ScreenNumber = 3;
+    db_.Tables().Screens().SetScreenName(3, "Sheet3");
+    plan_.name = Utf8ToEuc("平面");
+    detail_.name = "Detail";
+    OwnView* views[] = {&plan_, &detail_};
+    for (int i = 0; i < 2; ++i) {
+      ViewRecord& r = views[i]->record;
+      r.key = (uint64_t{3} << 56) | static_cast<uint64_t>(20 - i);  // descending keys
+      r.name = views[i]->name.data();
+      r.placement[0].frameMin = Point3d{100.0 * i, 0, 0};
+      r.placement[0].frameMax = Point3d{100.0 * i + 100, 100, 0};
+      r.placement[1].scale = i == 0 ? 1.0 / 50 : 2.0;
+    }
+    plan_.record.next = &detail_.record;
+    detail_.record.layerMask[5] = 1;
+    db_.Context().ViewListHead = &plan_.record;
+  }
+  OwnView plan_;
+  OwnView detail_;
+};
+
+class FixedCursor : public LayerCursorSource {
+ public:
+  bool CursorPoint(const Database&, int64_t* screen, Point3d* point) const override {
+    *screen = 3;
+    *point = Point3d{150, 50, 0};
+    return true;
+  }
+};
+
+TEST_F(LayerViewListTest, TheListsCarryTheScreensViewsAndTheViewUnderTheCursorShowsItsState) {
+  MakeViews();
+  db_.SetLayerName(5, "Five");
+  manager_->SetCurLayer(5);
+  RecordingCombo combo(ToolbarComboKind::kLayer);
+  manager_->TriggerFillList(kTriggerLayer, &combo);
+  ASSERT_EQ(combo.views.size(), 4u);
+  EXPECT_EQ(combo.views[1].id, -1);
+  EXPECT_EQ(combo.views[1].name, "Sheet3");
+  EXPECT_TRUE(combo.views[1].flags.empty());
+  EXPECT_EQ(combo.views[2].id, static_cast<int64_t>(plan_.record.key));
+  EXPECT_EQ(SjisToUtf8(combo.views[2].name), "平面(1/50.0)");
+  EXPECT_EQ(combo.views[3].name, "Detail(2.0/1)");
+  ASSERT_EQ(combo.views[3].flags.size(), 1550u);
+  EXPECT_EQ(combo.views[3].flags[5], 1);
+
+  RecordingItem item(kTriggerLayer, &combo);
+  FixedCursor cursor;
+  SetLayerCursorSource(&cursor);
+  manager_->SetDrawingModes(4, 0, 0);
+  manager_->TriggerUpdate(item);
+  EXPECT_EQ(combo.shownLayer.state, 0);
+  EXPECT_EQ(combo.shownLayer.viewState, 1) << "grey in the detail view";
+  manager_->SetDrawingModes(8, 0, 0);
+  manager_->TriggerUpdate(item);
+  EXPECT_EQ(combo.shownLayer.viewState, 255) << "the drawing mode shows no view state";
+
+  RecordingCombo groups(ToolbarComboKind::kLayerGroup);
+  RecordingItem groupItem(kTriggerLayerGroup, &groups);
+  manager_->TriggerUpdate(groupItem);
+  EXPECT_EQ(groups.shownGroup.text, "汎用");
+  EXPECT_EQ(groups.shownGroup.viewState, 4) << "layers 1 and 5 differ in the view";
 }
 
 }  // namespace
