@@ -20,10 +20,10 @@
 
 namespace {
 
-const LayerCursorSource* g_cursorSource = nullptr;
+const LayerCursorSource* g_layerCursorSource = nullptr;
 
 constexpr int kFirstLayer = 1;
-constexpr int kLastLayer = 1549;
+constexpr int kLastTableLayer = 1549;
 constexpr int kLastGeneral = 1024;
 constexpr int kFirstArchitecture = 1025;
 constexpr int kLastArchitecture = 1280;
@@ -60,7 +60,7 @@ std::vector<uint8_t> FlagsOf(const uint8_t* flags) { return std::vector<uint8_t>
 
 }  // namespace
 
-void SetLayerCursorSource(const LayerCursorSource* source) { g_cursorSource = source; }
+void SetLayerCursorSource(const LayerCursorSource* source) { g_layerCursorSource = source; }
 
 int Trgr_Layer::AreaOf(int layer) {
   if (layer >= kFirstArchitecture && layer <= kLastArchitecture) return 1;
@@ -235,7 +235,7 @@ void Trgr_Layer::SetContext(int context) {
 }
 
 void Trgr_Layer::SetCurrentLayer(int layer) {
-  if (layer < kFirstLayer || layer > kLastLayer) return;
+  if (layer < kFirstLayer || layer > kLastTableLayer) return;
   NormalizeKind();
   int& value = m_value[m_context];
   switch (GetKind()) {
@@ -280,10 +280,10 @@ std::string Trgr_Layer::LayerText(int layer) const {
 
 const ViewRecord* Trgr_Layer::CursorView() const {
   const Database* db = GetDatabase();
-  if (!db || !g_cursorSource) return nullptr;
+  if (!db || !g_layerCursorSource) return nullptr;
   int64_t screen = 0;
   Point3d point{};
-  if (!g_cursorSource->CursorPoint(*db, &screen, &point)) return nullptr;
+  if (!g_layerCursorSource->CursorPoint(*db, &screen, &point)) return nullptr;
   return db->Views().FindScreenAtPoint(screen, point);
 }
 
@@ -500,7 +500,7 @@ void Trgr_Layer::NewLayer() {
   LayerSetupResult result;
   if (!dialog || !dialog->Run(request, &result)) return;
   const int layer = result.layer;
-  if (layer < kFirstLayer || layer > kLastLayer) return;
+  if (layer < kFirstLayer || layer > kLastTableLayer) return;
   if (!db->BeginCommand(Jp("新規レイヤー作成"))) return;
   db->SetLayerName(layer, result.name.c_str());
   db->SetLayerColor(layer, result.color);
