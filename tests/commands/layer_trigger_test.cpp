@@ -23,6 +23,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "tests/commands/trigger_fixture.h"
+#include "tests/store/store_test_support.h"
 
 namespace {
 
@@ -284,6 +285,14 @@ TEST_F(LayerTriggerTest, ANewLayerComesFromTheDialogInOneUndoStep) {
   db_.Tables().SetCodeName(11, Jp("冷水往"));
   db_.SetLayerMaskBit1(1290, 0);
   db_.SetLayerMaskBit2(1290, 0);
+  // An unnamed layer that holds an entity is not free either.
+  Index* held = AllocEntity();
+  ASSERT_EQ(SetEntityMode(held, 1, 1), 0);
+  held->layer = 1282;
+  held->classNo = 10;
+  Loc loc{1, 0, 0};
+  ASSERT_EQ(AddSubrecords(held, kKindLoc, {&loc}), 0);
+  ASSERT_EQ(CommitEntity(held, kCommitAdd), 0);
   manager_->SetCurLayer(1300);
   ScriptedLayerDialog dialog;
   SetLayerSetupDialog(&dialog);
@@ -300,7 +309,7 @@ TEST_F(LayerTriggerTest, ANewLayerComesFromTheDialogInOneUndoStep) {
   EXPECT_FALSE(asked.allowGeneral);
   EXPECT_EQ(asked.firstArea, 2);
   ASSERT_FALSE(asked.freeServices.empty());
-  EXPECT_EQ(asked.freeServices.front(), 1282) << "named layers are not free";
+  EXPECT_EQ(asked.freeServices.front(), 1283) << "named layers and layers with entities are not free";
   EXPECT_TRUE(asked.freeGeneral.empty());
   EXPECT_EQ(asked.number, 1300);
   EXPECT_EQ(asked.color, 7);
