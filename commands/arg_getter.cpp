@@ -332,7 +332,9 @@ bool ArgGetter::SetSameLayer(bool on) {
 
 bool ArgGetter::OnModeChange() {
   Clear();
-  m_inputTarget = LowestAllowedTarget(m_nMode);
+  // The user chose a mode in the mode drop-down: the input takes it.
+  const int mode = m_pManager ? m_pManager->GetDrawingMode() : 0;
+  m_inputTarget = mode != 0 ? mode : LowestAllowedTarget(m_nMode);
   return true;
 }
 

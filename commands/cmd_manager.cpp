@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "commands/context_menus.h"
+#include "commands/layer_trigger.h"
 #include "commands/mask_manager.h"
 #include "commands/naro_cmd.h"
 #include "commands/reform_manager.h"
 #include "commands/search_manager.h"
+#include "commands/trigger_manager.h"
 #include "document/database.h"
 #include "document/file_state.h"
 #include "platform/cmd_ctrl.h"
@@ -36,6 +39,13 @@ CommandTableEntry g_commandTable[] = {
     {32400, nullptr, 0, 0, nullptr},
     {32402, nullptr, 0, 0, nullptr},
     {32403, nullptr, 0, 0, nullptr},
+    // The setting commands the drop-downs post while no command runs.
+    {kSetLayerCommand, nullptr, 0, -1, nullptr},
+    {kSetColorCommand, nullptr, 0, -1, nullptr},
+    {kSetLinePatternCommand, nullptr, 0, -1, nullptr},
+    {kSetPenWidthCommand, nullptr, 0, -1, nullptr},
+    {kSetKanSize1Command, nullptr, 0, -1, nullptr},
+    {kSetKanSize2Command, nullptr, 0, -1, nullptr},
     {0, nullptr, 0, 0, nullptr},
 };
 
@@ -91,6 +101,21 @@ bool BuildKindFilter(const char* kinds, KindFilter* filter) {
   for (int i = 0; i < kEntityTypeCount && values[i] != 0; ++i)
     if (values[i] >= 1 && values[i] <= kEntityTypeCount) filter->allowed[values[i]] = 1;
   return true;
+}
+
+// The setting commands the drop-downs post while no command runs.
+bool IsSettingCommand(int id) {
+  switch (id) {
+    case kSetLayerCommand:
+    case kSetColorCommand:
+    case kSetLinePatternCommand:
+    case kSetPenWidthCommand:
+    case kSetKanSize1Command:
+    case kSetKanSize2Command:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -151,13 +176,16 @@ void ResetCommandTables() {
 
 FCmdManager::FCmdManager(Database& database)
     : m_database(database),
+      m_triggers(std::make_unique<TriggerManager>()),
       m_selection(this),
       m_pMaskManager(std::make_unique<MaskManager>(*this)),
       m_pColorMask(std::make_unique<ColorMaskManager>(*this)),
       m_pLinepatternMask(std::make_unique<LinepatternMaskManager>(*this)),
       m_pPenwidthMask(std::make_unique<PenwidthMaskManager>(*this)),
       m_pSearchManager(std::make_unique<SearchManager>(*this)),
-      m_pReformManager(std::make_unique<ReformManager>(*this)) {}
+      m_pReformManager(std::make_unique<ReformManager>(*this)) {
+  m_triggers->Register(this);
+}
 
 FCmdManager::~FCmdManager() {
   NaroCmd* sub = m_pSub;
@@ -168,6 +196,7 @@ FCmdManager::~FCmdManager() {
   if (main != sub) delete main;
   if (fallback != sub && fallback != main) delete fallback;
   // The managers go after the commands, in the order they were made.
+  m_triggers.reset();
   m_pMaskManager.reset();
   m_pColorMask.reset();
   m_pLinepatternMask.reset();
@@ -212,6 +241,14 @@ bool FCmdManager::StartCommand(int id, int cancelled) {
     if (m_pMain) m_pMain->Activate(true);
     RunStep(kStepArgRestart);
     return true;
+  }
+
+  // A drop-down's setting command without a class: the drop-down has
+  // taken the value already, so there is nothing to start and nothing to
+  // tell the user.
+  if (IsSettingCommand(id)) {
+    const CommandTableEntry* row = FindCommandEntry(id);
+    if (row && !row->create) return true;
   }
 
   // Another command: the running input confirms what it holds and stops.
@@ -676,10 +713,10 @@ bool FCmdManager::OnBarCommand(int id) {
   return true;
 }
 
-int FCmdManager::TriggerFillList(int /*id*/, ToolbarCombo* /*combo*/) { return 1; }
-int FCmdManager::TriggerEdit(int /*id*/, const std::string& /*text*/) { return 1; }
-int FCmdManager::TriggerSelect(int /*id*/, int /*index*/) { return 1; }
-int FCmdManager::TriggerUpdate(ToolbarItemUI& /*item*/) { return 1; }
+int FCmdManager::TriggerFillList(int id, ToolbarCombo* combo) { return m_triggers->FillList(id, combo); }
+int FCmdManager::TriggerEdit(int id, const std::string& text) { return m_triggers->OnEdit(id, text); }
+int FCmdManager::TriggerSelect(int id, int index) { return m_triggers->OnSelect(id, index); }
+int FCmdManager::TriggerUpdate(ToolbarItemUI& item) { return m_triggers->OnUpdateCommand(item); }
 
 bool FCmdManager::ShowHelp() {
   // The help is the bar frame's; a command without one has none.
@@ -782,52 +819,55 @@ int FCmdManager::RelayPenWidthMask(uint8_t* items) {
   return getter && getter->MarkUsedPenWidths(items) ? 1 : 0;
 }
 
-void FCmdManager::SelectTrigger(int id) {
-  m_trigger.lastTrigger = id;
-  PostCmdID(kStepOptionChange);
-}
+void FCmdManager::SelectTrigger(int id) { m_triggers->OnTriggerChanged(id); }
 
-void FCmdManager::TriggerCommand(int /*id*/, int /*value*/) {}
+void FCmdManager::TriggerCommand(int id, int value) { m_triggers->TriggerCommand(id, value); }
+
+int FCmdManager::GetLastTrigger() const { return m_triggers->GetLastTrigger(); }
+
+void FCmdManager::EnableColorTrigger(bool enable) { m_triggers->Color().Enable(enable); }
+void FCmdManager::EnableLinePatternTrigger(bool enable) { m_triggers->LinePattern().Enable(enable); }
+void FCmdManager::EnablePenWidthTrigger(bool enable) { m_triggers->PenWidth().Enable(enable); }
+void FCmdManager::EnableKanSizeTrigger(bool enable) { m_triggers->KanSize().Enable(enable); }
 
 void FCmdManager::SetLayerTrigger(bool enable, bool allowGroups, int context) {
-  m_trigger.layer = enable;
-  m_trigger.layerGroups = allowGroups;
-  m_trigger.layerContext = context >= 0 && context <= 3 ? context : 0;
+  Trgr_Layer& layer = m_triggers->Layer();
+  layer.Enable(enable);
+  layer.AllowGroups(allowGroups);
+  layer.SetContext(context);
 }
 
-void FCmdManager::SetCurColor(int color) { m_trigger.curColor = color >= 1 && color <= 256 ? color : 0; }
+bool FCmdManager::IsColorTriggerEnabled() const { return m_triggers->Color().IsEnable(); }
+bool FCmdManager::IsLinePatternTriggerEnabled() const { return m_triggers->LinePattern().IsEnable(); }
+bool FCmdManager::IsPenWidthTriggerEnabled() const { return m_triggers->PenWidth().IsEnable(); }
+bool FCmdManager::IsKanSizeTriggerEnabled() const { return m_triggers->KanSize().IsEnable(); }
+bool FCmdManager::IsLayerTriggerEnabled() const { return m_triggers->Layer().IsEnable(); }
+bool FCmdManager::IsLayerGroupAllowed() const { return m_triggers->Layer().GroupsAllowed(); }
+int FCmdManager::GetLayerContext() const { return m_triggers->Layer().GetContext(); }
 
-void FCmdManager::SetCurLinePattern(int pattern) {
-  m_trigger.curLinePattern = pattern >= 1 && pattern <= 32 ? pattern : 0;
-}
-
-void FCmdManager::SetCurPenWidth(int width) { m_trigger.curPenWidth = width >= 1 && width <= 16 ? width : 0; }
+int FCmdManager::GetCurColor() const { return m_triggers->Color().GetColor(); }
+void FCmdManager::SetCurColor(int color) { m_triggers->Color().SetColor(color); }
+int FCmdManager::GetCurLayer() const { return m_triggers->Layer().GetCurrentLayer(); }
+void FCmdManager::SetCurLayer(int layer) { m_triggers->Layer().SetCurrentLayer(layer); }
+int FCmdManager::GetCurLinePattern() const { return m_triggers->LinePattern().GetPattern(); }
+void FCmdManager::SetCurLinePattern(int pattern) { m_triggers->LinePattern().SetPattern(pattern); }
+int FCmdManager::GetCurPenWidth() const { return m_triggers->PenWidth().GetWidth(); }
+void FCmdManager::SetCurPenWidth(int width) { m_triggers->PenWidth().SetWidth(width); }
 
 void FCmdManager::SetKanSizeValue(double size1, double size2, int pipeClass) {
-  m_trigger.kanSize1 = size1;
-  m_trigger.kanSize2 = size2;
-  m_trigger.kanClass = pipeClass;
+  m_triggers->KanSize().SetValues(size1, size2, pipeClass);
 }
 
 void FCmdManager::GetKanSizeValue(double* size1, double* size2, int* pipeClass) const {
-  if (size1) *size1 = m_trigger.kanSize1;
-  if (size2) *size2 = m_trigger.kanSize2;
-  if (pipeClass) *pipeClass = m_trigger.kanClass;
+  const Trgr_KanSize& sizes = m_triggers->KanSize();
+  if (size1) *size1 = sizes.GetSize1();
+  if (size2) *size2 = sizes.GetSize2();
+  if (pipeClass) *pipeClass = sizes.GetKind();
 }
 
-void FCmdManager::SetDrawingModes(int allowed, int /*pass1*/, int /*pass2*/) {
-  m_trigger.allowedModes = allowed & kTargetsMask;
-  if (m_trigger.allowedModes == 0 || (m_trigger.allowedModes & m_trigger.mode)) return;
-  for (int mode = 1; mode <= 16; mode <<= 1) {
-    if (m_trigger.allowedModes & mode) {
-      m_trigger.mode = mode;
-      return;
-    }
-  }
-}
-
-int FCmdManager::ChooseMode(int mode) {
-  const bool single = mode == 1 || mode == 2 || mode == 4 || mode == 8 || mode == 16;
-  if (single && (m_trigger.allowedModes & mode)) m_trigger.mode = mode;
-  return m_trigger.mode;
-}
+int FCmdManager::GetDrawingMode() const { return m_triggers->Mode().GetMode(); }
+bool FCmdManager::IsDrawMode() const { return m_triggers->Mode().IsDrawMode(); }
+bool FCmdManager::IsModelMode() const { return m_triggers->Mode().IsModelMode(); }
+void FCmdManager::SetDrawingModes(int allowed, int /*pass1*/, int /*pass2*/) { m_triggers->Mode().SetModes(allowed); }
+int FCmdManager::ChooseMode(int mode) { return m_triggers->Mode().ChooseMode(mode); }
+int FCmdManager::GetAllowedModes() const { return m_triggers->Mode().GetAvailable(); }

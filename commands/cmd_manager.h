@@ -12,9 +12,10 @@
 // started ("このコマンド(%d)は、現在使用できません。").
 //
 // The view hands its mouse and key input to the manager, which passes it to
-// the active command's top getter. The manager owns the mask, search and
-// reform managers of its drawing and routes the tool bar ids 31300..31399
-// to them (RouteCommand and its kin).
+// the active command's top getter. The manager owns the trigger manager
+// (the setting drop-downs, ids 31400..31407) and the mask, search and
+// reform managers of its drawing, and routes the tool bar ids to them
+// (RouteCommand and its kin, Trigger*).
 //
 // UI thread only.
 #include <cstdint>
@@ -35,6 +36,7 @@ class Database;
 class NaroCmd;
 class ToolbarCombo;
 class ToolbarItemUI;
+class TriggerManager;
 
 // Command ids of the table and the steps.
 constexpr int kCmdIdDefault = 0x7fff;
@@ -120,11 +122,6 @@ void LoadCommandManagerSettings();
 void SaveCommandManagerSettings();
 
 // Steps, enabling and view input of a drawing's commands.
-//
-// The drop-downs of the trigger toolbar (colour, layer, line pattern, pen
-// width, pipe size, drawing mode) are not built yet: the manager keeps
-// their values and enabled states itself, with the value rules of the
-// drop-downs, behind the names the real ones will answer to.
 class FCmdManager : public SelectionDropDowns {
  public:
   explicit FCmdManager(Database& database);
@@ -241,10 +238,11 @@ class FCmdManager : public SelectionDropDowns {
   int RelayLinePatternMask(uint8_t* items);
   int RelayPenWidthMask(uint8_t* items);
 
-  // ---- The trigger toolbar.
-  // A drop-down (31400..31408) changed: it is the last trigger and step
-  // 31137 is posted. TriggerCommand is a drop-down's own command (nothing
-  // without the drop-downs).
+  // ---- The trigger toolbar (commands/trigger_manager.h).
+  TriggerManager& GetTriggerManager() { return *m_triggers; }
+  const TriggerManager& GetTriggerManager() const { return *m_triggers; }
+  // A drop-down (31400..31408) changed (TriggerManager::OnTriggerChanged).
+  // TriggerCommand is a drop-down arrow's command.
   void SelectTrigger(int id);
   void TriggerCommand(int id, int value);
   // The drop-downs' fill, typed text, chosen row and update (31400..31499;
@@ -253,7 +251,7 @@ class FCmdManager : public SelectionDropDowns {
   int TriggerEdit(int id, const std::string& text);
   int TriggerSelect(int id, int index);
   int TriggerUpdate(ToolbarItemUI& item);
-  int GetLastTrigger() const { return m_trigger.lastTrigger; }
+  int GetLastTrigger() const;
   // With a main command: the drop-down's bit in its trigger-change word
   // (31400 0x1, 31401 0x100, 31402 0x200, 31403 0x400, 31405 0x10, 31406
   // 0x2000, 31407 0x4000, 31408 0x10000).
@@ -261,66 +259,48 @@ class FCmdManager : public SelectionDropDowns {
   // The change bits of a drop-down id, 0 for others.
   static int TriggerChangeBits(int id);
 
-  void EnableColorTrigger(bool enable) override { m_trigger.color = enable; }
-  void EnableLinePatternTrigger(bool enable) override { m_trigger.linePattern = enable; }
-  void EnablePenWidthTrigger(bool enable) override { m_trigger.penWidth = enable; }
-  void EnableKanSizeTrigger(bool enable) override { m_trigger.kanSize = enable; }
-  // The layer drop-down, its group drop-down and its context 0..3.
+  void EnableColorTrigger(bool enable) override;
+  void EnableLinePatternTrigger(bool enable) override;
+  void EnablePenWidthTrigger(bool enable) override;
+  void EnableKanSizeTrigger(bool enable) override;
+  // The layer drop-down, its group drop-down and its layer context 0..3
+  // (Trgr_Layer::SetContext).
   void SetLayerTrigger(bool enable, bool allowGroups, int context);
-  bool IsColorTriggerEnabled() const { return m_trigger.color; }
-  bool IsLinePatternTriggerEnabled() const { return m_trigger.linePattern; }
-  bool IsPenWidthTriggerEnabled() const { return m_trigger.penWidth; }
-  bool IsKanSizeTriggerEnabled() const { return m_trigger.kanSize; }
-  bool IsLayerTriggerEnabled() const { return m_trigger.layer; }
-  bool IsLayerGroupAllowed() const { return m_trigger.layerGroups; }
-  int GetLayerContext() const { return m_trigger.layerContext; }
+  bool IsColorTriggerEnabled() const;
+  bool IsLinePatternTriggerEnabled() const;
+  bool IsPenWidthTriggerEnabled() const;
+  bool IsKanSizeTriggerEnabled() const;
+  bool IsLayerTriggerEnabled() const;
+  bool IsLayerGroupAllowed() const;
+  int GetLayerContext() const;
 
   // Values outside 1..256 (colour), 1..32 (line pattern), 1..16 (pen
-  // width) store 0.
-  int GetCurColor() const { return m_trigger.curColor; }
+  // width) store 0. The layer is the layer drop-down's current one (0 when
+  // its group has none).
+  int GetCurColor() const;
   void SetCurColor(int color) override;
-  int GetCurLayer() const { return m_trigger.curLayer; }
-  void SetCurLayer(int layer) override { m_trigger.curLayer = layer; }
-  int GetCurLinePattern() const { return m_trigger.curLinePattern; }
+  int GetCurLayer() const;
+  void SetCurLayer(int layer) override;
+  int GetCurLinePattern() const;
   void SetCurLinePattern(int pattern) override;
-  int GetCurPenWidth() const { return m_trigger.curPenWidth; }
+  int GetCurPenWidth() const;
   void SetCurPenWidth(int width) override;
+  // The pipe-size drop-downs' two sizes and their size kind.
   void SetKanSizeValue(double size1, double size2, int pipeClass) override;
   void GetKanSizeValue(double* size1, double* size2, int* pipeClass) const;
 
   // The mode drop-down: its current drawing mode (1, 2, 4 model, 8
-  // drawing, 16 both), the modes a getter allows (the current one moves to
-  // the lowest allowed when it is not among them), and ChooseMode, which
-  // makes an allowed mode current and answers the current one.
-  int GetDrawingMode() const { return m_trigger.mode; }
-  bool IsDrawMode() const { return m_trigger.mode == 8; }
-  bool IsModelMode() const { return m_trigger.mode == 1 || m_trigger.mode == 2 || m_trigger.mode == 4; }
+  // drawing, 16 both; 0 before any mode was offered), the modes a getter
+  // offers (Trgr_Mode::SetModes picks the current one), and ChooseMode,
+  // which makes an offered mode current and answers the current one.
+  int GetDrawingMode() const;
+  bool IsDrawMode() const;
+  bool IsModelMode() const;
   void SetDrawingModes(int allowed, int pass1, int pass2);
   int ChooseMode(int mode);
-  int GetAllowedModes() const { return m_trigger.allowedModes; }
+  int GetAllowedModes() const;
 
  private:
-  // The drop-downs' state until the trigger toolbar exists.
-  struct TriggerState {
-    bool color = false;
-    bool linePattern = false;
-    bool penWidth = false;
-    bool kanSize = false;
-    bool layer = false;
-    bool layerGroups = false;
-    int layerContext = 0;
-    int curColor = 0;
-    int curLayer = 1;
-    int curLinePattern = 0;
-    int curPenWidth = 0;
-    double kanSize1 = -1;
-    double kanSize2 = -1;
-    int kanClass = 0;
-    int mode = 8;
-    int allowedModes = 0x1f;
-    int lastTrigger = 0;
-  };
-
   void RunStep(int stepId);
   void DoExecute(NaroCmd* command);
   // The option-change handling of 31137 and 31111, and the result-code
@@ -331,7 +311,8 @@ class FCmdManager : public SelectionDropDowns {
   void Enter(NaroCmd* command, ArgGetter* getter);
 
   Database& m_database;
-  TriggerState m_trigger;
+  // First: the drop-downs exist before anything that asks them.
+  std::unique_ptr<TriggerManager> m_triggers;
   NaroCmd* m_pMain = nullptr;
   NaroCmd* m_pSub = nullptr;
   NaroCmd* m_pDefault = nullptr;

@@ -2,6 +2,7 @@
 
 #include "commands/cmd_manager.h"
 #include "commands/command_bar.h"
+#include "commands/layer_trigger.h"
 #include "commands/mask_manager.h"
 #include "commands/reform_manager.h"
 #include "commands/search_manager.h"
@@ -19,6 +20,7 @@ void ResetCommandsLayer() {
   SetTypeMaskMenu(nullptr);
   SetClassMaskDialog(nullptr);
   SetLayerSetupDialog(nullptr);
+  SetLayerCursorSource(nullptr);
   // The managers' process-wide settings and switches.
   ResetSearchFlagWords();
   ResetReformSettings();

@@ -68,7 +68,7 @@ struct LayerSetupRequest {
   std::vector<int> freeServices;        // free layer numbers 1281..1536
   std::vector<std::string> groupNames;  // the drawing's group names 1, 2, ..., then 0
   int number = 1;                       // first values
-  int group = 0;
+  int group = 0;                        // 1-based place in groupNames
   int color = 1;
   int linePattern = 1;
   int penWidth = 1;
@@ -80,7 +80,7 @@ struct LayerSetupResult {
   int color = 1;
   int linePattern = 1;
   int penWidth = 1;
-  int group = 0;
+  int group = 0;            // the layer's group number
   bool hasService = false;  // a service row was chosen (services layers)
   int serviceCode = 0;
   std::string serviceName;  // may be empty

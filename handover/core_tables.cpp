@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "handover/material_classes.h"
 #include "platform/paths.h"
@@ -16,6 +18,7 @@ struct YoutoRow {
   std::string name;
   std::string shortName;  // optional fourth column; empty: none
   bool duct = false;
+  int type = 0;  // optional fifth column; 0: none
 };
 
 struct CoreTables {
@@ -31,6 +34,17 @@ struct CoreTables {
   bool youtoLoaded = false;
   TableRowCounts youtoCounts;
   std::map<int, YoutoRow> youtoRows;
+  std::map<int, int> serviceTypes;  // registered: service number -> service type (0 none)
+  // Service types: registered and read, by (family, type); the file's in
+  // file order.
+  std::map<std::pair<int, int>, std::string> typeNames;
+  bool youtoTypeLoaded = false;
+  TableRowCounts youtoTypeCounts;
+  std::vector<std::pair<int, YoutoTypeRow>> youtoTypeRows;  // (family, row)
+  std::map<int, std::vector<double>> kanSizes;              // registered: table -> sizes
+  bool kanSizeLoaded = false;
+  TableRowCounts kanSizeCounts;
+  std::map<int, std::vector<double>> kanSizeRows;
   std::map<int32_t, std::string> typeChanges;  // registered: part number -> entry text
   bool typeChangeLoaded = false;
   TableRowCounts typeChangeCounts;
@@ -116,8 +130,37 @@ TableRowResult AddYoutoRow(void* /*context*/, const std::vector<std::string>& f)
   YoutoRow row;
   row.name = CutTableText(f[1]);
   if (f.size() > 3) row.shortName = CutTableText(f[3]);
+  if (f.size() > 4 && !f[4].empty()) {
+    int32_t type = 0;
+    if (!ReadTableInt(f[4], &type) || type < 0) return TableRowResult::Bad;
+    row.type = type;
+  }
   row.duct = duct == 1;
   return Tables().youtoRows.emplace(service, row).second ? TableRowResult::Added : TableRowResult::Repeated;
+}
+
+TableRowResult AddYoutoTypeRow(void* /*context*/, const std::vector<std::string>& f) {
+  int32_t family = 0;
+  int32_t type = 0;
+  if (f.size() < 3 || !ReadTableInt(f[0], &family) || (family != -1 && family != -2) || !ReadTableInt(f[1], &type) ||
+      type <= 0 || f[2].empty()) {
+    return TableRowResult::Bad;
+  }
+  auto& rows = Tables().youtoTypeRows;
+  for (const auto& [rowFamily, row] : rows)
+    if (rowFamily == family && row.type == type) return TableRowResult::Repeated;
+  rows.push_back({family, YoutoTypeRow{type, CutTableText(f[2])}});
+  return TableRowResult::Added;
+}
+
+TableRowResult AddKanSizeRow(void* /*context*/, const std::vector<std::string>& f) {
+  int32_t table = 0;
+  double size = 0.0;
+  if (f.size() < 2 || !ReadTableInt(f[0], &table) || !ReadTableNumber(f[1], &size) || size <= 0.0) {
+    return TableRowResult::Bad;
+  }
+  Tables().kanSizeRows[table].push_back(size);
+  return TableRowResult::Added;
 }
 
 const KanzaiTableRow* FindKanzaiRow(int material) {
@@ -217,13 +260,121 @@ void SetDuctTypeKind(int ductType, int kind) {
   }
 }
 
-int YoutoTable::Initialize(int /*selector*/) {
-  LoadYoutoTable();
-  for (const auto& [service, name] : Tables().services) {
-    if (!name.empty()) return 1;
-  }
-  return Tables().youtoRows.empty() ? 0 : 1;
+namespace {
+
+// The service type of a service: registered, else the file's; 0 none.
+int ServiceType(int service) {
+  const auto& table = Tables().serviceTypes;
+  const auto it = table.find(service);
+  if (it != table.end()) return it->second;
+  const YoutoRow* row = FindYoutoRow(service);
+  return row != nullptr ? row->type : 0;
 }
+
+// Whether a table of the selector holds a service.
+bool SelectorHolds(int selector, int service) {
+  if (selector == 0) return true;
+  if (selector == -1) return !IsDuctYoutoNumber(service);
+  if (selector == -2) return IsDuctYoutoNumber(service);
+  return ServiceType(service) == selector;
+}
+
+// Whether a service is known: a registered name or a file row.
+bool ServiceKnown(int service) {
+  const auto& names = Tables().services;
+  const auto it = names.find(service);
+  if (it != names.end()) return !it->second.empty();
+  return FindYoutoRow(service) != nullptr;
+}
+
+}  // namespace
+
+int YoutoTable::Initialize(int selector) {
+  m_selector = selector;
+  LoadYoutoTable();
+  std::set<int> services;
+  for (const auto& [service, name] : Tables().services) services.insert(service);
+  for (const auto& [service, row] : Tables().youtoRows) services.insert(service);
+  for (int service : services)
+    if (ServiceKnown(service) && SelectorHolds(selector, service)) return 1;
+  return 0;
+}
+
+bool YoutoTable::GetType(int service, int* type) const {
+  if (type == nullptr || !ServiceKnown(service) || !SelectorHolds(m_selector, service)) return false;
+  const int found = ServiceType(service);
+  if (found <= 0) return false;
+  *type = found;
+  return true;
+}
+
+void SetYoutoType(int service, int type) { Tables().serviceTypes[service] = type; }
+
+const TableRowCounts& LoadYoutoTypeTable() {
+  CoreTables& tables = Tables();
+  if (!tables.youtoTypeLoaded) {
+    tables.youtoTypeLoaded = true;
+    tables.youtoTypeCounts = ReadTableRows(kFolderSystemTables, kYoutoTypeTableFile, AddYoutoTypeRow, nullptr);
+  }
+  return tables.youtoTypeCounts;
+}
+
+int YoutoTypeTable::Initialize(int family) {
+  m_rows.clear();
+  LoadYoutoTypeTable();
+  const CoreTables& tables = Tables();
+  for (int f : {-1, -2}) {
+    if (family != 0 && family != f) continue;
+    std::set<int> taken;
+    for (const auto& [key, name] : tables.typeNames) {
+      if (key.first != f) continue;
+      taken.insert(key.second);
+      if (!name.empty()) m_rows.push_back(YoutoTypeRow{key.second, name});
+    }
+    for (const auto& [rowFamily, row] : tables.youtoTypeRows)
+      if (rowFamily == f && taken.count(row.type) == 0) m_rows.push_back(row);
+  }
+  return m_rows.empty() ? 0 : 1;
+}
+
+bool YoutoTypeTable::GetName(int type, std::string* name) const {
+  if (name == nullptr) return false;
+  for (const YoutoTypeRow& row : m_rows) {
+    if (row.type == type) {
+      *name = row.name;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SetYoutoTypeName(int family, int type, const char* name) {
+  Tables().typeNames[{family, type}] = name != nullptr ? name : "";
+}
+
+const TableRowCounts& LoadKanSizeTable() {
+  CoreTables& tables = Tables();
+  if (!tables.kanSizeLoaded) {
+    tables.kanSizeLoaded = true;
+    tables.kanSizeCounts = ReadTableRows(kFolderSystemTables, kKanSizeTableFile, AddKanSizeRow, nullptr);
+  }
+  return tables.kanSizeCounts;
+}
+
+int KanSizeTable::Initialize(int table) {
+  LoadKanSizeTable();
+  const CoreTables& tables = Tables();
+  const auto registered = tables.kanSizes.find(table);
+  if (registered != tables.kanSizes.end()) {
+    m_sizes = registered->second;
+  } else {
+    const auto read = tables.kanSizeRows.find(table);
+    m_sizes = read != tables.kanSizeRows.end() ? read->second : std::vector<double>{};
+  }
+  return m_sizes.empty() ? 0 : 1;
+}
+
+void SetKanSizeRows(int table, const std::vector<double>& sizes) { Tables().kanSizes[table] = sizes; }
 
 bool YoutoTable::GetName(int service, std::string* name) const {
   if (name == nullptr) return false;

@@ -28,20 +28,33 @@
 // mode 3, handover/material_classes.h, hex "0x0F00" or decimal). A row
 // with fewer fields, a number that does not read or an unknown flag name
 // is bad and skipped.
-// "Youto.tb" (folder 6), the services: service,name,duct (the name
-// non-empty, duct 0 or 1).
+// "Youto.tb" (folder 6), the services: service,name,duct[,abbreviation
+// [,type]] (the name non-empty, duct 0 or 1; the abbreviation what route
+// labels show; type the service type of "YoutoType.tb", 0 or missing:
+// none).
+// "YoutoType.tb" (folder 6), the service types that group the services in
+// the layer-group drop-down: family,type,name (family -1 pipe services, -2
+// duct services; type a number above 0; the name non-empty); the rows of
+// a family in file order, the first row of a (family, type) counting.
+// "KanSize.tb" (folder 6), the sizes the pipe-size drop-down offers:
+// table,size (table 1 nominal pipe sizes "A", 2 copper and refrigerant
+// outside diameters, 3 rectangular duct sides, 4 round duct diameters;
+// size a number above 0, mm); the sizes of a table in file order.
 // The rules common to these files are those of platform/table_report.h.
 // "utypchg.tb" (folder 6), the type-change list, is not a comma file: see
 // FindTypeChangeEntry below.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TableRowCounts;
 
 inline constexpr char kKanzaiTableFile[] = "Kanzai.tb";
 inline constexpr char kYoutoTableFile[] = "Youto.tb";
 inline constexpr char kTypeChangeTableFile[] = "utypchg.tb";
+inline constexpr char kYoutoTypeTableFile[] = "YoutoType.tb";
+inline constexpr char kKanSizeTableFile[] = "KanSize.tb";
 
 // ---- Material predicates. The optional second argument (the family's
 // usage argument, callers pass 0) does not change the answer.
@@ -84,10 +97,16 @@ void SetDuctTypeKind(int ductType, int kind);
 // names by service number. Names are Shift-JIS (CP932) texts.
 class YoutoTable {
  public:
-  // Loads the table of the given selector (callers pass 0: there is one
-  // table, "Youto.tb"); 1 when it holds any service, else 0. The look-ups
-  // below load it too, whether or not it was called.
+  // Loads "Youto.tb" and chooses the services the table holds: selector 0
+  // all of them, -1 the pipe services, -2 the duct services (by
+  // IsDuctYoutoNumber), a number above 0 the services of that service
+  // type. 1 when it holds any service, else 0. The look-ups below load the
+  // file too, whether or not it was called (then with all services).
   int Initialize(int selector);
+  // True with the service type (above 0) of a service the table holds;
+  // false (type untouched) for a service it does not hold, one without a
+  // type, or a null output.
+  bool GetType(int service, int* type) const;
   // True with the service's name; false (name untouched) for an unknown
   // number or a null output.
   bool GetName(int service, std::string* name) const;
@@ -95,7 +114,54 @@ class YoutoTable {
   // false (name untouched) when it has none, for an unknown number or a
   // null output.
   bool GetShortName(int service, std::string* name) const;
+
+ private:
+  int m_selector = 0;
 };
+// Registers the service type of a service number (0: none; replaces what
+// the file says).
+void SetYoutoType(int service, int type);
+
+// The service types of a family, as the layer-group drop-down lists them.
+struct YoutoTypeRow {
+  int type = 0;
+  std::string name;  // CP932
+};
+class YoutoTypeTable {
+ public:
+  // Loads "YoutoType.tb" and takes the rows of the family: -1 the pipe
+  // service types, -2 the duct ones, 0 both (pipe ones first);
+  // registrations first, then the file's rows. 1 when it holds any row.
+  int Initialize(int family);
+  const std::vector<YoutoTypeRow>& Rows() const { return m_rows; }
+  // True with the name of a type the table holds; false (name untouched)
+  // otherwise or for a null output.
+  bool GetName(int type, std::string* name) const;
+
+ private:
+  std::vector<YoutoTypeRow> m_rows;
+};
+// Registers a service type of a family (-1 or -2; CP932 name; replaces a
+// file row of the same family and type).
+void SetYoutoTypeName(int family, int type, const char* name);
+// Reads "YoutoType.tb" unless it was read since start or the last reset.
+const TableRowCounts& LoadYoutoTypeTable();
+
+// The sizes of a pipe-size table, as the pipe-size drop-down offers them.
+class KanSizeTable {
+ public:
+  // Loads "KanSize.tb" and takes the sizes of the table (1..4; registered
+  // sizes replace the file's for their table). 1 when it holds any size.
+  int Initialize(int table);
+  const std::vector<double>& Sizes() const { return m_sizes; }
+
+ private:
+  std::vector<double> m_sizes;
+};
+// Registers the sizes of a table (replaces the file's for that table).
+void SetKanSizeRows(int table, const std::vector<double>& sizes);
+// Reads "KanSize.tb" unless it was read since start or the last reset.
+const TableRowCounts& LoadKanSizeTable();
 // Registers the name of a service number (CP932; replaces what the file
 // says; an empty name: the service has none).
 void SetYoutoName(int service, const char* name);

@@ -897,7 +897,7 @@ TEST_F(CommandStepsTest, TheDefaultCommandSelectsWithTheLayerDropDownOnly) {
   EXPECT_EQ(selection.m_nFlags, 0x1 | 0x2 | 0x4);
   EXPECT_TRUE(selection.m_strPrompt.empty());
   EXPECT_TRUE(selection.IsActive());
-  EXPECT_EQ(selection.GetInputTarget(), 8);  // the mode drop-down's drawing mode
+  EXPECT_EQ(selection.GetInputTarget(), 4);  // the mode drop-down starts on the model side
   EXPECT_TRUE(manager_->IsLayerTriggerEnabled());
   EXPECT_TRUE(manager_->IsLayerGroupAllowed());
   EXPECT_EQ(manager_->GetLayerContext(), 0);
@@ -1209,14 +1209,16 @@ TEST_F(CommandStepsTest, DropDownValuesAndTheModeWord) {
     EXPECT_EQ(manager_->IsPenWidthTriggerEnabled(), m.width);
     EXPECT_EQ(manager_->IsKanSizeTriggerEnabled(), m.kanSize);
   }
-  // The mode drop-down keeps an allowed mode and moves off a forbidden one.
+  // The mode drop-down picks among the offered modes (the model side at
+  // first), takes an offered one and keeps its mode against another.
   manager_->SetDrawingModes(12, 0, 0);
-  EXPECT_EQ(manager_->GetDrawingMode(), 8);
-  EXPECT_EQ(manager_->ChooseMode(4), 4);
+  EXPECT_EQ(manager_->GetDrawingMode(), 4);
   EXPECT_TRUE(manager_->IsModelMode());
-  EXPECT_EQ(manager_->ChooseMode(1), 4);  // not allowed: stays
-  manager_->SetDrawingModes(8, 0, 0);
+  EXPECT_EQ(manager_->ChooseMode(8), 8);
   EXPECT_TRUE(manager_->IsDrawMode());
+  EXPECT_EQ(manager_->ChooseMode(1), 8);  // not offered: stays
+  manager_->SetDrawingModes(0, 0, 0);
+  EXPECT_EQ(manager_->GetDrawingMode(), 0);
 }
 
 TEST_F(CommandStepsTest, TheSelectionStatisticsSwitchTheManagersDropDowns) {

@@ -50,8 +50,10 @@ class ReformManagerTest : public ManagerFixture {
 };
 
 TEST_F(ReformManagerTest, TypedLengthPitchesTakeEntryZeroOrMoveThePosition) {
+  // A getter that takes drawing points only puts the drawing in the draw
+  // mode; the drawing list serves it.
+  manager_->SetDrawingModes(8, 0, 0);
   ASSERT_EQ(manager_->GetDrawingMode(), 8);
-  // The drawing list serves the drawing mode.
   EXPECT_EQ(Reform().GetLengthPitch(), 10);
   manager_->RouteEdit(31321, "25");
   EXPECT_EQ(Lengths(GetReformSettings().drawLengths), (std::vector<double>{25, 1, 5, 10, 50, 100}));

@@ -123,7 +123,8 @@ TEST_F(SearchManagerTest, TheLastPointButtonPostsTheTakeStepAndNeedsAPointOfTheS
   EXPECT_EQ(Posts(), std::vector<int>{kStepTakeSearchPoint});
   EXPECT_EQ(GetSearchFlagWord(), 319);
 
-  // The drawing mode at start is the drawing space (8).
+  // In the draw mode (8) only a drawing point can be taken again.
+  manager_->SetDrawingModes(8, 0, 0);
   ASSERT_EQ(manager_->GetDrawingMode(), 8);
   const struct {
     int enabled;

@@ -200,6 +200,138 @@ TEST_F(CoreTableFilesTest, ServiceAbbreviationIsAnOptionalFourthColumn) {
   EXPECT_FALSE(table.GetShortName(1, &name));
 }
 
+TEST_F(CoreTableFilesTest, ServiceTypesChooseTheServicesOfATable) {
+  Write(kYoutoTableFile,
+        "1,Supply,1,SA,11\n"
+        "4,Exhaust,1,EA,12\n"
+        "11,Chilled,0,CS,1\n"
+        "21,Water,0,W\n"  // no type column
+        "22,Hot,0,HW,\n"  // an empty type
+        "23,Bad,0,B,x\n"  // a type that does not read
+        "24,Negative,0,N,-3\n");
+  struct Case {
+    int selector;
+    std::vector<int> holds;  // services with a type the table answers
+    std::vector<int> without;
+  };
+  const Case cases[] = {
+      {0, {1, 4, 11}, {21, 22, 23, 24, 99}},
+      {-1, {11}, {1, 4, 21}},
+      {-2, {1, 4}, {11}},
+      {12, {4}, {1, 11}},
+      {5, {}, {1, 4, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    YoutoTable table;
+    EXPECT_EQ(table.Initialize(c.selector), c.selector == 5 ? 0 : 1);
+    for (int service : c.holds) {
+      int type = 0;
+      EXPECT_TRUE(table.GetType(service, &type)) << service;
+      EXPECT_GT(type, 0);
+    }
+    int type = -7;
+    for (int service : c.without) EXPECT_FALSE(table.GetType(service, &type)) << service;
+    EXPECT_EQ(type, -7);
+  }
+  EXPECT_EQ(LoadYoutoTable().bad, 2u);
+  int type = 0;
+  YoutoTable all;
+  ASSERT_TRUE(all.GetType(11, &type));
+  EXPECT_EQ(type, 1);
+  // A registered type counts for its service whatever the file says.
+  SetYoutoType(11, 12);
+  SetYoutoType(1, 0);
+  YoutoTable twelve;
+  twelve.Initialize(12);
+  EXPECT_TRUE(twelve.GetType(11, &type));
+  EXPECT_EQ(type, 12);
+  EXPECT_FALSE(all.GetType(1, &type));
+}
+
+TEST_F(CoreTableFilesTest, ServiceTypeRowsOfAFamily) {
+  Write(kYoutoTypeTableFile,
+        "' family,type,name\n"
+        "-1,1," +
+            std::string(Jp("空調配管")) +
+            "\n"
+            "-2,11,Air\n"
+            "-1,2,Water\n"
+            "-1,1,Later\n"  // the first row of a family and type counts
+            "-2,1,Duct one\n"
+            "0,3,NoFamily\n"
+            "-1,0,NoType\n"
+            "-1,4,\n"
+            "-1,x,Bad\n");
+  const TableRowCounts& counts = LoadYoutoTypeTable();
+  EXPECT_EQ(counts.added, 4u);
+  EXPECT_EQ(counts.bad, 4u);
+  auto types = [](const YoutoTypeTable& table) {
+    std::vector<int> out;
+    for (const YoutoTypeRow& row : table.Rows()) out.push_back(row.type);
+    return out;
+  };
+  YoutoTypeTable pipes;
+  EXPECT_EQ(pipes.Initialize(-1), 1);
+  EXPECT_EQ(types(pipes), (std::vector<int>{1, 2}));
+  std::string name;
+  ASSERT_TRUE(pipes.GetName(1, &name));
+  EXPECT_EQ(SjisToUtf8(name), "空調配管");
+  name = "kept";
+  EXPECT_FALSE(pipes.GetName(11, &name));
+  EXPECT_EQ(name, "kept");
+  YoutoTypeTable ducts;
+  ducts.Initialize(-2);
+  EXPECT_EQ(types(ducts), (std::vector<int>{11, 1}));
+  YoutoTypeTable both;
+  both.Initialize(0);
+  EXPECT_EQ(types(both), (std::vector<int>{1, 2, 11, 1}));
+
+  // A registration replaces the file's row; an empty name removes it.
+  SetYoutoTypeName(-1, 2, "Drinking");
+  SetYoutoTypeName(-2, 11, "");
+  pipes.Initialize(-1);
+  ASSERT_TRUE(pipes.GetName(2, &name));
+  EXPECT_EQ(name, "Drinking");
+  ducts.Initialize(-2);
+  EXPECT_EQ(types(ducts), (std::vector<int>{1}));
+}
+
+TEST_F(CoreTableFilesTest, PipeSizesPerTableInFileOrder) {
+  Write(kKanSizeTableFile,
+        "' table,size\n"
+        "1,25\n1,15\n2,9.52\n1,20\n"
+        "1,0\n"  // not a size
+        "1,-5\n"
+        "x,10\n"
+        "3\n");
+  KanSizeTable table;
+  EXPECT_EQ(table.Initialize(1), 1);
+  EXPECT_EQ(table.Sizes(), (std::vector<double>{25, 15, 20}));
+  EXPECT_EQ(LoadKanSizeTable().bad, 4u);
+  EXPECT_EQ(table.Initialize(2), 1);
+  EXPECT_EQ(table.Sizes(), std::vector<double>{9.52});
+  EXPECT_EQ(table.Initialize(4), 0);
+  EXPECT_TRUE(table.Sizes().empty());
+  SetKanSizeRows(1, {100});
+  table.Initialize(1);
+  EXPECT_EQ(table.Sizes(), std::vector<double>{100});
+}
+
+TEST_F(CoreTableFilesTest, MissingTypeAndSizeFilesReadAsEmpty) {
+  YoutoTypeTable types;
+  EXPECT_EQ(types.Initialize(0), 0);
+  EXPECT_TRUE(types.Rows().empty());
+  KanSizeTable sizes;
+  EXPECT_EQ(sizes.Initialize(1), 0);
+  EXPECT_TRUE(sizes.Sizes().empty());
+  EXPECT_FALSE(LoadKanSizeTable().opened);
+  // Registrations still answer.
+  SetYoutoTypeName(-1, 3, "Drain");
+  EXPECT_EQ(types.Initialize(-1), 1);
+  EXPECT_EQ(types.Rows().size(), 1u);
+}
+
 // ---- "BuzaiClass.tb" -----------------------------------------------------------------------------
 
 TEST_F(CoreTableFilesTest, PartClassRowsAndBadRows) {

@@ -403,3 +403,27 @@ TEST_F(ShippedTablesTest, SpecTextsAndParametricParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShippedTablesTest, ServiceTypesAndPipeSizesOfTheDropDowns) {
+  // Every shipped service has a type its family's type table names.
+  for (int service : {1, 4, 11, 21, 31, 41, 51, 61, 65, 106}) {
+    SCOPED_TRACE(service);
+    YoutoTable services;
+    services.Initialize(0);
+    int type = 0;
+    ASSERT_TRUE(services.GetType(service, &type));
+    YoutoTypeTable types;
+    types.Initialize(IsDuctYoutoNumber(service) ? -2 : -1);
+    std::string name;
+    EXPECT_TRUE(types.GetName(type, &name));
+  }
+  KanSizeTable sizes;
+  ASSERT_EQ(sizes.Initialize(1), 1);
+  EXPECT_EQ(sizes.Sizes().front(), 15);
+  EXPECT_EQ(sizes.Sizes().back(), 300);
+  for (int table : {2, 3, 4}) EXPECT_EQ(sizes.Initialize(table), 1) << table;
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 # Generates the conversion tables of the shipped table set (data/base/table/): the materials (Kanzai.tb),
-# part classes (Buzai.tb), services (Youto.tb, VamoYouto.tb, VamoKanYoutoKigou.tb, ujk01.tb), joints (Tugite.tb),
+# part classes (Buzai.tb), services (Youto.tb, YoutoType.tb, VamoYouto.tb, VamoKanYoutoKigou.tb, ujk01.tb), pipe sizes (KanSize.tb), joints (Tugite.tb),
 # part heads (Ubzihed.tb), conveyance parts (VamoHansouBuzai.tb), the class bits of part numbers
 # (BuzaiClass.tb) and the equipment mappings (KiroBuzaiMapping*.tb, ConvKiroCategory*.tb).
 # The generated files are committed; run this with python3 after a change here, then part_tables.py, which
@@ -92,12 +92,41 @@ services = [
     (41, "冷媒", "R", 0), (51, "スプリンクラー", "SP", 0), (61, "ガス", "G", 0),
 ]
 extra_services = [(65, "その他配管", "", 0), (106, "その他ダクト", "", 1)]
+# service types (YoutoType.tb): family -1 pipe services, -2 duct services; type -> name
+service_types = [
+    (-1, 1, "空調配管"), (-1, 2, "給水"), (-1, 3, "排水・通気"), (-1, 4, "冷媒"), (-1, 5, "消火"),
+    (-1, 6, "ガス"), (-1, 7, "その他配管"),
+    (-2, 11, "空調ダクト"), (-2, 12, "換気ダクト"), (-2, 13, "その他ダクト"),
+]
+type_of = {1: 11, 2: 11, 3: 12, 4: 12, 11: 1, 12: 1, 13: 1, 14: 1, 21: 2, 31: 3, 32: 3, 33: 3,
+           41: 4, 51: 5, 61: 6, 65: 7, 106: 13}
 lines = ["' Youto.tb: the services of pipes and ducts.",
-         "' service,name,duct,abbreviation   (duct 1: an air service carried by ducts, 0: carried by pipes;",
-         "' the abbreviation is what route labels show, none when empty)"]
+         "' service,name,duct,abbreviation,type   (duct 1: an air service carried by ducts, 0: carried by pipes;",
+         "' the abbreviation is what route labels show, none when empty; type the service type of YoutoType.tb)"]
 for s in services + extra_services:
-    lines.append("%d,%s,%d,%s" % (s[0], s[1], s[3], s[2]))
+    lines.append("%d,%s,%d,%s,%d" % (s[0], s[1], s[3], s[2], type_of[s[0]]))
 write("Youto.tb", lines)
+
+lines = ["' YoutoType.tb: the service types that group the services in the layer-group drop-down.",
+         "' family,type,name   (family -1 the pipe services, -2 the duct services)"]
+for family, t, name in service_types:
+    lines.append("%d,%d,%s" % (family, t, name))
+write("YoutoType.tb", lines)
+
+# KanSize.tb: the sizes the pipe-size drop-down offers, per size table
+kan_sizes = {
+    1: [15, 20, 25, 32, 40, 50, 65, 80, 100, 125, 150, 200, 250, 300],            # nominal pipe sizes (A)
+    2: [6.35, 9.52, 12.7, 15.88, 19.05, 22.22, 25.4, 28.58, 31.75, 34.92, 38.1, 41.28],  # copper / refrigerant OD
+    3: [100, 150, 200, 250, 300, 350, 400, 450, 500, 600, 700, 800, 900, 1000, 1200, 1500],  # rectangular duct sides
+    4: [100, 125, 150, 175, 200, 225, 250, 300, 350, 400, 450, 500, 550, 600],    # round duct diameters
+}
+lines = ["' KanSize.tb: the sizes of the pipe-size drop-down.",
+         "' table,size   (table 1 nominal pipe sizes A, 2 copper and refrigerant outside diameters,",
+         "' 3 rectangular duct sides, 4 round duct diameters; sizes in mm, in the order offered)"]
+for table in sorted(kan_sizes):
+    for size in kan_sizes[table]:
+        lines.append("%d,%g" % (table, size))
+write("KanSize.tb", lines)
 
 # VamoYouto.tb duct,selector,code,service: the spec entry's number of a figure -> service combination.
 lines = ["' VamoYouto.tb: the service of a conveyance figure from the number of its spec entry.",
