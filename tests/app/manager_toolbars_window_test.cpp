@@ -14,11 +14,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +74,8 @@ class SnapProbeCommand : public NaroCmd {
   }
   int Begin(bool) override {
     Calls().push_back("begin");
+    // The layer and colour drop-downs serve the command.
+    SetModes(0x101);
     return 1;
   }
   int End(bool cancelled) override {
@@ -304,6 +308,37 @@ TEST_F(ManagerToolBarsWindowTest, TheBarsFollowTheRunningCommandAndKeepWhatTheUs
         EXPECT_EQ(pitch->itemText(0), QString("25mm"));
         EXPECT_EQ(pitch->currentIndex(), 0);
         pitch->hidePopup();
+
+        // The colour drop-down serves the command: colour 3 is chosen
+        // from its list.
+        QtToolbarCombo* color = frame->ManagerBars().Combo(31401);
+        ASSERT_TRUE(color->isEnabled());
+        color->showPopup();
+        ASSERT_TRUE(color->IsListOpen());
+        ASSERT_GT(color->count(), 3);
+        EXPECT_EQ(color->itemText(0), QString("レイヤー色"));
+        const QModelIndex third = color->view()->model()->index(3, 0);
+        color->view()->scrollTo(third);
+        QTest::mouseClick(color->view()->viewport(), Qt::LeftButton, {}, color->view()->visualRect(third).center());
+        Settle(frame);
+        EXPECT_FALSE(color->IsListOpen());
+        EXPECT_EQ(manager.GetCurColor(), 3);
+        EXPECT_TRUE(color->currentText().startsWith("3 ")) << color->currentText().toStdString();
+        EXPECT_EQ(manager.GetLastTrigger(), 31401);
+        // The layer drop-down lists the drawing's layers, a row for a new
+        // one and the whole drawing among the views.
+        QtToolbarCombo* layer = frame->ManagerBars().Combo(31400);
+        ASSERT_TRUE(layer->isEnabled());
+        layer->showPopup();
+        ASSERT_TRUE(layer->IsListOpen());
+        EXPECT_GE(layer->LayerList()->count(), 1);
+        EXPECT_EQ(layer->LayerList()->item(layer->LayerList()->count() - 1)->text(), QString("新規レイヤー..."));
+        ASSERT_GE(layer->ViewList()->topLevelItemCount(), 1);
+        EXPECT_EQ(layer->ViewList()->topLevelItem(0)->text(0), QString("全体"));
+        layer->hidePopup();
+        Settle(frame);
+        EXPECT_FALSE(layer->IsListOpen());
+        ASSERT_NE(manager.GetMainCommand(), nullptr) << "nothing chosen ends nothing";
       } else {
         // The word and the pitch of the first run.
         EXPECT_FALSE(endPoints->isChecked());
