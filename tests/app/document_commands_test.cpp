@@ -24,6 +24,7 @@
 #include "app/update_index_dialog.h"
 #include "commands/cmd_manager.h"
 #include "commands/naro_cmd.h"
+#include "commands/toolbar_ui.h"
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
 #include "document/database.h"
@@ -564,6 +565,79 @@ TEST_F(DocumentCommandsTest, ThePartLibraryRebuildRunsFromTheMenuOfADrawing) {
   EXPECT_EQ(RecordedUpdateIndex().calls, 1);
   EXPECT_TRUE(Manager().IsIdle());
   EXPECT_TRUE(messages_.FailTextsUtf8().empty()) << ::testing::PrintToString(messages_.FailTextsUtf8());
+}
+
+// A plain drop-down as the managers fill and update it.
+class ListedCombo : public ToolbarCombo {
+ public:
+  void ResetContent() override { rows.clear(); }
+  void AddString(const std::string& text) override { rows.push_back(SjisToUtf8(text)); }
+  void SetCurSel(int index) override { selected = index; }
+  std::vector<std::string> rows;
+  int selected = -2;
+};
+
+// One item being updated: what the managers said of it.
+class NotedItem : public ToolbarItemUI {
+ public:
+  NotedItem(int id, ToolbarCombo* combo) : id_(id), combo_(combo) {}
+  int Id() const override { return id_; }
+  void Enable(bool on) override { enabled = on; }
+  void SetCheck(bool on) override { checked = on; }
+  void SetText(const std::string& value) override { text = SjisToUtf8(value); }
+  ToolbarCombo* Combo() override { return combo_; }
+  bool enabled = true;
+  bool checked = false;
+  std::string text;
+
+ private:
+  int id_;
+  ToolbarCombo* combo_;
+};
+
+TEST_F(DocumentCommandsTest, TheToolBarsEventsAndUpdatesReachTheManagersThroughTheView) {
+  OpenDrawing();
+  pump_.Pump();
+  ASSERT_TRUE(Manager().IsIdle());
+  const auto send = [&](ToolbarEvent event, uint32_t id, int64_t data) {
+    EXPECT_TRUE(view_->OnToolbarEvent(event, id, data)) << id;
+    pump_.Pump();
+  };
+  const auto update = [&](uint32_t id, ToolbarCombo* combo) {
+    NotedItem item(static_cast<int>(id), combo);
+    EXPECT_TRUE(view_->OnUpdateToolbarItem(item)) << id;
+    return item;
+  };
+
+  // The reform bar's length pitch: its list, a typed pitch and its text.
+  ListedCombo lengths;
+  send(ToolbarEvent::kFillCombo, 31321, reinterpret_cast<intptr_t>(static_cast<ToolbarCombo*>(&lengths)));
+  ASSERT_EQ(lengths.rows.size(), 6u);
+  for (const std::string& row : lengths.rows) EXPECT_EQ(row.substr(row.size() - 2), "mm") << row;
+  const std::string typed = "37";
+  send(ToolbarEvent::kComboEdit, 31321, reinterpret_cast<intptr_t>(&typed));
+  EXPECT_EQ(update(31321, &lengths).text, "37mm");
+
+  // The setting bar's line pattern: its list, a row chosen and its text.
+  ListedCombo patterns;
+  send(ToolbarEvent::kFillCombo, 31402, reinterpret_cast<intptr_t>(static_cast<ToolbarCombo*>(&patterns)));
+  ASSERT_EQ(patterns.rows.size(), 33u);
+  EXPECT_EQ(patterns.rows[0], "0: レイヤーラインパターン");
+  send(ToolbarEvent::kComboSelect, 31402, 2);
+  EXPECT_EQ(Manager().GetCurLinePattern(), 2);
+  EXPECT_EQ(update(31402, &patterns).text.substr(0, 3), "2: ");
+
+  // A search button without a running getter: disabled, not checked, as
+  // the frame's update pass sees it.
+  CommandState state;
+  state.enabled = true;
+  ASSERT_TRUE(view_->OnUpdateCommand(31301, state));
+  EXPECT_FALSE(state.enabled);
+  EXPECT_FALSE(state.checked);
+  // Ids outside the managers' ranges are not the drop-downs' update.
+  NotedItem other(31500, nullptr);
+  EXPECT_FALSE(view_->OnUpdateToolbarItem(other));
+  EXPECT_FALSE(Manager().GetDatabase().IsCurrentOrStacked());
 }
 
 }  // namespace
