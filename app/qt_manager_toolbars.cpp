@@ -86,7 +86,10 @@ QtToolbarCombo::QtToolbarCombo(uint32_t id, ToolbarComboKind kind, bool editable
   });
 }
 
-QtToolbarCombo::~QtToolbarCombo() = default;
+QtToolbarCombo::~QtToolbarCombo() {
+  // The list goes with the box: its closing reports nothing then.
+  if (m_popup) m_popup->removeEventFilter(this);
+}
 
 void QtToolbarCombo::EnsurePopup() {
   if (m_popup) return;
