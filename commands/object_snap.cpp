@@ -357,9 +357,12 @@ DbStatus SnapCenterPoint(Index* entity, int n, const Point3d& pick, Point3d* out
       *out = ObjectSnapMid(c[0], c[2]);
       return 0;
     }
-    case kKindSpolyline:
-      *out = TransformedPoint(ObjectSnapHalfLength(*static_cast<const SPolyline*>(in.data)), m);
+    case kKindSpolyline: {
+      const auto& poly = *static_cast<const SPolyline*>(in.data);
+      if (poly.cnt < 1 || !poly.p) return kStSnapCentreNoFigure;
+      *out = TransformedPoint(ObjectSnapHalfLength(poly), m);
       return 0;
+    }
     case kKindPellipse:
       *out = ObjectSnapMap(static_cast<const PEllipse*>(in.data)->o, m);
       return 0;
@@ -439,9 +442,12 @@ DbStatus SnapMidPoint(Index* entity, int n, const Point3d& pick, Point3d* out) {
       }
       break;
     }
-    case kKindSpolyline:
-      choice.Offer(TransformedPoint(ObjectSnapHalfLength(*static_cast<const SPolyline*>(in.data)), m));
+    case kKindSpolyline: {
+      const auto& poly = *static_cast<const SPolyline*>(in.data);
+      if (poly.cnt < 1 || !poly.p) return kStSnapMiddleNoFigure;
+      choice.Offer(TransformedPoint(ObjectSnapHalfLength(poly), m));
       break;
+    }
     case kKindPellipse: {
       const auto& el = *static_cast<const PEllipse*>(in.data);
       const ObjectSnapFrame f = ObjectSnapFrameOf(el.x, el.y);

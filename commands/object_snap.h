@@ -45,11 +45,14 @@ constexpr DbStatus kStSnapMiddleTextFrame = MakeDbStatus(4807, 1);  // 0xd480710
 constexpr DbStatus kStSnapEndEllipticArc = MakeDbStatus(4128, 1);  // 0xd4128100
 // Its mid-angle point: the result is then (pick x, pick y, 0).
 constexpr DbStatus kStSnapMiddleEllipticArc = MakeDbStatus(4828, 1);  // 0xd4828100
-// A polyline without a vertex (end point) or without a segment (nearest
-// point), and a degenerate circle, arc or ellipse (radius of 0.001 or less,
-// pick on the centre of a flat circle, no tessellation): no point.
+// A polyline without a vertex (end, centre and midpoint) or without a
+// segment (nearest point), and a degenerate circle, arc or ellipse for the
+// nearest point (radius of 0.001 or less, pick on the centre of a flat
+// circle, no tessellation): no point.
 constexpr DbStatus kStSnapNearestNoFigure = MakeDbStatus(1221, 2);  // 0xd1221200
 constexpr DbStatus kStSnapEndNoFigure = MakeDbStatus(1222, 2);      // 0xd1222200
+constexpr DbStatus kStSnapCentreNoFigure = MakeDbStatus(1223, 2);   // 0xd1223200
+constexpr DbStatus kStSnapMiddleNoFigure = MakeDbStatus(4802, 2);   // 0xd4802200
 
 DbStatus SnapNearestPoint(Index* entity, int n, const Point3d& pick, const Point3d& reference, Point3d* out);
 DbStatus SnapEndPoint(Index* entity, int n, const Point3d& pick, Point3d* out);

@@ -14,7 +14,7 @@
 
 #include "geometry/tessellate.h"
 
-namespace {
+namespace curve_solvers_test {
 
 constexpr double kPi = 3.141592654;
 constexpr double kTwoPi = 6.283185308;
@@ -586,4 +586,4 @@ TEST_F(CurveSolversTest, LiftPointOntoLine) {
   }
 }
 
-}  // namespace
+}  // namespace curve_solvers_test
