@@ -18,7 +18,7 @@ using namespace pointops;
 
 namespace {
 
-constexpr double kTol = kLengthTolerance;
+constexpr double kCurveSolversTol = kLengthTolerance;
 // The parameter angle of one chord of the solvers: 8 degrees with the
 // kernel's pi.
 constexpr double kSolverChordAngle = 0.13962634017777778;
@@ -32,26 +32,29 @@ double CurveSolversPlanLength(const Point3d& a, const Point3d& b) { return std::
 
 // A true circle parallel to the plan once mapped.
 bool CurveSolversExact(const Point3d& u, const Point3d& v, double a, double b) {
-  return std::fabs(u.z) <= kTol && std::fabs(v.z) <= kTol && std::fabs(a - b) <= kTol;
+  return std::fabs(u.z) <= kCurveSolversTol && std::fabs(v.z) <= kCurveSolversTol &&
+         std::fabs(a - b) <= kCurveSolversTol;
 }
 
 // The angles of an exact-way curve as seen in plan: a mirrored frame turns
 // the range round, then the plan direction of u' turns it.
 void CurveSolversPlanAngles(const Point3d& u, const Point3d& v, double* s, double* e) {
-  if (std::fabs(u.x - v.y) > kTol || std::fabs(u.y + v.x) > kTol) {
+  if (std::fabs(u.x - v.y) > kCurveSolversTol || std::fabs(u.y + v.x) > kCurveSolversTol) {
     const double s0 = *s, e0 = *e;
     *s = NormalizeAngleRad(-e0);
     *e = NormalizeAngleRad(-s0);
   }
   const double theta = PointAngle2D(u, Point3d{0, 0, 0});
-  if (std::fabs(theta) > kTol) {
+  if (std::fabs(theta) > kCurveSolversTol) {
     *s = NormalizeAngleRad(theta + *s);
     *e = NormalizeAngleRad(theta + *e);
   }
 }
 
 // The end angle of a range that is empty or runs backwards, raised by a turn.
-double CurveSolversRaisedEnd(double s, double e) { return std::fabs(e - s) <= kTol || s > e ? e + k2Pi : e; }
+double CurveSolversRaisedEnd(double s, double e) {
+  return std::fabs(e - s) <= kCurveSolversTol || s > e ? e + k2Pi : e;
+}
 
 // The chord table of a curve: up to kSnapCurveMaxChords + 1 mapped points
 // from the start to the end angle, each raised by its share of the rise.
@@ -97,7 +100,7 @@ Point3d CurveSolversChordPoint(const Point3d& q1, const Point3d& q2, const Point
   Point3d f{0, 0, 0};
   DistanceToSegment2D(q1, q2, point, &f, distance);
   const double length = CurveSolversPlanLength(q1, q2);
-  if (length <= kTol) return q1;
+  if (length <= kCurveSolversTol) return q1;
   return Add(q1, Scale(Sub(q2, q1), CurveSolversPlanLength(q1, f) / length));
 }
 
@@ -204,7 +207,7 @@ int SolveArcArcIntersection(const Matrix4d& matrix1, const SnapCurve& curve1, co
       // Circles that touch from outside meet on the 3D line between their
       // centres, at the larger radius from the larger circle's centre.
       const double gap = CurveSolversPlanLength(c1, c2);
-      if (k == 1 && std::fabs(gap - (r1 + r2)) <= kTol && GetDistance3D(c1, c2) > 0) {
+      if (k == 1 && std::fabs(gap - (r1 + r2)) <= kCurveSolversTol && GetDistance3D(c1, c2) > 0) {
         const Point3d& from = r1 >= r2 ? c1 : c2;
         const Point3d& to = r1 >= r2 ? c2 : c1;
         a = Add(from, Scale(Sub(to, from), std::max(r1, r2) / GetDistance3D(c1, c2)));
@@ -232,7 +235,7 @@ int SolveArcArcIntersection(const Matrix4d& matrix1, const SnapCurve& curve1, co
 
 int NearestPointsOnCircle(const Point3d& point, const Matrix4d& matrix, const Point3d& u, const Point3d& v,
                           const Point3d& centre, double a, double b, Point3d* nearA, Point3d* nearB) {
-  if (a <= kTol || b <= kTol) return -1;
+  if (a <= kCurveSolversTol || b <= kCurveSolversTol) return -1;
   const Point3d mu = TransformedDirection(u, matrix), mv = TransformedDirection(v, matrix);
   if (CurveSolversExact(mu, mv, a, b)) {
     const Point3d c = TransformedPoint(centre, matrix);
@@ -255,7 +258,7 @@ int NearestPointsOnCircle(const Point3d& point, const Matrix4d& matrix, const Po
 int NearestPointsOnArc(const Point3d& point, const Matrix4d& matrix, const Point3d& u, const Point3d& v,
                        const Point3d& centre, double a, double b, double h, double s, double e, Point3d* nearA,
                        Point3d* nearB) {
-  if (a <= kTol || b <= kTol) return -1;
+  if (a <= kCurveSolversTol || b <= kCurveSolversTol) return -1;
   const Point3d mu = TransformedDirection(u, matrix), mv = TransformedDirection(v, matrix);
   if (CurveSolversExact(mu, mv, a, b)) {
     CurveSolversPlanAngles(mu, mv, &s, &e);
@@ -265,7 +268,7 @@ int NearestPointsOnArc(const Point3d& point, const Matrix4d& matrix, const Point
     if (!CurveSolversCirclePair(c, a * scale, point, &p, &q)) return -1;
     p.z = q.z = c.z;
     if (h != 0) {
-      if (std::fabs(s - e) <= kTol || e < s) e += k2Pi;
+      if (std::fabs(s - e) <= kCurveSolversTol || e < s) e += k2Pi;
       for (Point3d* x : {&p, &q}) {
         double phi = PointAngle2D(*x, c);
         if (phi < s) phi += k2Pi;
@@ -276,7 +279,7 @@ int NearestPointsOnArc(const Point3d& point, const Matrix4d& matrix, const Point
     *nearB = q;
     return 0;
   }
-  if (std::fabs(s - e) <= kTol || s > e) e += k2Pi;
+  if (std::fabs(s - e) <= kCurveSolversTol || s > e) e += k2Pi;
   const double turn = (s + k2Pi) - s;
   const int chords = 1 + static_cast<int>(std::trunc(turn / kSolverChordAngle));
   const double riseStep = h * (k2Pi / (e - s)) / chords;
@@ -296,7 +299,7 @@ int NearestPointsOnArc(const Point3d& point, const Matrix4d& matrix, const Point
 int NearestPointsOnEllipse(const Point3d& point, const Matrix4d& matrix, const Point3d& u, const Point3d& v,
                            const Point3d& centre, double a, double b, double s, double e, double rotation,
                            Point3d* nearA, Point3d* nearB) {
-  if (a <= kTol || b <= kTol) return -1;
+  if (a <= kCurveSolversTol || b <= kCurveSolversTol) return -1;
   Point3d normal;
   UnitCrossProduct(u, v, &normal);
   const TessellationSettings division = SnapTessellation();
@@ -324,14 +327,14 @@ int LiftPointOntoLine(const Point3d& p1, const Point3d& p2, Point3d* x) {
     const int status = PointParamOnSegment(f1, f2, fx, &t);
     if (status != 0) return status;
     const Point3d q = Add(p1, Scale(Sub(p2, p1), t));
-    if (std::fabs(q.x - x->x) <= kTol && std::fabs(q.y - x->y) <= kTol) x->z = q.z;
+    if (std::fabs(q.x - x->x) <= kCurveSolversTol && std::fabs(q.y - x->y) <= kCurveSolversTol) x->z = q.z;
     return 0;
   }
-  const bool sameSide =
-      std::fabs(d1.x - d2.x) <= kTol && std::fabs(d1.y - d2.y) <= kTol && std::fabs(d1.z - d2.z) <= kTol;
+  const bool sameSide = std::fabs(d1.x - d2.x) <= kCurveSolversTol && std::fabs(d1.y - d2.y) <= kCurveSolversTol &&
+                        std::fabs(d1.z - d2.z) <= kCurveSolversTol;
   const double along = CurveSolversPlanLength(f1, fx);
   const double t = sameSide ? along : -along;
   const Point3d q = Add(p1, Scale(Sub(p2, p1), t / CurveSolversPlanLength(f1, f2)));
-  if (std::fabs(q.x - x->x) <= kTol && std::fabs(q.y - x->y) <= kTol) x->z = q.z;
+  if (std::fabs(q.x - x->x) <= kCurveSolversTol && std::fabs(q.y - x->y) <= kCurveSolversTol) x->z = q.z;
   return 0;
 }

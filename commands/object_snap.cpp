@@ -22,7 +22,7 @@ using namespace pointops;
 
 namespace {
 
-constexpr double kTol = kLengthTolerance;
+constexpr double kObjectSnapTol = kLengthTolerance;
 
 Point3d ObjectSnapP(const double v[3]) { return Point3d{v[0], v[1], v[2]}; }
 Point3d ObjectSnapMap(const double v[3], const Matrix4d& m) { return TransformedPoint(ObjectSnapP(v), m); }
@@ -102,7 +102,7 @@ Point3d ObjectSnapHalfLength(const SPolyline& poly) {
   for (int i = 0; i + 1 < poly.cnt; ++i) {
     const double length = GetDistance3D(vertex(i), vertex(i + 1));
     if (before + length > total / 2) {
-      if (length <= kTol) return vertex(i);
+      if (length <= kObjectSnapTol) return vertex(i);
       return Add(vertex(i), Scale(Sub(vertex(i + 1), vertex(i)), (total / 2 - before) / length));
     }
     before += length;
@@ -138,7 +138,7 @@ Point3d ObjectSnapNearestOnLine(const PLine& line, const Matrix4d& m, const Poin
   Point3d foot{0, 0, 0};
   IntersectLines2D(s, e, pick, &foot);
   const double length = ObjectSnapGap(s, e);
-  if (length < kTol) return s;
+  if (length < kObjectSnapTol) return s;
   double t = ObjectSnapGap(s, foot) / length;
   if (PointOnSegment2D(s, e, foot) != 0 && ObjectSnapGap(foot, e) > ObjectSnapGap(foot, s)) t = -t;
   const Point3d a = ObjectSnapP(line.s), b = ObjectSnapP(line.e);
@@ -173,7 +173,7 @@ DbStatus ObjectSnapNearestOnPolyline(const SPolyline& poly, const Matrix4d& m, c
     IntersectLines2D(s, e, pick, &foot);
     const double segment = ObjectSnapGap(s, e), fromStart = ObjectSnapGap(s, foot), fromEnd = ObjectSnapGap(e, foot);
     Point3d p;
-    if (segment < kTol || (fromEnd >= segment && fromEnd > fromStart)) {
+    if (segment < kObjectSnapTol || (fromEnd >= segment && fromEnd > fromStart)) {
       p = s;
     } else if (fromStart >= segment) {
       p = e;

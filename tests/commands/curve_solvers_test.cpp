@@ -330,10 +330,13 @@ TEST_F(CurveSolversTest, ExactArcArcCrossingsAgreeWithTheCircleEquations) {
   EXPECT_GT(compared, 9000);
 }
 
+// Fewer cases than the exact ways: two GEOS overlays and 46 x 46 chord
+// tests a case.
 TEST_F(CurveSolversTest, ChordWayCrossingsAgreeWithGeosOnTheSameChords) {
+  constexpr int kChordCases = 3000;
   const Geos geos;
   int lineCases = 0, curveCases = 0;
-  for (int n = 0; n < 10000; ++n) {
+  for (int n = 0; n < kChordCases; ++n) {
     // A tilted circle, or an ellipse (radii apart) in the plan.
     auto chordCurve = [&](Matrix4d* m) {
       SnapCurve c = FlatCurve(true);
@@ -399,8 +402,8 @@ TEST_F(CurveSolversTest, ChordWayCrossingsAgreeWithGeosOnTheSameChords) {
     }
     ++curveCases;
   }
-  EXPECT_GT(lineCases, 9000);
-  EXPECT_GT(curveCases, 9000);
+  EXPECT_GT(lineCases, kChordCases * 9 / 10);
+  EXPECT_GT(curveCases, kChordCases * 9 / 10);
 }
 
 TEST_F(CurveSolversTest, NearestPointOnAnEllipseIsGeosNearestPointOfItsChords) {

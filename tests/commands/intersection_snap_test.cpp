@@ -21,9 +21,7 @@
 #include "geometry/tessellate.h"
 #include "tests/commands/snap_figures.h"
 
-namespace intersection_snap_test {
-
-using namespace snapfig;
+namespace snapfig::intersection_snap_test {
 
 constexpr DbStatus St(uint32_t v) { return static_cast<DbStatus>(v); }
 
@@ -462,4 +460,4 @@ TEST_F(IntersectionSnapTest, PrimitiveUnitsCrossForReal) {
   EXPECT_NEAR(other->m_point.x, -10, 1e-9);
 }
 
-}  // namespace intersection_snap_test
+}  // namespace snapfig::intersection_snap_test

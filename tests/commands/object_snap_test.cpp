@@ -19,9 +19,7 @@
 #include "store/value_records.h"
 #include "tests/commands/snap_figures.h"
 
-namespace object_snap_test {
-
-using namespace snapfig;
+namespace snapfig::object_snap_test {
 
 constexpr uint32_t kMode1 = 0x40000000u;
 constexpr DbStatus St(uint32_t v) { return static_cast<DbStatus>(v); }
@@ -694,4 +692,4 @@ TEST_F(ObjectSnapTest, PrimitiveUnitsSnapForRealWithinTheirReach) {
   ExpectNear(polyMiddle->m_point, {10, 10, 0}, "the polyline's middle");
 }
 
-}  // namespace object_snap_test
+}  // namespace snapfig::object_snap_test
