@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "commands/store_snapper.h"
 #include "document/database.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
@@ -54,7 +55,7 @@ const ViewRecord* FindArgView(uint64_t viewId) {
 }
 
 void SetPrimitiveSnapper(PrimitiveSnapper* snapper) { g_snapper = snapper; }
-PrimitiveSnapper* GetPrimitiveSnapper() { return g_snapper; }
+PrimitiveSnapper* GetPrimitiveSnapper() { return g_snapper ? g_snapper : &ProgramPrimitiveSnapper(); }
 void SetPrimitiveAppendFailureAt(int n) {
   g_appendFailureAt = n;
   g_appendCount = 0;
@@ -384,44 +385,50 @@ std::unique_ptr<ArgUnitPnt> ArgUnitPrim::MakeSnapped(const Point3d& at, int kind
 
 std::unique_ptr<ArgUnitPnt> ArgUnitPrim::SnapCentre() const {
   Point3d p;
-  if (!m_temp || !g_snapper || g_snapper->SnapCenterPoint(*m_temp, 1, m_pick, &p) != 0) return nullptr;
+  if (!m_temp || !GetPrimitiveSnapper() || GetPrimitiveSnapper()->SnapCenterPoint(*m_temp, 1, m_pick, &p) != 0)
+    return nullptr;
   return MakeSnapped(p, kArgUnitCentre);
 }
 
 std::unique_ptr<ArgUnitPnt> ArgUnitPrim::SnapEnd() const {
   Point3d p;
-  if (!m_temp || !g_snapper || g_snapper->SnapEndPoint(*m_temp, 1, m_pick, &p) != 0) return nullptr;
+  if (!m_temp || !GetPrimitiveSnapper() || GetPrimitiveSnapper()->SnapEndPoint(*m_temp, 1, m_pick, &p) != 0)
+    return nullptr;
   if (PlanGap(m_pick, p) > kSnapReach) return nullptr;
   return MakeSnapped(p, kArgUnitEndPoint);
 }
 
 std::unique_ptr<ArgUnitPnt> ArgUnitPrim::SnapMiddle() const {
   Point3d p;
-  if (!m_temp || !g_snapper || g_snapper->SnapMidPoint(*m_temp, 1, m_pick, &p) != 0) return nullptr;
+  if (!m_temp || !GetPrimitiveSnapper() || GetPrimitiveSnapper()->SnapMidPoint(*m_temp, 1, m_pick, &p) != 0)
+    return nullptr;
   if (PlanGap(m_pick, p) > kSnapReach) return nullptr;
   return MakeSnapped(p, kArgUnitMidPoint);
 }
 
 std::unique_ptr<ArgUnitPnt> ArgUnitPrim::SnapNearest() const {
   Point3d p;
-  if (!m_temp || !g_snapper || g_snapper->SnapNearestPoint(*m_temp, 1, m_pick, m_pick, &p) != 0) return nullptr;
+  if (!m_temp || !GetPrimitiveSnapper() || GetPrimitiveSnapper()->SnapNearestPoint(*m_temp, 1, m_pick, m_pick, &p) != 0)
+    return nullptr;
   return MakeSnapped(p, kArgUnitNearest);
 }
 
 std::unique_ptr<ArgUnitPnt> ArgUnitPrim::SnapPoint() const {
   Point3d p;
-  if (!m_temp || !g_snapper || g_snapper->SnapEndPoint(*m_temp, 1, m_pick, &p) != 0) return nullptr;
+  if (!m_temp || !GetPrimitiveSnapper() || GetPrimitiveSnapper()->SnapEndPoint(*m_temp, 1, m_pick, &p) != 0)
+    return nullptr;
   return MakeSnapped(p, kArgUnitPointPrimitive);
 }
 
 std::unique_ptr<ArgUnitPnt> ArgUnitPrim::SnapIntersection(const ArgUnitPrim& other) const {
-  if (!m_temp || !other.m_temp || !g_snapper) return nullptr;
+  PrimitiveSnapper* snapper = GetPrimitiveSnapper();
+  if (!m_temp || !other.m_temp) return nullptr;
   const ViewRecord* mine = GetViewRecord();
   const ViewRecord* theirs = other.GetViewRecord();
   // Two model picks in views: both primitives are seen through this one.
   if (m_world == 1 && other.m_world == 1 && m_viewId != 0 && other.m_viewId != 0) theirs = mine;
   Point3d p;
-  if (g_snapper->SnapIntersection(*m_temp, mine, *other.m_temp, theirs, 1, m_pick, &p) != 0) return nullptr;
+  if (snapper->SnapIntersection(*m_temp, mine, *other.m_temp, theirs, 1, m_pick, &p) != 0) return nullptr;
   const ArgUnitPrim& source = m_viewId != 0 || other.m_viewId == 0 ? *this : other;
   auto unit = source.MakeSnapped(p, kArgUnitIntersection);
   return unit;

@@ -10,11 +10,11 @@
 // placement matrices (model to drawing: modelToSheet, back: sheetToModel).
 //
 // A primitive unit builds a temporary one-primitive entity from its hit and
-// turns it into snap points. Entity records and the snap searches live in
-// folders below this one's users but outside its row, so the temporary
-// entity is this folder's own PrimitiveEntity and the searches are reached
-// through the PrimitiveSnapper interface, which the program (or a test)
-// installs with SetPrimitiveSnapper.
+// turns it into snap points. The temporary entity is this folder's own
+// PrimitiveEntity; the searches are reached through the PrimitiveSnapper
+// interface, by default the object snaps over the store's record built from
+// it (commands/store_snapper.h); a test may install a stand-in with
+// SetPrimitiveSnapper.
 //
 // UI thread only.
 #include <cstdint>
@@ -297,7 +297,8 @@ constexpr int kPrimSubLineAttr = 95;
 // What a pick hit, by hit kind: a point (point, value: its fourth value),
 // a line (start, end), a circle or arc (centre, radius, axes, rise and
 // angles), a polyline (vertices), an ellipse or elliptic arc (centre,
-// radii, axes, angles) or a text (its subrecord as stored).
+// radii, axes, angles) or a text (its subrecord as stored: the `ptext`
+// block, then its text).
 struct PrimitiveHit {
   Point3d p0{0, 0, 0};
   Point3d p1{0, 0, 0};
@@ -340,7 +341,8 @@ class PrimitiveSnapper {
   virtual int SnapIntersection(const PrimitiveEntity& a, const ViewRecord* viewA, const PrimitiveEntity& b,
                                const ViewRecord* viewB, int count, const Point3d& pick, Point3d* out) = 0;
 };
-// Installs the snap searches (not owned; null: none, every snap fails).
+// Installs the snap searches (not owned; null: the program's own, the object
+// snaps over the store's record).
 void SetPrimitiveSnapper(PrimitiveSnapper* snapper);
 PrimitiveSnapper* GetPrimitiveSnapper();
 

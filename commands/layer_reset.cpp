@@ -1,5 +1,6 @@
 #include "commands/layer_reset.h"
 
+#include "commands/arg_unit.h"
 #include "commands/cmd_manager.h"
 #include "commands/command_bar.h"
 #include "commands/layer_trigger.h"
@@ -21,6 +22,7 @@ void ResetCommandsLayer() {
   SetClassMaskDialog(nullptr);
   SetLayerSetupDialog(nullptr);
   SetLayerCursorSource(nullptr);
+  SetPrimitiveSnapper(nullptr);  // back to the store's own snaps
   // The managers' process-wide settings and switches.
   ResetSearchFlagWords();
   ResetReformSettings();
