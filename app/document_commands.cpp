@@ -12,6 +12,9 @@
 #include "parts/update_index_command.h"
 
 void DocumentCommandTarget::DispatchCommand(uint32_t id) { m_document.DispatchCommand(static_cast<int>(id)); }
+void DocumentCommandTarget::DispatchPostedStep(uint32_t id, uint32_t serial) {
+  m_document.DispatchPostedStep(static_cast<int>(id), serial);
+}
 
 void DocumentCommandTarget::RouteCommand(uint32_t id) { m_document.RouteCommand(static_cast<int>(id)); }
 

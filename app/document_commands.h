@@ -23,6 +23,7 @@ class DocumentCommandTarget : public ViewCommandTarget {
   explicit DocumentCommandTarget(CNARODoc& document) : m_document(document) {}
 
   void DispatchCommand(uint32_t id) override;
+  void DispatchPostedStep(uint32_t id, uint32_t serial) override;
   void RouteCommand(uint32_t id) override;
   void StartCommand(uint32_t id) override;
   void OnShowBar(bool show) override;

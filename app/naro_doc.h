@@ -94,6 +94,7 @@ class CNARODoc : public OpenDocument {
   // command's bar.
   bool StartCommand(int id) { return m_cmd.StartCommand(id, 1); }
   bool DispatchCommand(int id) { return m_cmd.DispatchCommand(id); }
+  bool DispatchPostedStep(int id, uint32_t serial) { return m_cmd.DispatchPostedStep(id, serial); }
   bool OnBarCommand(int id) { return m_cmd.OnBarCommand(id); }
   int RouteCommand(int id) { return m_cmd.RouteCommand(id); }
   // The managers' tool bars: a button's drop-down arrow at a screen point,

@@ -282,6 +282,14 @@ void CNAROView::EndOperation(bool lock) {
   }
 }
 
+bool CNAROView::OnPostedCommand(uint32_t id, int64_t lParam) {
+  const int64_t kept = m_commandParam;
+  m_commandParam = lParam;
+  const bool handled = OnCommand(id);
+  m_commandParam = kept;
+  return handled;
+}
+
 bool CNAROView::OnCommand(uint32_t id) {
   const ViewCommandRange range = ClassifyViewCommand(id);
   if (range == ViewCommandRange::kCommand && m_operations > 0) {
@@ -296,7 +304,7 @@ bool CNAROView::OnCommand(uint32_t id) {
     // the drawing gives up, the command runs after it, and the image is
     // drawn again after the command.
     (void)m_canvas.StopDrawing();  // already stopped: the command waits all the same
-    PostWindowMessage(this, kWmCommand, id, 0);
+    PostWindowMessage(this, kWmCommand, id, m_commandParam);
     RepostRedraw();
     return true;
   }
@@ -551,7 +559,7 @@ void CNAROView::RouteStep(uint32_t id) {
   // While a command executes the main window is disabled.
   const bool lock = id == kStepExecute;
   BeginOperation(lock);
-  m_target.DispatchCommand(id);
+  m_target.DispatchPostedStep(id, static_cast<uint32_t>(m_commandParam));
   EndOperation(lock);
 }
 
@@ -949,7 +957,7 @@ int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
   const int flags = static_cast<int>((lParam >> 16) & 0xFFFF);
   switch (message) {
     case kWmCommand:
-      return OnCommand(static_cast<uint32_t>(wParam & 0xFFFF)) ? 1 : 0;
+      return OnPostedCommand(static_cast<uint32_t>(wParam & 0xFFFF), lParam) ? 1 : 0;
     case kWmDestroy:
       OnDestroy();
       return 0;

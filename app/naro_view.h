@@ -176,6 +176,9 @@ class ViewCommandTarget {
   // A step of the running command (31100-31199, and the steps of the
   // command-bar buttons).
   virtual void DispatchCommand([[maybe_unused]] uint32_t id) {}
+  // A step that came through the view's message queue with the serial of
+  // the command it was posted for (0: for whichever runs).
+  virtual void DispatchPostedStep(uint32_t id, [[maybe_unused]] uint32_t serial) { DispatchCommand(id); }
   virtual void RouteCommand([[maybe_unused]] uint32_t id) {}      // 31300-31399
   virtual void OnTriggerCommand([[maybe_unused]] uint32_t id) {}  // 31400-31499
   // Ends the running command and starts the one registered for `id`.
@@ -462,6 +465,9 @@ class CNAROView : public Window, public ChildFrameView {
   // the id, false lets the frame route it on. While an interruptible
   // redraw runs, an id of the other ranges stops it and is posted again.
   bool OnCommand(uint32_t id);
+  // The same for a WM_COMMAND from the queue: lParam is what came with it
+  // (a step's command serial), kept when the id is posted again.
+  bool OnPostedCommand(uint32_t id, int64_t lParam);
   // The update handler of an id of the view's ranges; false for other ids.
   bool OnUpdateCommand(uint32_t id, CommandState& state);
   uint32_t SubstituteCommandId(uint32_t id) { return ::SubstituteCommandId(id, m_host); }
@@ -564,6 +570,8 @@ class CNAROView : public Window, public ChildFrameView {
   // (posted again, in order, when the outermost operation ends).
   int m_operations = 0;
   std::vector<uint32_t> m_heldCommands;
+  // The lParam of the WM_COMMAND being handled (0 for a direct call).
+  int64_t m_commandParam = 0;
   int m_navigation = 0;
   bool m_initialised = false;
   bool m_registered = false;

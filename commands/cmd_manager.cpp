@@ -702,8 +702,13 @@ bool FCmdManager::PostCmdID(int id) {
     FailMsg(Jp("ポストするウィンドウがありません(FCmdManager::PostCmdID)"), 30, 0);
     return false;
   }
-  PostWindowMessage(window, kWmCommand, static_cast<uint64_t>(id), 0);
+  PostWindowMessage(window, kWmCommand, static_cast<uint64_t>(id), m_pActive ? m_pActive->GetSerial() : 0);
   return true;
+}
+
+bool FCmdManager::DispatchPostedStep(int stepId, uint32_t serial) {
+  if (serial != 0 && (!m_pActive || m_pActive->GetSerial() != serial)) return false;
+  return DispatchCommand(stepId);
 }
 
 bool FCmdManager::OnBarCommand(int id) {

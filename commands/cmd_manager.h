@@ -148,8 +148,16 @@ class FCmdManager : public SelectionDropDowns {
   // Runs a step on the active command. False without one, for ids that are
   // no step, and for 31120..31122 when the getter says so.
   bool DispatchCommand(int stepId);
-  // Posts WM_COMMAND id to the drawing's active view window, else view 0's;
-  // false when the drawing has no view window.
+  // A step that came through the message queue: `serial` is the command it
+  // was posted for (PostCmdID sends the active command's with it; 0 for a
+  // step of no command, such as a key of the main window). A step whose
+  // command is no longer the active one is dropped (false): run on the
+  // command started since, a queued end or restart of the old one would
+  // end the new one.
+  bool DispatchPostedStep(int stepId, uint32_t serial);
+  // Posts WM_COMMAND id to the drawing's active view window, else view 0's,
+  // with the active command's serial as lParam (0 without one); false when
+  // the drawing has no view window.
   bool PostCmdID(int id);
 
   // Command-bar buttons 31200..31205 run the steps 31135, 31134, 31102,

@@ -10,8 +10,14 @@
 #include "platform/text.h"
 #include "platform/window_messages.h"
 
+namespace {
+uint32_t g_lastCommandSerial = 0;
+}  // namespace
+
 NaroCmd::NaroCmd(bool isSubCommand, bool recordsUndo)
     : m_pDatabase(GetCurrentDatabase()), m_bSubCommand(isSubCommand), m_bRecordsUndo(recordsUndo) {
+  if (++g_lastCommandSerial == 0) ++g_lastCommandSerial;
+  m_serial = g_lastCommandSerial;
   m_entityGetter.m_nFlags |= 0x2;
 }
 

@@ -167,6 +167,10 @@ class NaroCmd {
   bool Init(FCmdManager* manager, int id, NaroCmd* defaultCommand);
   FCmdManager* GetManager() const { return m_pManager; }
   int GetCommandId() const { return m_nId; }
+  // A number of its own for each command made in this process (never 0):
+  // the steps posted for it carry it, so a step that arrives after its
+  // command ended reaches no other.
+  uint32_t GetSerial() const { return m_serial; }
   bool IsSubCommand() const { return m_bSubCommand; }
   // The command control's name of the command id ("" without one).
   std::string GetName() const;
@@ -317,6 +321,7 @@ class NaroCmd {
   std::vector<ArgGetter*> m_bound;
   FCmdManager* m_pManager = nullptr;
   int m_nId = 0;
+  uint32_t m_serial = 0;
   GetEnts m_entityGetter;
   // ---- Services
   std::unique_ptr<NaroCmdFrm> m_pBarFrame;

@@ -112,6 +112,10 @@ class RecordingTarget : public ViewCommandTarget {
   explicit RecordingTarget(Database& db) : m_db(db) {}
   bool OnDocumentCommand(uint32_t id) override { return Note("document", id), true; }
   void DispatchCommand(uint32_t id) override { Note("step", id); }
+  void DispatchPostedStep(uint32_t id, uint32_t serial) override {
+    if (serial == 0) return DispatchCommand(id);
+    Mark("step@" + std::to_string(serial) + " " + std::to_string(id));
+  }
   void RouteCommand(uint32_t id) override { Note("route", id); }
   void OnTriggerCommand(uint32_t id) override { Note("trigger", id); }
   void StartCommand(uint32_t id) override { Note("start", id); }
@@ -280,6 +284,18 @@ TEST_F(NaroViewTest, EveryRangeReachesItsForwarderWithTheDrawingCurrent) {
     EXPECT_EQ(GetCurrentDatabase(), nullptr) << c.id << ": the bracket was not closed";
   }
   EXPECT_TRUE(target_.alwaysCurrent);
+}
+
+// A step from the queue reaches the document with the serial of the
+// command it was posted for.
+TEST_F(NaroViewTest, AQueuedStepKeepsItsCommandsSerial) {
+  CNAROView view(document_, host_, target_);
+  target_.calls.clear();
+  EXPECT_EQ(view.HandleWindowMessage(kWmCommand, 31118, 77), 1);
+  EXPECT_EQ(target_.calls, std::vector<std::string>{"step@77 31118"});
+  target_.calls.clear();
+  EXPECT_TRUE(view.OnCommand(31118)) << "a direct call is for whichever command runs";
+  EXPECT_EQ(target_.calls, std::vector<std::string>{"step 31118"});
 }
 
 TEST_F(NaroViewTest, UpdatesOfTheRangesAskTheDocumentWithTheSubstitutedId) {

@@ -642,6 +642,37 @@ TEST_F(CmdManagerTest, TheMouseReachesTheTopInput) {
   EXPECT_TRUE(manager_->OnMiddleButton()) << "the input accepts what it holds";
 }
 
+// A step carries the command it was posted for: one still queued when that
+// command has ended (the default command's, while the user starts a tool)
+// must not reach the command started since.
+TEST_F(CmdManagerTest, AQueuedStepOfAnEndedCommandReachesNoOther) {
+  g_setup.least = 1;
+  g_setup.greatest = 1;
+  StartIdle();
+  NaroCmd* fallback = manager_->GetDefaultCommand();
+  ASSERT_TRUE(manager_->PostCmdID(kStepArgRestart));
+  const WindowMessageRecord stale = RecordedWindowMessages().back();
+  EXPECT_EQ(stale.lParam, static_cast<int64_t>(fallback->GetSerial()));
+  pumped_ = RecordedWindowMessages().size();
+
+  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+  Pump();
+  NaroCmd* main = manager_->GetMainCommand();
+  ASSERT_NE(main, nullptr);
+  EXPECT_NE(main->GetSerial(), fallback->GetSerial());
+  g_log.clear();
+  EXPECT_FALSE(manager_->DispatchPostedStep(kStepEndCancelled, static_cast<uint32_t>(stale.lParam)));
+  EXPECT_TRUE(g_log.empty());
+  EXPECT_EQ(manager_->GetMainCommand(), main) << "the stale step is dropped";
+
+  // A step of no command (a key of the main window) reaches whichever runs;
+  // one of the running command reaches it.
+  EXPECT_TRUE(manager_->DispatchPostedStep(kStepArgRestart, 0));
+  EXPECT_TRUE(manager_->DispatchPostedStep(kStepEndCancelled, main->GetSerial()));
+  EXPECT_EQ(manager_->GetMainCommand(), nullptr);
+  EXPECT_TRUE(manager_->IsIdle());
+}
+
 TEST_F(CmdManagerTest, StepsNeedAnActiveCommand) {
   EXPECT_FALSE(manager_->DispatchCommand(kStepBegin));
   EXPECT_FALSE(manager_->OnUpdateStepCmd(kStepEnter));
