@@ -325,7 +325,11 @@ bool CNAROView::OnCommand(uint32_t id) {
           return true;
         case kCanvasRefreshId:
           if (m_canvas.HasRubbers()) {
+            // The rubbers draw through the drawing's views and masks.
+            Database& db = m_document.GetDatabase();
+            db.PushCurrent(&m_canvas);
             m_canvas.RefreshRubbers(nullptr);
+            db.PopCurrent();
           } else {
             // The refresh is answered: the next one is posted again.
             m_canvas.m_bRefreshPosted = 0;

@@ -26,6 +26,8 @@ PlanView::~PlanView() { Release(); }
 const ViewRecord* PlanView::Record() const { return m_record; }
 
 void PlanView::Release() {
+  if (m_canvas && m_canvas->GetFallbackView() == m_record) m_canvas->SetFallbackView(nullptr);
+  m_canvas = nullptr;
   if (m_record) {
     FreeViewRecordChain(m_record);
     m_record = nullptr;
@@ -37,12 +39,17 @@ void PlanView::Release() {
 }
 
 bool PlanView::ApplyTo(PLCanvas& canvas) {
-  if (canvas.m_nViews != 0 || CurrentDrawingContext().ViewListHead != nullptr) return false;
+  const bool onlyThis = m_record && canvas.m_nViews == 1 && canvas.m_views[0] == m_record;
+  if ((canvas.m_nViews != 0 && !onlyThis) || CurrentDrawingContext().ViewListHead != nullptr) return false;
   if (canvas.m_nScreen < 1 || canvas.m_nScreen > 63) return false;
   const double w = canvas.m_dPaperWidth, h = canvas.m_dPaperHeight;
   if (!(w > 2 * kPlanMargin) || !(h > 2 * kPlanMargin)) return false;
   // The plan is fitted to the model as it is now, so it is made afresh for
   // every drawing of the canvas.
+  if (onlyThis) {
+    canvas.m_views[0] = nullptr;
+    canvas.m_nViews = 0;
+  }
   Release();
   m_frame = AllocEntity();
   if (!m_frame) return false;
@@ -66,5 +73,7 @@ bool PlanView::ApplyTo(PLCanvas& canvas) {
   }
   canvas.m_views[0] = m_record;
   canvas.m_nViews = 1;
+  canvas.SetFallbackView(m_record);
+  m_canvas = &canvas;
   return true;
 }

@@ -159,7 +159,9 @@ class UCmdBar_T_Kanshou : public NaroCmdBar {
   // ---- The "controls", set and read by the program entry or a test.
   KanshouSetting m_setting;
   std::string m_strBallRadius = "100";
-  std::string m_strMarkRadius = "100";
+  // The preview mark's radius is in device millimetres (the ball's is in
+  // model millimetres): 100 would cover the whole view.
+  std::string m_strMarkRadius = "5";
   int m_nBallColourFlag = 1;
   int m_nPage = 0;
   std::vector<TKanshouData> m_rows;

@@ -28,12 +28,17 @@
 #include "app/startup.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/rubber.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "platform/color_palette.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "store/db_file.h"
+#include "store/entity_edits.h"
+#include "store/store.h"
+#include "store/store_context.h"
 #include "tests/app/null_document_host.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/temp_folder.h"
@@ -165,6 +170,65 @@ TEST_F(PlanFaceTest, TheViewMenuSwitchesTheDrawingWindowsThreeDView) {
   EXPECT_TRUE(frame_->Commands().Update(kCmdToggleRenderWindow).enabled);
   SetSoftwareType(5);
   documents.CloseAll();
+}
+
+// A drawing read from the 2D application has no view frame: its sheet shows
+// the model through the plan view. A rubber band (here copies of some of
+// its entities, as the interference check previews a hit) is drawn through
+// that view too, so it shows over the plan, and hidden again it leaves the
+// face as it was.
+TEST_F(PlanFaceTest, ARubberOverThePlanOfADrawingWithoutViewFramesShows) {
+  const std::string drawing = ReadExample();
+  ASSERT_FALSE(HasFailure());
+  document_ = std::make_unique<CNARODoc>(documentHost_);
+  Database& db = document_->GetDatabase();
+  DbFile* in = OpenDbFile(drawing.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  db.PushCurrent(nullptr);
+  EXPECT_EQ(LoadDbEntities(in), 0u);
+  CloseDbFile(in);
+  db.LoadDrawingTables();
+  EXPECT_EQ(BuildViewList(), kViewListOk);
+  db.PopCurrent();
+  window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
+  window_->resize(1000, 700);
+  window_->show();
+  Settle();
+  QtCanvasView* face = window_->CanvasWidget();
+  ASSERT_NE(face, nullptr);
+  const QImage before = face->grab().toImage();
+
+  db.PushCurrent(nullptr);
+  Index* chain = nullptr;
+  int copies = 0;
+  for (Index* e = CurrentStore().StoreHead; e && copies < 40; e = e->next) {
+    Index* copy = nullptr;
+    if (CopyEntityByNumber(EntityIdOf(*e), &copy) != kDbOk || !copy) continue;
+    EXPECT_EQ(SetEntityMode(copy, 1, 1), kDbOk);
+    SetEntityDrawCodes(copy, 1, 291);
+    EXPECT_EQ(LinkEntityChain(&chain, copy), 0);
+    ++copies;
+  }
+  ASSERT_GT(copies, 0);
+  auto rubber = std::make_unique<EntRubber>();
+  db.Views().AddRubberToViews(rubber.get());
+  rubber->SetEntities(chain, 1);
+  rubber->SetVisible(1);
+  db.PopCurrent();
+  Settle();
+  const QImage shown = face->grab().toImage();
+  ASSERT_EQ(shown.size(), before.size());
+  int changed = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) changed += shown.pixel(x, y) != before.pixel(x, y);
+  EXPECT_GT(changed, 50) << rubber->ElementCount() << " elements";
+  EXPECT_LT(changed, shown.width() * shown.height() / 3) << "total " << shown.width() * shown.height();
+
+  rubber->SetVisible(0);
+  Settle();
+  EXPECT_EQ(face->grab().toImage(), before) << "the hidden rubber left pixels behind";
+  rubber.reset();
+  (void)FreeEntityChain(chain);
 }
 
 }  // namespace

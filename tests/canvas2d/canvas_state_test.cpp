@@ -78,6 +78,21 @@ TEST_F(PrepareDrawingTest, ViewsOfTheScreenThatMeetThePixelWindowAreCollected) {
   EXPECT_EQ(canvas.CollectViews(), 0);
 }
 
+// The owner's fallback view stands for the views of a drawing that has no
+// view frame at all, on sheets only; a drawing with views never sees it.
+TEST_F(PrepareDrawingTest, TheFallbackViewServesOnlyADrawingWithoutViews) {
+  ViewRecord fallback{};
+  canvas.SetFallbackView(&fallback);
+  EXPECT_EQ(canvas.CollectViews(), 1);
+  EXPECT_EQ(canvas.m_views[0], &fallback);
+  canvas.m_nScreen = 64;
+  EXPECT_EQ(canvas.CollectViews(), 0);
+  canvas.m_nScreen = 1;
+  AddView(1, 2, 100, 0, 150, 50);  // a view of another sheet: the drawing has views
+  EXPECT_EQ(canvas.CollectViews(), 0);
+  canvas.SetFallbackView(nullptr);
+}
+
 TEST_F(PrepareDrawingTest, NoMoreThan64ViewsAreCollected) {
   for (uint64_t i = 1; i <= 70; ++i) AddView(i, 1, 10, 10, 20, 20);
   EXPECT_EQ(canvas.CollectViews(), kCanvasMaxViews);
