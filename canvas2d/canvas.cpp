@@ -188,8 +188,6 @@ int PLCanvas::CollectViews() {
     if (x1 < wx0 || x0 > wx1 || y1 < wy0 || y0 > wy1) continue;
     m_views[m_nViews++] = view;
   }
-  if (m_nViews == 0 && m_pFallbackView && IsSheetScreen(m_nScreen) && CurrentDrawingContext().ViewListHead == nullptr)
-    m_views[m_nViews++] = m_pFallbackView;
   return m_nViews;
 }
 

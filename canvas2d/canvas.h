@@ -213,15 +213,8 @@ class PLCanvas : public Canvas {
   // grey mask, the default text face, an empty dirty rectangle.
   void PrepareDrawing();
   // Collects the view records of the screen that meet the pixel window
-  // into m_views; answers their count. A drawing without any view frame
-  // is seen through the fallback view, when its owner gave one.
+  // into m_views; answers their count.
   virtual int CollectViews();
-  // The view the canvas draws a drawing without view frames through (the
-  // plan view its owner fitted at the last full drawing; null: none). The
-  // rubber bands, the history redraw and the picks see the model as the
-  // screen shows it. Not owned.
-  void SetFallbackView(const ViewRecord* view) { m_pFallbackView = view; }
-  const ViewRecord* GetFallbackView() const { return m_pFallbackView; }
 
   // --- fits: the drawing rectangle onto the pixel rectangle (left,
   // bottom, right, top pixels) with an aspect rule and an alignment mode
@@ -588,7 +581,6 @@ class PLCanvas : public Canvas {
   // 4. The view records of the screen that meet the pixel window.
   const ViewRecord* m_views[kCanvasMaxViews] = {};
   int32_t m_nViews = 0;
-  const ViewRecord* m_pFallbackView = nullptr;
   // 5. Entities on layers marked grey draw in colour 288.
   int32_t m_bGreyMask = 0;
   // 6. The dimension settings of the entity being drawn.

@@ -1,9 +1,11 @@
 #include "canvas2d/plan_view.h"
 
 #include "canvas2d/canvas.h"
+#include "document/database.h"
 #include "document/drawing_context.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/index.h"
@@ -26,8 +28,8 @@ PlanView::~PlanView() { Release(); }
 const ViewRecord* PlanView::Record() const { return m_record; }
 
 void PlanView::Release() {
-  if (m_canvas && m_canvas->GetFallbackView() == m_record) m_canvas->SetFallbackView(nullptr);
-  m_canvas = nullptr;
+  if (m_db && m_db->Views().GetPlanView() == m_record) m_db->Views().SetPlanView(nullptr);
+  m_db = nullptr;
   if (m_record) {
     FreeViewRecordChain(m_record);
     m_record = nullptr;
@@ -73,7 +75,9 @@ bool PlanView::ApplyTo(PLCanvas& canvas) {
   }
   canvas.m_views[0] = m_record;
   canvas.m_nViews = 1;
-  canvas.SetFallbackView(m_record);
-  m_canvas = &canvas;
+  if (canvas.m_pDatabase) {
+    canvas.m_pDatabase->Views().SetPlanView(m_record);
+    m_db = canvas.m_pDatabase;
+  }
   return true;
 }

@@ -9,6 +9,7 @@
 // UI thread only: it reads the current store.
 #include <memory>
 
+class Database;
 class PLCanvas;
 struct Index;
 struct ViewRecord;
@@ -23,9 +24,10 @@ class PlanView {
   // When the canvas collected no view (or only this plan view, from the
   // last drawing) and the current drawing has no view frame at all, builds
   // the plan view for the canvas's paper and the model as it is now, and
-  // makes it the canvas's only view and its fallback view, so that the
-  // passes between full drawings (rubber bands, history, picks) see the
-  // model through it too. True when the canvas now draws through it.
+  // makes it the canvas's only view and the drawing's plan view
+  // (ViewRegistry::SetPlanView), so that the passes between full drawings
+  // (rubber bands, history, picks) see the model through it too. True when
+  // the canvas now draws through it.
   bool ApplyTo(PLCanvas& canvas);
   // The view record; null until one was built.
   const ViewRecord* Record() const;
@@ -35,5 +37,5 @@ class PlanView {
 
   Index* m_frame = nullptr;  // the view frame the record reads its name from
   ViewRecord* m_record = nullptr;
-  PLCanvas* m_canvas = nullptr;  // the canvas holding the record as its fallback view
+  Database* m_db = nullptr;  // the drawing holding the record as its plan view
 };

@@ -32,13 +32,18 @@ ViewRecord* ViewListOf(const Database& db) { return db.Context().ViewListHead; }
 
 }  // namespace
 
+ViewRecord* ViewRegistry::PlanViewOf(int64_t number) const {
+  if (!m_pPlanView || !IsSheet(number) || ViewListOf(m_db) != nullptr) return nullptr;
+  return ScreenOfKey(m_pPlanView->key) == number ? m_pPlanView : nullptr;
+}
+
 ViewRecord* ViewRegistry::FindScreen(int64_t number, int occurrence) const {
   if (!IsSheet(number)) return occurrence == 1 ? FindExtraScreen(static_cast<uint64_t>(number)) : nullptr;
   if (occurrence < 1) return nullptr;
   for (ViewRecord* r = ViewListOf(m_db); r; r = r->next) {
     if (ScreenOfKey(r->key) == number && --occurrence == 0) return r;
   }
-  return nullptr;
+  return occurrence == 1 ? PlanViewOf(number) : nullptr;
 }
 
 ViewRecord* ViewRegistry::FindScreenAt(int64_t number, double x, double y) const {
@@ -49,7 +54,8 @@ ViewRecord* ViewRegistry::FindScreenAt(int64_t number, double x, double y) const
   for (ViewRecord* r = ViewListOf(m_db); r; r = r->next) {
     if (ScreenOfKey(r->key) == number && RectangleHolds(*r, x, y)) return r;
   }
-  return nullptr;
+  ViewRecord* plan = PlanViewOf(number);
+  return plan && RectangleHolds(*plan, x, y) ? plan : nullptr;
 }
 
 ViewRecord* ViewRegistry::FindScreenAtPoint(int64_t number, const Point3d& point) const {
@@ -61,7 +67,8 @@ ViewRecord* ViewRegistry::FindScreenById(uint64_t id) const {
   for (ViewRecord* r = ViewListOf(m_db); r; r = r->next) {
     if (r->key == id) return r;
   }
-  return nullptr;
+  ViewRecord* plan = PlanViewOf(ScreenOfKey(id));
+  return plan && plan->key == id ? plan : nullptr;
 }
 
 ViewRecord* ViewRegistry::FindViewByName(const ViewRecord* previous, const char* name) const {

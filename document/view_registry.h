@@ -46,6 +46,14 @@ class ViewRegistry {
   // `name` byte for byte; null for a null name.
   ViewRecord* FindViewByName(const ViewRecord* previous, const char* name) const;
   ViewRecord* FindExtraScreen(uint64_t id) const;
+  // The plan view a drawing without any view frame is shown through (a
+  // record its 2D view owns and fitted at its last full redraw; null:
+  // none). While the drawing's view list is empty the lookups above answer
+  // it for its own sheet, as if it were the sheet's only view, so that the
+  // rubber bands, the history redraw and the picks see the model as the
+  // screen shows it. Not owned: its owner takes it back before freeing it.
+  void SetPlanView(ViewRecord* view) { m_pPlanView = view; }
+  ViewRecord* GetPlanView() const { return m_pPlanView; }
   // Unlinks the extra screen from the chain (its `next` cleared); the caller
   // owns it then (DbFree its name, then FreeViewRecordChain). Null when
   // absent.
@@ -210,7 +218,11 @@ class ViewRegistry {
   const ViewRedrawLog& RedrawLog() const { return m_redrawLog; }
 
  private:
+  // The plan view for the sheet, when the drawing has no view list.
+  ViewRecord* PlanViewOf(int64_t number) const;
+
   Database& m_db;  // the drawing this belongs to
+  ViewRecord* m_pPlanView = nullptr;
   std::vector<ViewCanvas*> m_arrViews;
   std::vector<ViewCanvas*> m_arrViewStack;
   ViewCanvas* m_pCurrentView = nullptr;

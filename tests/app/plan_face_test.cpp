@@ -27,6 +27,7 @@
 #include "app/read_drawing.h"
 #include "app/startup.h"
 #include "convert/read_request.h"
+#include "document/aperture_search.h"
 #include "document/database.h"
 #include "document/rubber.h"
 #include "document/view_list.h"
@@ -229,6 +230,53 @@ TEST_F(PlanFaceTest, ARubberOverThePlanOfADrawingWithoutViewFramesShows) {
   EXPECT_EQ(face->grab().toImage(), before) << "the hidden rubber left pixels behind";
   rubber.reset();
   (void)FreeEntityChain(chain);
+}
+
+// The picks see the model through the plan view too: an entity drawn at a
+// pixel of the face is found by the aperture search at that pixel.
+TEST_F(PlanFaceTest, AnEntityDrawnInThePlanIsFoundByTheApertureSearchThere) {
+  const std::string drawing = ReadExample();
+  ASSERT_FALSE(HasFailure());
+  document_ = std::make_unique<CNARODoc>(documentHost_);
+  Database& db = document_->GetDatabase();
+  DbFile* in = OpenDbFile(drawing.c_str(), 'r');
+  ASSERT_NE(in, nullptr);
+  db.PushCurrent(nullptr);
+  EXPECT_EQ(LoadDbEntities(in), 0u);
+  CloseDbFile(in);
+  db.LoadDrawingTables();
+  EXPECT_EQ(BuildViewList(), kViewListOk);
+  db.PopCurrent();
+  window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
+  window_->resize(1000, 700);
+  window_->show();
+  Settle();
+  QtCanvasView* face = window_->CanvasWidget();
+  ASSERT_NE(face, nullptr);
+  const QImage shot = face->grab().toImage();
+  const QRgb paper = shot.pixel(shot.width() / 2, 2);
+  WinCanvasR& canvas = window_->View()->Canvas();
+  db.PushCurrent(&canvas);
+  ASSERT_NE(db.Views().GetPlanView(), nullptr) << "the redraw gave the drawing its plan view";
+  // Inked pixels along the middle row, away from the paper's edges.
+  int tried = 0, found = 0;
+  for (int x = shot.width() / 4; x < 3 * shot.width() / 4 && tried < 20; x += 3) {
+    const int y = shot.height() / 2;
+    if (shot.pixel(x, y) == paper || shot.pixel(x, y) == shot.pixel(2, 2)) continue;
+    ++tried;
+    double px = 0, py = 0;
+    canvas.ScreenToModel(x, y, &px, &py);
+    uint64_t number = 0;
+    int primitive = 0;
+    Index* entity = nullptr;
+    const double half = 3.0 / canvas.m_dScaleX;
+    if (FindEntityInAperture(0, px, py, half, 8, &number, &primitive, &entity, TessellationSettings{20.0, 8, 180}) == 0)
+      ++found;
+    ResetApertureSearchState();
+  }
+  db.PopCurrent();
+  ASSERT_GT(tried, 0) << "no ink on the middle row";
+  EXPECT_GE(found, tried * 3 / 4) << found << " of " << tried << " inked pixels";
 }
 
 }  // namespace

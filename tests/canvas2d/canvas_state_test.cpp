@@ -11,6 +11,7 @@
 #include "document/database.h"
 #include "document/drawing_context.h"
 #include "document/view_list.h"
+#include "document/view_registry.h"
 #include "platform/mode.h"
 #include "platform/settings.h"
 #include "store/store.h"
@@ -78,19 +79,32 @@ TEST_F(PrepareDrawingTest, ViewsOfTheScreenThatMeetThePixelWindowAreCollected) {
   EXPECT_EQ(canvas.CollectViews(), 0);
 }
 
-// The owner's fallback view stands for the views of a drawing that has no
-// view frame at all, on sheets only; a drawing with views never sees it.
-TEST_F(PrepareDrawingTest, TheFallbackViewServesOnlyADrawingWithoutViews) {
-  ViewRecord fallback{};
-  canvas.SetFallbackView(&fallback);
+// A drawing without any view frame is seen through its plan view, on the
+// plan's own sheet only: the lookups answer it as the sheet's only view
+// (within its rectangle, by its key), and a drawing with views never sees
+// it.
+TEST_F(PrepareDrawingTest, ThePlanViewServesOnlyItsSheetOfADrawingWithoutViews) {
+  ViewRecord plan{};
+  plan.key = MakeEntityId(7, 0, 1);
+  plan.placement[0].frameMin = Point3d{0, 0, 0};
+  plan.placement[0].frameMax = Point3d{400, 300, 0};
+  ViewRegistry& views = db->Views();
+  views.SetPlanView(&plan);
   EXPECT_EQ(canvas.CollectViews(), 1);
-  EXPECT_EQ(canvas.m_views[0], &fallback);
-  canvas.m_nScreen = 64;
+  EXPECT_EQ(canvas.m_views[0], &plan);
+  EXPECT_EQ(views.FindScreen(1, 1), &plan);
+  EXPECT_EQ(views.FindScreen(1, 2), nullptr);
+  EXPECT_EQ(views.FindScreenAt(1, 200, 100), &plan);
+  EXPECT_EQ(views.FindScreenAt(1, 500, 100), nullptr);
+  EXPECT_EQ(views.FindScreenById(plan.key), &plan);
+  EXPECT_EQ(views.FindScreen(2, 1), nullptr);  // another sheet
+  canvas.m_nScreen = 2;
   EXPECT_EQ(canvas.CollectViews(), 0);
   canvas.m_nScreen = 1;
   AddView(1, 2, 100, 0, 150, 50);  // a view of another sheet: the drawing has views
   EXPECT_EQ(canvas.CollectViews(), 0);
-  canvas.SetFallbackView(nullptr);
+  EXPECT_EQ(views.FindScreenAt(1, 200, 100), nullptr);
+  views.SetPlanView(nullptr);
 }
 
 TEST_F(PrepareDrawingTest, NoMoreThan64ViewsAreCollected) {
