@@ -158,9 +158,10 @@ class UCmdBar_T_Kanshou : public NaroCmdBar {
 
   // ---- The "controls", set and read by the program entry or a test.
   KanshouSetting m_setting;
-  std::string m_strBallRadius = "100";
-  // The preview mark's radius is in device millimetres (the ball's is in
-  // model millimetres): 100 would cover the whole view.
+  // Both radii are device millimetres (the balls are stored with their
+  // radius negated, so they keep their size on the screen at any zoom): a
+  // few millimetres mark a hit without hiding the drawing round it.
+  std::string m_strBallRadius = "5";
   std::string m_strMarkRadius = "5";
   int m_nBallColourFlag = 1;
   int m_nPage = 0;
