@@ -52,7 +52,8 @@ Database* DrawingOf(const FCmdManager* manager) { return manager ? &manager->Get
 // ---- Construction ----------------------------------------------------------
 
 GetPnts::GetPnts() {
-  SetArgCount(1, -1);
+  // One point unless the command asks for more (the commands expect it).
+  SetArgCount(1, 1);
   m_strPrompt = Jp("１点目、・・・、");
   m_nFlags |= kGetterProjectsToWorkPlane | kGetterReformLength | kGetterReformAnglePitch | kGetterReformAngleOffset |
               kGetterKeepBaseHeight | kGetterSearchEnabled | kGetterReformGuide | kGetterReformGuideOnly;

@@ -90,6 +90,7 @@ class PointGetterFixture : public managertest::ManagerFixture {
     SetArgCursorSource(&cursor_);
     db_.PushCurrent(&canvas_);
     getter_.m_nMode = kInputDrawing;
+    getter_.SetArgCount(1, -1);  // as many points as the test gives
     ASSERT_TRUE(getter_.Bind(manager_.get(), &command_));
     getter_.Begin();
   }
