@@ -66,6 +66,33 @@ TEST_F(GetPntsTest, AcceptCommitsTheShownPointAndKeepsItAsTheLastPoint) {
   EXPECT_DOUBLE_EQ(last.m_point.x, 100);
 }
 
+TEST_F(GetPntsTest, TheTentativeAndTheCommittedPointsAreMarked) {
+  SetSearchFlagWord(kSearchEndPoint);
+  Figures() = {{{100, 100, 0}, {300, 100, 0}}};
+  const struct {
+    const char* name;
+    int options;
+    std::vector<int> committed;
+  } cases[] = {
+      {"marked", 0, {kPointCommittedColor}},
+      {"option 0x10000: no mark", kGetterNoCommitMarkers, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    getter_.Clear();
+    markers_.colours.clear();
+    getter_.m_nFlags = (getter_.m_nFlags & ~kGetterNoCommitMarkers) | c.options;
+    Click(103, 102);
+    EXPECT_EQ(markers_.colours, std::vector<int>{kPointTentativeColor});
+    getter_.NextCandidate();
+    EXPECT_EQ(markers_.colours, std::vector<int>{kPointTentativeColor}) << "one mark for the shown candidate";
+    getter_.Accept();
+    EXPECT_EQ(markers_.colours, c.committed);
+    getter_.Back();
+    EXPECT_TRUE(markers_.colours.empty());
+  }
+}
+
 TEST_F(GetPntsTest, BackTakesTheTypedValueThenTheTentativePointThenTheLastPoint) {
   SetSearchFlagWord(kSearchEndPoint);
   Figures() = {{{100, 100, 0}, {300, 100, 0}}};

@@ -75,6 +75,25 @@ class SheetCursor : public ArgCursorSource {
   }
 };
 
+// A view that can always draw: it keeps the point markers it was given
+// (their colours, newest last).
+class MarkerCanvas : public ViewCanvas {
+ public:
+  int BeginDrawOnWindow() override { return 1; }
+  int AddMarker(int /*shape*/, int colour, int /*screen*/, double /*x*/, double /*y*/) override {
+    colours.push_back(colour);
+    return static_cast<int>(colours.size()) - 1;
+  }
+  int RemoveMarkers(int n) override {
+    if (n < 1 || n >= static_cast<int>(colours.size()))
+      colours.clear();
+    else
+      colours.resize(colours.size() - static_cast<size_t>(n));
+    return static_cast<int>(colours.size());
+  }
+  std::vector<int> colours;
+};
+
 class NoteCommand : public NaroCmd {
  public:
   NoteCommand() : NaroCmd(false, true) {}
@@ -88,6 +107,7 @@ class PointGetterFixture : public managertest::ManagerFixture {
     Figures().clear();
     SetPointPrimitiveSearch(&SearchFigures);
     SetArgCursorSource(&cursor_);
+    db_.AddView(&markers_);
     db_.PushCurrent(&canvas_);
     getter_.m_nMode = kInputDrawing;
     getter_.SetArgCount(1, -1);  // as many points as the test gives
@@ -97,6 +117,7 @@ class PointGetterFixture : public managertest::ManagerFixture {
   void TearDown() override {
     getter_.End();
     db_.PopCurrent();
+    db_.RemoveView(&markers_);
     SetArgCursorSource(nullptr);
     SetPointPrimitiveSearch(nullptr);
     ManagerFixture::TearDown();
@@ -116,6 +137,7 @@ class PointGetterFixture : public managertest::ManagerFixture {
 
   RecordingMessages messages_;
   SheetCursor cursor_;
+  MarkerCanvas markers_;
   NoteCommand command_;
   GetPnts getter_;
 };
