@@ -23,12 +23,6 @@ namespace {
 
 // The marker shape of the point input.
 constexpr int kPointMarkerShape = 1;
-// Cursor shapes by input target.
-constexpr int kCursorModel1 = 175;
-constexpr int kCursorModel = 174;
-constexpr int kCursorDrawing = 173;
-constexpr int kCursorOther = 172;
-constexpr int kCursorRefused = 5;
 // How far (device pixels) the cursor must leave the press before the
 // reform guide shows.
 constexpr int kGuideThreshold = 16;
@@ -371,19 +365,6 @@ void GetPnts::DropTentative() {
   m_tentative.reset();
   m_candidates.clear();
   UpdateRubberLine();
-}
-
-bool GetPnts::SetCursor() {
-  int shape = kCursorRefused;
-  if (IsAcceptable()) {
-    const int target = GetInputTarget();
-    shape = target == kInputModel1                             ? kCursorModel1
-            : target == kInputModel2 || target == kInputModel4 ? kCursorModel
-            : target == kInputDrawing                          ? kCursorDrawing
-                                                               : kCursorOther;
-  }
-  (void)shape;  // the view shows its own cross cursor for every shape
-  return ArgGetter::SetCursor();
 }
 
 // ---- Mouse -----------------------------------------------------------------

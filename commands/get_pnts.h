@@ -118,7 +118,6 @@ class GetPnts : public ArgGetter {
   bool HasTentative() const override { return !m_candidates.empty() || !m_prims.empty(); }
   bool HasInput() const override;
   bool CanTakeSearchPoint(int stepId) const override;
-  bool SetCursor() override;
   bool OnPress() override;
   bool OnRelease() override { return OnButtonUpSnap(); }
   bool OnDrag(bool acceptable) override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/cmd_manager.h"
+#include "commands/reform_manager.h"
 #include "platform/text.h"
 #include "tests/commands/point_getter_fixture.h"
 
@@ -149,6 +150,40 @@ TEST_F(GetPntsTest, TheRubberLineRunsFromTheBaseToTheCursor) {
   Hover(170, 40);
   EXPECT_FALSE(getter_.HasRubberLine());
   EXPECT_FALSE(getter_.GetRubberLineRubber().IsVisible());
+}
+
+TEST_F(GetPntsTest, ADragShowsTheReformGuideAndTheReleaseShiftsTheCandidatesByIt) {
+  SetSearchFlagWord(0);  // the raw pick alone
+  ASSERT_EQ(GetReformSettings().drawLengths[GetReformSettings().drawLengthPos], 10);
+  getter_.OnButtonDown(0, 100, 100);
+  getter_.OnMouseMove(0, 110, 105);
+  EXPECT_FALSE(getter_.GetGuideRubber().IsVisible()) << "not before 16 pixels";
+  getter_.OnMouseMove(0, 131, 109);
+  ASSERT_TRUE(getter_.GetGuideRubber().IsVisible());
+  EXPECT_EQ(getter_.GetGuideText(), "X:30mm　Y:10mm") << "on the grid of the length pitch";
+  std::string tip2;
+  getter_.GetTip2Text(&tip2);
+  EXPECT_EQ(tip2, "X:30mm　Y:10mm");
+  getter_.OnButtonUp(0, 131, 109);
+  EXPECT_FALSE(getter_.GetGuideRubber().IsVisible());
+  ASSERT_NE(getter_.GetTentative(), nullptr);
+  EXPECT_DOUBLE_EQ(getter_.GetTentative()->m_point.x, 130) << "the press point moved by the guide";
+  EXPECT_DOUBLE_EQ(getter_.GetTentative()->m_point.y, 110);
+  EXPECT_EQ(Tip(), "1/1 : 任意点 +(X:30mm　Y:10mm) [1ヶ]");
+}
+
+TEST_F(GetPntsTest, ThePreviousPointCanBeTakenAgain) {
+  SetSearchFlagWord(kSearchEndPoint);
+  Figures() = {{{100, 100, 0}, {300, 100, 0}}};
+  EXPECT_FALSE(getter_.CanTakeSearchPoint(kStepTakeSearchPoint)) << "no point given yet";
+  Click(103, 102);
+  getter_.Accept();
+  EXPECT_TRUE(getter_.CanTakeSearchPoint(kStepTakeSearchPoint));
+  ASSERT_TRUE(getter_.TakeSearchPoint());
+  ASSERT_NE(getter_.GetTentative(), nullptr);
+  EXPECT_EQ(getter_.GetTentative()->m_kind, kArgUnitPrevious);
+  EXPECT_DOUBLE_EQ(getter_.GetTentative()->m_point.x, 100);
+  EXPECT_EQ(Tip(), "1/1 : 直前点 [2ヶ]");
 }
 
 TEST_F(GetPntsTest, EveryMoveStepFailsWhileNoValueCanBeEntered) {
