@@ -220,13 +220,20 @@ TEST_F(PointSnapWindowTest, ClicksSnapToALineEndAndToTheCrossingOfTwoLines) {
   EXPECT_EQ(getter->GetTentative()->m_kind, kArgUnitEndPoint);
   ExpectNear(getter->GetTentative()->m_point, end);
   EXPECT_GT(getter->GetHighlightCount(), 0) << "the snapped line shows";
+  const std::vector<WCArgPointData*>& marks = window_->View()->Canvas().m_markers;
+  ASSERT_EQ(marks.size(), 1u) << "the tentative point's mark";
+  EXPECT_EQ(marks[0]->colour, kPointTentativeColor);
+  EXPECT_NEAR(marks[0]->x, end.x, 1e-9);
 
   // The next press commits the first point; the move after it draws the
   // rubber line from there.
   Mouse(QEvent::MouseButtonPress, 257, 163);
   Mouse(QEvent::MouseMove, 258, 163);
   EXPECT_EQ(getter->GetConfirmedCount(), 1);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0]->colour, kPointCommittedColor) << "the committed point's mark";
   Mouse(QEvent::MouseButtonRelease, 257, 163);
+  EXPECT_EQ(marks.size(), 2u);
   ASSERT_NE(getter->GetTentative(), nullptr);
   EXPECT_EQ(getter->GetTentative()->m_kind, kArgUnitIntersection);
   ExpectNear(getter->GetTentative()->m_point, crossing);
