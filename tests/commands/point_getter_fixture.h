@@ -25,6 +25,7 @@ struct FigureLine {
   uint64_t entity = 1;
   int classOrder = 100;
   int primitive = 1;
+  uint64_t view = 0;  // the view it was found through (0: the sheet)
 };
 
 inline std::vector<FigureLine>& Figures() {
@@ -48,6 +49,7 @@ inline int SearchFigures(const ArgUnitPnt& cursor, double radius, std::vector<st
     auto unit = std::make_unique<ArgUnitPrim>();
     unit->m_pick = cursor.m_pick;
     unit->m_window = cursor.m_window;
+    unit->m_viewId = f.view;
     ArgEntityRef ref;
     ref.number = f.entity;
     ref.classNo = 1;

@@ -5,6 +5,7 @@
 
 #include "commands/get_pnts.h"
 #include "commands/toolbar_ui.h"
+#include "document/view_list.h"
 #include "tests/commands/point_getter_fixture.h"
 
 namespace {
@@ -133,6 +134,53 @@ TEST_F(SnapCandidatesTest, TheTwoPickModeOffersOnlyIntersectionsWithTheFixedFirs
   EXPECT_EQ(kinds, (std::vector<int>{kArgUnitPickIntersection, kArgUnitPickIntersection}));
   for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(getter_.GetCandidate(i)->m_point.y, 100) << i;
   EXPECT_DOUBLE_EQ(getter_.GetCandidate(0)->m_point.x, 200);
+}
+
+// A plan view (id 7) showing the model at twice its size, moved by (10, 20)
+// on the sheet.
+const ViewRecord* PlanView(uint64_t id) {
+  static ViewRecord view = [] {
+    ViewRecord v{};
+    v.key = 7;
+    v.modelToSheet = Matrix4d{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {10, 20, 0, 1}}};
+    v.sheetToModel = Matrix4d{{{0.5, 0, 0, 0}, {0, 0.5, 0, 0}, {0, 0, 0.5, 0}, {-5, -10, 0, 1}}};
+    v.placement[1].scale = 2;
+    v.placement[1].modelNumber = 1;
+    return v;
+  }();
+  return id == 7 ? &view : nullptr;
+}
+
+class PlanViewCursor : public pointtest::SheetCursor {
+ public:
+  void BuildCursorUnit(int x, int y, ArgUnitPnt* unit) const override {
+    SheetCursor::BuildCursorUnit(x, y, unit);
+    unit->m_viewId = 7;
+  }
+};
+
+TEST_F(SnapCandidatesTest, AModelPickSnapsOnlyThroughItsOwnViewAndGivesModelPoints) {
+  getter_.End();
+  PlanViewCursor cursor;
+  SetArgCursorSource(&cursor);
+  SetArgViewLookup(&PlanView);
+  getter_.m_nMode = kInputModel4;
+  getter_.Begin();
+  SetSearchFlagWord(kSearchEndPoint);
+  // The same line on the sheet through this view and through another.
+  Figures() = {{{100, 100, 0}, {300, 100, 0}, 1, 100, 1, 7}, {{100, 100, 0}, {300, 100, 0}, 2, 100, 1, 8}};
+  Click(103, 102);
+  ASSERT_EQ(Kinds(), (std::vector<int>{kArgUnitEndPoint, kArgUnitRawPick}));
+  const ArgUnitPnt& snapped = *getter_.GetCandidate(0);
+  EXPECT_TRUE(snapped.IsModel());
+  EXPECT_DOUBLE_EQ(snapped.m_point.x, 45);
+  EXPECT_DOUBLE_EQ(snapped.m_point.y, 40);
+  EXPECT_DOUBLE_EQ(getter_.GetCandidate(1)->m_point.x, 46.5) << "the raw pick in the model too";
+  std::string tip;
+  getter_.GetTipText(&tip);
+  EXPECT_EQ(tip, "1/2 : 端点 [1ヶ]\nFL+0");
+  SetArgViewLookup(nullptr);
+  SetArgCursorSource(&cursor_);
 }
 
 }  // namespace
