@@ -454,13 +454,18 @@ void GetPnts::ShowRubberLine() {
   Point3d a, b;
   start.GetDrawingPoint(&a);
   end.GetDrawingPoint(&b);
-  m_lineRubber.Erase();
+  // An exclusive-or rubber: a shown one is taken off before it changes and
+  // drawn again after; a hidden one shows once.
+  const bool shown = m_lineRubber.IsVisible() != 0;
+  if (shown) m_lineRubber.Erase();
   m_lineRubber.m_nMode = 0;
   m_lineRubber.m_nModeNumber = std::max(m_rubber.m_window, 1);
   m_lineRubber.m_p0 = a;
   m_lineRubber.m_p1 = b;
-  m_lineRubber.SetVisible(1);
-  m_lineRubber.Redraw();
+  if (shown)
+    m_lineRubber.Redraw();
+  else
+    m_lineRubber.SetVisible(1);
 }
 
 std::unique_ptr<ArgUnitPrim> GetPnts::MakeRubberLine() const {
@@ -515,7 +520,10 @@ void GetPnts::RemoveTentativeMarks() {
 }
 
 void GetPnts::ClearHighlights() {
-  for (auto& rubber : m_highlights) rubber->DetachAll();
+  for (auto& rubber : m_highlights) {
+    rubber->SetVisible(0);  // the views drop it at their next refresh
+    rubber->DetachAll();
+  }
   m_highlights.clear();
   for (Index* entity : m_highlightEntities) FreeEntity(entity);
   m_highlightEntities.clear();
