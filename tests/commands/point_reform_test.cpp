@@ -86,6 +86,24 @@ TEST_F(PointReformTest, CtrlKeepsTheRubberOnTheLastDirectionUntilItIsReleased) {
   EXPECT_EQ(getter_.GetRubberText(), "15ﾟ  50mm");
 }
 
+TEST_F(PointReformTest, AReleaseWithCtrlPutsTheTentativePointOnTheLockedDirection) {
+  Click(100, 100);
+  getter_.Accept();
+  Hover(130, 130);  // the free direction: 45 degrees
+  keys_.keys = kKeyCtrl;
+  Hover(150, 110);
+  Click(150, 110);
+  ASSERT_NE(getter_.GetTentative(), nullptr);
+  const Point3d& p = getter_.GetTentative()->m_point;
+  EXPECT_NEAR(p.x - 100, p.y - 100, 1e-6) << "along 45 degrees from the committed point";
+  EXPECT_NEAR(std::hypot(p.x - 100, p.y - 100), 40, 1e-6);
+  EXPECT_EQ(getter_.GetTentativeText(), "45ﾟ  40mm");
+  keys_.keys = 0;
+  Hover(151, 110);
+  Click(150, 110);  // its press commits the point above: it is the base now
+  EXPECT_EQ(getter_.GetTentativeText(), "-45ﾟ  30mm") << "free again after a release without Ctrl";
+}
+
 TEST_F(PointReformTest, CtrlAndAltTogetherSwitchThePitchesOff) {
   keys_.keys = kKeyCtrl | kKeyAlt;
   RubberAt(131, 109);
