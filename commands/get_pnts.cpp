@@ -27,14 +27,14 @@ constexpr int kPointMarkerShape = 1;
 // reform guide shows.
 constexpr int kGuideThreshold = 16;
 
-bool IsModelTarget(int target) { return target == kInputModel1 || target == kInputModel2 || target == kInputModel4; }
+bool IsModelInput(int target) { return target == kInputModel1 || target == kInputModel2 || target == kInputModel4; }
 
-double Round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+double RoundToMm(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 // "%g" of a value rounded to 3 places, without a negative zero.
 std::string G3(double v) {
   char buffer[64];
-  const double r = Round3(v);
+  const double r = RoundToMm(v);
   std::snprintf(buffer, sizeof buffer, "%g", r == 0 ? 0.0 : r);
   return buffer;
 }
@@ -79,13 +79,13 @@ int GetPnts::Modifiers() const { return HeldModifierKeys() | m_modifiers; }
 
 int GetPnts::GetArgMode(int index) const {
   if (const ArgUnit* unit = GetUnit(index)) return unit->IsModel() ? 1 : 0;
-  return IsModelTarget(m_inputTarget) ? 1 : 0;
+  return IsModelInput(m_inputTarget) ? 1 : 0;
 }
 
 int GetPnts::GetArgModeNumber(int index) const {
   if (const ArgUnit* unit = GetUnit(index)) return unit->GetModeNumber();
   if (const ArgUnitPnt* current = GetCandidate(m_current)) return current->GetModeNumber();
-  if (IsModelTarget(m_inputTarget)) return 1;
+  if (IsModelInput(m_inputTarget)) return 1;
   Database* db = DrawingOf(GetManager());
   ViewCanvas* view = db ? db->GetActiveView() : nullptr;
   return view ? view->m_nScreen : 1;
@@ -150,7 +150,7 @@ void GetPnts::GetTipText(std::string* text) const {
                   m_tentative->m_point.y, m_tentative->m_point.z);
     *text += buffer;
   } else if (candidate && candidate->IsModel()) {
-    std::snprintf(buffer, sizeof buffer, "\nFL%+g", Round3(m_tentative->m_point.z));
+    std::snprintf(buffer, sizeof buffer, "\nFL%+g", RoundToMm(m_tentative->m_point.z));
     *text += buffer;
   }
 }

@@ -22,7 +22,7 @@ constexpr double kTurnPi = 3.141592654;
 // the base stays there.
 constexpr int kOnBasePixels = 10;
 
-double Round3(double v) {
+double RoundTo3(double v) {
   const double r = std::round(v * 1000.0) / 1000.0;
   return r == 0 ? 0.0 : r;
 }
@@ -176,14 +176,14 @@ void GetPnts::Reform(ArgUnitPnt* unit, const ArgUnitPnt& baseUnit, int kind) {
   const bool lockInUse = kind == kReformRubber ? m_lock != 0 : m_releaseLock != 0;
   if (kind == kReformMoved) {
     const Point3d d = Sub(unit->m_point, baseCopy.m_point);
-    text = "X:" + G(Round3(d.x)) + "mm　Y:" + G(Round3(d.y)) + "mm　Z:" + G(Round3(d.z)) + "mm";
+    text = "X:" + G(RoundTo3(d.x)) + "mm　Y:" + G(RoundTo3(d.y)) + "mm　Z:" + G(RoundTo3(d.z)) + "mm";
   } else if (axis >= 1 && axis <= 3) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%c　%gmm", "XYZ"[axis - 1], Round3(Length(u)));
+    std::snprintf(buffer, sizeof buffer, "%c　%gmm", "XYZ"[axis - 1], RoundTo3(Length(u)));
     text = buffer;
   } else if (kind == kReformGuide || (angleOn && xy && !lockInUse)) {
     Point3d v = offsetOn ? TurnPlan(u, -c) : u;
-    text = "X:" + G(Round3(v.x)) + "mm　Y:" + G(Round3(v.y)) + "mm";
+    text = "X:" + G(RoundTo3(v.x)) + "mm　Y:" + G(RoundTo3(v.y)) + "mm";
     if (kind == kReformGuide) {
       if (std::fabs(v.x) < std::fabs(v.y))
         v.x = 0;
@@ -195,9 +195,9 @@ void GetPnts::Reform(ArgUnitPnt* unit, const ArgUnitPnt& baseUnit, int kind) {
       m_guidePoints[2] = frame.Out(P);
     }
   } else {
-    double angle = Round3(std::atan2(u.y, u.x) * 180.0 / kTurnPi);
+    double angle = RoundTo3(std::atan2(u.y, u.x) * 180.0 / kTurnPi);
     if (angle <= -180) angle += 360;
-    text = G(angle) + "ﾟ  " + G(Round3(Length(u))) + "mm";
+    text = G(angle) + "ﾟ  " + G(RoundTo3(Length(u))) + "mm";
   }
   if (kind == kReformRubber)
     m_rubberText = text;

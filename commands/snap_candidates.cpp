@@ -22,7 +22,7 @@
 
 namespace {
 
-PointPrimitiveSearch g_search = nullptr;
+PointPrimitiveSearch g_primitiveSearch = nullptr;
 
 // The pick aperture while the settings hold none (pixels).
 constexpr int kDefaultAperturePixels = 10;
@@ -77,10 +77,10 @@ bool HitFromGeometry(int kind, const double* g, PrimitiveHit* hit) {
 
 }  // namespace
 
-void SetPointPrimitiveSearch(PointPrimitiveSearch search) { g_search = search; }
+void SetPointPrimitiveSearch(PointPrimitiveSearch search) { g_primitiveSearch = search; }
 
 int SearchPointPrimitives(const ArgUnitPnt& cursor, double radius, std::vector<std::unique_ptr<ArgUnitPrim>>* list) {
-  if (g_search) return g_search(cursor, radius, list);
+  if (g_primitiveSearch) return g_primitiveSearch(cursor, radius, list);
   std::vector<double> geometry(kPickGeometrySize);
   for (int n = 0; n < kMaxPickHits; ++n) {
     Index* entity = nullptr;

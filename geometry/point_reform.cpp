@@ -13,7 +13,7 @@ constexpr double kPlanPi = 3.141592654;
 double Radians(double degrees) { return degrees * kPlanPi / 180.0; }
 
 // The plan offset (x, y) turned by `radians`.
-void Turn(double radians, double* x, double* y) {
+void TurnOffset(double radians, double* x, double* y) {
   const double c = std::cos(radians), s = std::sin(radians);
   const double tx = *x * c - *y * s;
   *y = *x * s + *y * c;
@@ -25,10 +25,10 @@ void Turn(double radians, double* x, double* y) {
 Point3d ReformByGrid(const Point3d& base, const Point3d& point, double pitch, double angle) {
   if (pitch == 0) return point;
   double x = point.x - base.x, y = point.y - base.y;
-  Turn(-Radians(angle), &x, &y);
+  TurnOffset(-Radians(angle), &x, &y);
   x = std::round(x / pitch) * pitch;
   y = std::round(y / pitch) * pitch;
-  Turn(Radians(angle), &x, &y);
+  TurnOffset(Radians(angle), &x, &y);
   return Point3d{base.x + x, base.y + y, point.z};
 }
 
