@@ -7,6 +7,7 @@
 
 #include "commands/cmd_manager.h"
 #include "commands/reform_manager.h"
+#include "commands/toolbar_ui.h"
 #include "platform/text.h"
 #include "tests/commands/point_getter_fixture.h"
 
@@ -45,6 +46,28 @@ TEST_F(GetPntsTest, SpaceCyclesTheCandidatesWithWrapAroundAndTheTipNamesThem) {
   EXPECT_EQ(Tip(), "3/4 : 線上点 [1ヶ]");
   EXPECT_DOUBLE_EQ(getter_.GetTentative()->m_point.x, 103);
   EXPECT_DOUBLE_EQ(getter_.GetTentative()->m_point.y, 100);
+}
+
+TEST_F(GetPntsTest, ShiftAndCtrlAddTheCoordinatesAndTheReformTextToTheTip) {
+  SetSearchFlagWord(0);
+  getter_.m_nFlags &= ~kGetterReformGuideOnly;  // the tentative point is reformed too
+  GetReformSettings().anglePitches[0] = 15;     // with pitches of 15 degrees and 10
+  GetReformSettings().anglePitchPos = 0;
+  Click(100, 100);
+  getter_.Accept();
+  Click(131, 109);
+  const struct {
+    int keys;
+    const char* tip;
+  } cases[] = {
+      {0, "1/1 : 任意点 [2ヶ]"},
+      {kKeyShift, "1/1 : 任意点 [2ヶ]\r\n( X:128.978 , Y:107.765 , Z:0.000 )"},
+      {kKeyCtrl, "1/1 : 任意点 [2ヶ]\r\n15ﾟ  30mm"},
+  };
+  for (const auto& c : cases) {
+    keys_.keys = c.keys;
+    EXPECT_EQ(Tip(), c.tip) << c.keys;
+  }
 }
 
 TEST_F(GetPntsTest, AcceptCommitsTheShownPointAndKeepsItAsTheLastPoint) {
