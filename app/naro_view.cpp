@@ -9,6 +9,7 @@
 #include "app/document_list.h"
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
+#include "app/view_cursor_source.h"
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/database.h"
@@ -183,6 +184,9 @@ CNAROView::CNAROView(CNARODoc& document, NaroViewHost& host, ViewCommandTarget& 
   // The running command reaches its view's frame through the canvas (its
   // render requests, the read's close request and part move).
   m_canvas.m_pFrameWindow = host.ParentFrame();
+  // The getters read the cursor through the view that hands them the
+  // mouse.
+  InstallViewCursorSource();
 }
 
 CNAROView::~CNAROView() {

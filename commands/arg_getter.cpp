@@ -434,7 +434,7 @@ bool ArgGetter::IsUnitAcceptable(const ArgUnit& unit) const {
   return false;
 }
 
-// ---- GetEnts, GetPnts ------------------------------------------------------
+// ---- GetEnts ------------------------------------------------------
 
 GetEnts::GetEnts() { SetArgCount(1, 1); }
 
@@ -442,13 +442,6 @@ void GetEnts::TakeList(GetEnts& from) {
   if (&from == this) return;
   m_units = std::move(from.m_units);
   from.m_units.clear();
-}
-
-GetPnts::GetPnts() { SetArgCount(1, 1); }
-
-bool GetPnts::IsComplete() const {
-  if (m_maximum >= 0) return GetCount() >= std::max(m_maximum, 1);
-  return GetCount() >= std::max(m_minimum, 1);
 }
 
 // ---- GetArgStack -----------------------------------------------------------

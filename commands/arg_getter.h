@@ -333,25 +333,6 @@ class GetEnts : public ArgGetter {
   std::string m_strExcludeKinds;
 };
 
-// Point input.
-class GetPnts : public ArgGetter {
- public:
-  GetPnts();
-  const char* GetName() const override { return "GetPnts"; }
-  // Complete when it holds as many points as it may (its greatest count);
-  // with no upper limit, when it holds its least count and at least one.
-  bool IsComplete() const override;
-  // The snapped point unit, or the unit under the cursor; null when none.
-  const ArgUnit* GetSnapUnit() const { return m_snap.get(); }
-  const ArgUnit* GetCurrentUnit() const { return m_current.get(); }
-  void SetSnapUnit(const ArgUnit* unit) { m_snap = unit ? unit->Clone() : nullptr; }
-  void SetCurrentUnit(const ArgUnit* unit) { m_current = unit ? unit->Clone() : nullptr; }
-
- private:
-  std::unique_ptr<ArgUnit> m_snap;
-  std::unique_ptr<ArgUnit> m_current;
-};
-
 // The getters of a command, newest last. It does not own them.
 class GetArgStack {
  public:
@@ -368,3 +349,6 @@ class GetArgStack {
  private:
   std::vector<ArgGetter*> m_list;
 };
+
+// The point getter has its own header; callers reach it through this one.
+#include "commands/get_pnts.h"  // IWYU pragma: export
