@@ -1,0 +1,386 @@
+#include "document/entity_search_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+#include "entitygeom/pick_dispatch.h"
+#include "entitygeom/primitive_extents.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
+#include "store/index.h"
+#include "store/primitives.h"
+#include "store/store.h"
+
+namespace {
+
+// A text whose size follows the active view's zoom: its frame changes
+// without the entity changing, so it is tested by every search.
+constexpr uint8_t kTextSizedByZoom = 2;
+constexpr int32_t kSearchIndexClassBitmap = 60;
+// More new entities in front of the head than this: built again instead.
+constexpr size_t kMaxNewInFront = 4096;
+// A box over more cells than this goes on the grid's list of wide boxes.
+constexpr long kMaxCellsPerBox = 256;
+// The boxes are widened by this much (and a millionth of their size) on
+// both sides: the tests' own tolerances are finer.
+constexpr double kBoxMargin = 0.01;
+
+enum class BoxKind : uint8_t {
+  kNone,    // nothing the searches test
+  kBox,     // the box (and the entity's texts) bound what they test
+  kAlways,  // no box: a candidate of every search
+};
+
+struct IndexedEntity {
+  Index* entity = nullptr;
+  // What the walk compares: the subrecord list's ends and the flag word
+  // without the deleted flag (which the searches read themselves).
+  const SubrecordNode* first = nullptr;
+  const SubrecordNode* last = nullptr;
+  uint32_t flags = 0;
+  BoxKind kind = BoxKind::kNone;
+  bool hasBox = false;    // min and max hold the other primitives' box
+  bool hasTexts = false;  // texts boxed through each grid's matrix
+  Point3d min, max;
+};
+
+struct SheetBox {
+  double x0, y0, x1, y1;
+};
+
+// The boxes of one kind of entity (sheet or model) through one matrix.
+struct SheetGrid {
+  bool model = false;
+  Matrix4d matrix;
+  double originX = 0, originY = 0, cellW = 1, cellH = 1;
+  long nx = 1, ny = 1;
+  std::vector<std::vector<uint32_t>> cells;
+  std::vector<uint32_t> wide;
+  std::vector<uint32_t> always;
+  size_t covered = 0;  // entities of the index placed so far
+};
+
+struct SearchIndexState {
+  bool enabled = true;
+  bool valid = false;
+  const StoreContext* context = nullptr;
+  WindowTextFrameFn textFrame = nullptr;
+  std::vector<IndexedEntity> entities;  // oldest first: a higher slot is newer
+  std::unordered_set<const Index*> members;
+  std::vector<std::unique_ptr<SheetGrid>> grids;
+  std::vector<uint32_t> seen;
+  uint32_t seenMark = 0;
+  int builds = 0;
+};
+
+// Never destroyed: the store frees entities after static destructors ran.
+SearchIndexState& IndexState() {
+  static SearchIndexState* state = new SearchIndexState;
+  return *state;
+}
+
+void OnEntityFreed(const Index* entity) {
+  SearchIndexState& s = IndexState();
+  if (s.valid && s.members.count(entity) != 0) s.valid = false;
+}
+
+bool IsSearchedPrimitive(uint32_t kind) {
+  return ApertureTestForKind(kind) != nullptr || PickTestForKind(kind) != nullptr;
+}
+
+void Widen(Point3d* min, Point3d* max, const Point3d& a, const Point3d& b, bool* has) {
+  if (!*has) {
+    *min = a;
+    *max = b;
+    *has = true;
+    return;
+  }
+  min->x = std::min(min->x, a.x);
+  min->y = std::min(min->y, a.y);
+  min->z = std::min(min->z, a.z);
+  max->x = std::max(max->x, b.x);
+  max->y = std::max(max->y, b.y);
+  max->z = std::max(max->z, b.z);
+}
+
+IndexedEntity DescribeEntity(Index* e) {
+  IndexedEntity d;
+  d.entity = e;
+  d.first = e->firstSubrecord;
+  d.last = e->lastSubrecord;
+  d.flags = e->flags & ~kFlagsDelBit;
+  // The sheet rule of the aperture search finds these by a rectangle of
+  // their own.
+  if (e->classNo == kSearchIndexClassBitmap || e->classNo == kClassOle) {
+    d.kind = BoxKind::kAlways;
+    return d;
+  }
+  for (const SubrecordNode* n = e->firstSubrecord; n; n = n->next) {
+    if (!n->data) continue;
+    Index** children = nullptr;
+    if (GetChildChainSlot(static_cast<int32_t>(n->kind), n->data, &children) == 0 && children && *children) {
+      d.kind = BoxKind::kAlways;  // the pick may test a named child
+      return d;
+    }
+    if (!IsSearchedPrimitive(n->kind)) continue;
+    if (n->kind == kKindPtext) {
+      if (static_cast<const PText*>(n->data)->size_mode == kTextSizedByZoom) {
+        d.kind = BoxKind::kAlways;
+        return d;
+      }
+      d.hasTexts = true;
+      continue;
+    }
+    Point3d a, b;
+    if (GetPrimitiveExtents(n->kind, n->data, &a, &b) != 0 || !std::isfinite(a.x + a.y + a.z + b.x + b.y + b.z)) {
+      d.kind = BoxKind::kAlways;
+      return d;
+    }
+    Widen(&d.min, &d.max, a, b, &d.hasBox);
+  }
+  d.kind = d.hasBox || d.hasTexts ? BoxKind::kBox : BoxKind::kNone;
+  return d;
+}
+
+int ModeOfFlags(uint32_t flags) { return static_cast<int>(flags >> 30); }
+
+// The entity's box on the sheet through the grid's matrix; false when it
+// has none there (texts without a frame only).
+bool SheetBoxOf(const IndexedEntity& d, const Matrix4d& m, SheetBox* out) {
+  bool has = false;
+  Point3d lo, hi;
+  if (d.hasBox) {
+    for (int i = 0; i < 8; ++i) {
+      const Point3d corner{(i & 1) ? d.max.x : d.min.x, (i & 2) ? d.max.y : d.min.y, (i & 4) ? d.max.z : d.min.z};
+      const Point3d p = TransformedPoint(corner, m);
+      Widen(&lo, &hi, p, p, &has);
+    }
+  }
+  if (d.hasTexts) {
+    const MeasureSizeRecord* saved = CurrentMeasureSize;
+    const MeasureSizeRecord* measure = nullptr;
+    for (const SubrecordNode* n = d.entity->firstSubrecord; n; n = n->next) {
+      if (n->kind == kKindMeasuresize && n->data) {
+        measure = static_cast<const MeasureSizeRecord*>(n->data);
+        break;
+      }
+    }
+    CurrentMeasureSize = measure;
+    for (const SubrecordNode* n = d.entity->firstSubrecord; n; n = n->next) {
+      if (n->kind != kKindPtext || !n->data) continue;
+      Point3d c[4];
+      if (GetSearchTextFrame(n->data, m, c) != 0) continue;
+      for (const Point3d& p : c) Widen(&lo, &hi, p, p, &has);
+    }
+    CurrentMeasureSize = saved;
+  }
+  if (!has || !std::isfinite(lo.x + lo.y + hi.x + hi.y)) return false;
+  const double marginX = kBoxMargin + 1e-6 * (std::fabs(lo.x) + std::fabs(hi.x) + (hi.x - lo.x));
+  const double marginY = kBoxMargin + 1e-6 * (std::fabs(lo.y) + std::fabs(hi.y) + (hi.y - lo.y));
+  *out = SheetBox{lo.x - marginX, lo.y - marginY, hi.x + marginX, hi.y + marginY};
+  return true;
+}
+
+long CellAt(double v, double origin, double size, long n) {
+  const double c = std::floor((v - origin) / size);
+  if (!(c > 0)) return 0;  // NaN too
+  if (c >= static_cast<double>(n - 1)) return n - 1;
+  return static_cast<long>(c);
+}
+
+void PlaceInGrid(SheetGrid& g, uint32_t slot, const SheetBox& b) {
+  const long cx0 = CellAt(b.x0, g.originX, g.cellW, g.nx), cx1 = CellAt(b.x1, g.originX, g.cellW, g.nx);
+  const long cy0 = CellAt(b.y0, g.originY, g.cellH, g.ny), cy1 = CellAt(b.y1, g.originY, g.cellH, g.ny);
+  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMaxCellsPerBox) {
+    g.wide.push_back(slot);
+    return;
+  }
+  for (long y = cy0; y <= cy1; ++y)
+    for (long x = cx0; x <= cx1; ++x) g.cells[static_cast<size_t>(y * g.nx + x)].push_back(slot);
+}
+
+bool BelongsToGrid(const SheetGrid& g, const IndexedEntity& d) {
+  return d.kind != BoxKind::kNone && ModeOfFlags(d.flags) == (g.model ? 1 : 0);
+}
+
+// Places the entities from `covered` on; the first time, sizes the grid
+// to what it holds.
+void CoverGrid(SearchIndexState& s, SheetGrid& g) {
+  if (g.covered >= s.entities.size()) return;
+  std::vector<std::pair<uint32_t, SheetBox>> boxes;
+  for (size_t i = g.covered; i < s.entities.size(); ++i) {
+    const IndexedEntity& d = s.entities[i];
+    if (!BelongsToGrid(g, d)) continue;
+    SheetBox b;
+    if (d.kind == BoxKind::kAlways)
+      g.always.push_back(static_cast<uint32_t>(i));
+    else if (SheetBoxOf(d, g.matrix, &b))
+      boxes.emplace_back(static_cast<uint32_t>(i), b);
+  }
+  if (g.cells.empty()) {
+    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    if (!boxes.empty()) {
+      x0 = y0 = HUGE_VAL;
+      x1 = y1 = -HUGE_VAL;
+      for (const auto& [slot, b] : boxes) {
+        x0 = std::min(x0, b.x0);
+        y0 = std::min(y0, b.y0);
+        x1 = std::max(x1, b.x1);
+        y1 = std::max(y1, b.y1);
+      }
+    }
+    const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+    // About one cell per entity, square cells, at most 1024 a side.
+    const double cells = std::clamp(static_cast<double>(boxes.size()), 1.0, 1048576.0);
+    const double side = std::sqrt(w * h / cells);
+    g.nx = std::clamp(static_cast<long>(std::ceil(w / side)), 1L, 1024L);
+    g.ny = std::clamp(static_cast<long>(std::ceil(h / side)), 1L, 1024L);
+    g.originX = x0;
+    g.originY = y0;
+    g.cellW = w / static_cast<double>(g.nx);
+    g.cellH = h / static_cast<double>(g.ny);
+    g.cells.assign(static_cast<size_t>(g.nx * g.ny), {});
+  }
+  for (const auto& [slot, b] : boxes) PlaceInGrid(g, slot, b);
+  g.covered = s.entities.size();
+}
+
+void Rebuild(SearchIndexState& s) {
+  s.entities.clear();
+  s.members.clear();
+  s.grids.clear();
+  s.context = &CurrentStore();
+  s.textFrame = GetSearchTextFrame();
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next) s.entities.push_back(DescribeEntity(e));
+  std::reverse(s.entities.begin(), s.entities.end());
+  s.members.reserve(s.entities.size());
+  for (const IndexedEntity& d : s.entities) s.members.insert(d.entity);
+  s.valid = true;
+  ++s.builds;
+  SetEntityFreeObserver(OnEntityFreed);
+}
+
+bool SameAsIndexed(const Index* e, const IndexedEntity& d) {
+  return e == d.entity && e->firstSubrecord == d.first && e->lastSubrecord == d.last &&
+         (e->flags & ~kFlagsDelBit) == d.flags;
+}
+
+// Brings the index in line with the chain.
+void Synchronise(SearchIndexState& s) {
+  if (!s.valid || s.context != &CurrentStore() || s.textFrame != GetSearchTextFrame()) {
+    Rebuild(s);
+    return;
+  }
+  const Index* newestKnown = s.entities.empty() ? nullptr : s.entities.back().entity;
+  std::vector<Index*> front;
+  Index* e = CurrentStore().StoreHead;
+  for (; e && e != newestKnown; e = e->next) {
+    if (front.size() >= kMaxNewInFront) break;
+    front.push_back(e);
+  }
+  if (e != newestKnown) {
+    Rebuild(s);
+    return;
+  }
+  for (size_t i = s.entities.size(); i-- > 0; e = e->next) {
+    if (!e || !SameAsIndexed(e, s.entities[i])) {
+      Rebuild(s);
+      return;
+    }
+  }
+  if (e) {
+    Rebuild(s);
+    return;
+  }
+  for (auto it = front.rbegin(); it != front.rend(); ++it) {
+    if (s.members.count(*it) != 0) {  // met twice: the chain is not what it seems
+      Rebuild(s);
+      return;
+    }
+    s.entities.push_back(DescribeEntity(*it));
+    s.members.insert(*it);
+  }
+}
+
+SheetGrid& GridFor(SearchIndexState& s, bool model, const Matrix4d& matrix) {
+  for (auto& g : s.grids) {
+    if (g->model == model && std::memcmp(g->matrix.m, matrix.m, sizeof matrix.m) == 0) {
+      CoverGrid(s, *g);
+      return *g;
+    }
+  }
+  // A few views at a time: the oldest view's grid goes first (the sheet's
+  // grid stays).
+  if (s.grids.size() >= 8) {
+    for (auto it = s.grids.begin(); it != s.grids.end(); ++it) {
+      if ((*it)->model) {
+        s.grids.erase(it);
+        break;
+      }
+    }
+  }
+  auto g = std::make_unique<SheetGrid>();
+  g->model = model;
+  g->matrix = matrix;
+  s.grids.push_back(std::move(g));
+  CoverGrid(s, *s.grids.back());
+  return *s.grids.back();
+}
+
+void Gather(SearchIndexState& s, const SheetGrid& g, const Point3d& boxMin, const Point3d& boxMax,
+            std::vector<uint32_t>* slots) {
+  auto take = [&](uint32_t slot) {
+    if (s.seen[slot] == s.seenMark) return;
+    s.seen[slot] = s.seenMark;
+    slots->push_back(slot);
+  };
+  for (uint32_t slot : g.always) take(slot);
+  for (uint32_t slot : g.wide) take(slot);
+  const long cx0 = CellAt(boxMin.x, g.originX, g.cellW, g.nx), cx1 = CellAt(boxMax.x, g.originX, g.cellW, g.nx);
+  const long cy0 = CellAt(boxMin.y, g.originY, g.cellH, g.ny), cy1 = CellAt(boxMax.y, g.originY, g.cellH, g.ny);
+  for (long y = cy0; y <= cy1; ++y)
+    for (long x = cx0; x <= cx1; ++x)
+      for (uint32_t slot : g.cells[static_cast<size_t>(y * g.nx + x)]) take(slot);
+}
+
+}  // namespace
+
+void SetEntitySearchIndexEnabled(bool enabled) {
+  IndexState().enabled = enabled;
+  if (!enabled) InvalidateEntitySearchIndex();
+}
+
+bool EntitySearchIndexEnabled() { return IndexState().enabled; }
+
+void InvalidateEntitySearchIndex() {
+  SearchIndexState& s = IndexState();
+  s.valid = false;
+  s.entities.clear();
+  s.members.clear();
+  s.grids.clear();
+}
+
+int EntitySearchIndexBuildCount() { return IndexState().builds; }
+
+void CollectSearchCandidates(const Matrix4d* modelToSheet, const Point3d& boxMin, const Point3d& boxMax,
+                             std::vector<Index*>* candidates) {
+  candidates->clear();
+  SearchIndexState& s = IndexState();
+  Synchronise(s);
+  if (s.seen.size() < s.entities.size()) s.seen.resize(s.entities.size(), 0);
+  if (++s.seenMark == 0) {
+    std::fill(s.seen.begin(), s.seen.end(), 0);
+    s.seenMark = 1;
+  }
+  std::vector<uint32_t> slots;
+  Gather(s, GridFor(s, false, UnitMatrix), boxMin, boxMax, &slots);
+  if (modelToSheet) Gather(s, GridFor(s, true, *modelToSheet), boxMin, boxMax, &slots);
+  // Newest first, as the chain runs.
+  std::sort(slots.begin(), slots.end(), std::greater<uint32_t>());
+  candidates->reserve(slots.size());
+  for (uint32_t slot : slots) candidates->push_back(s.entities[slot].entity);
+}
