@@ -340,6 +340,7 @@ void Gather(SearchIndexState& s, const SheetGrid& g, const Point3d& boxMin, cons
   };
   for (uint32_t slot : g.always) take(slot);
   for (uint32_t slot : g.wide) take(slot);
+  if (g.cells.empty()) return;  // nothing placed yet
   const long cx0 = CellAt(boxMin.x, g.originX, g.cellW, g.nx), cx1 = CellAt(boxMax.x, g.originX, g.cellW, g.nx);
   const long cy0 = CellAt(boxMin.y, g.originY, g.cellH, g.ny), cy1 = CellAt(boxMax.y, g.originY, g.cellH, g.ny);
   for (long y = cy0; y <= cy1; ++y)
