@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "entitygeom/pick_dispatch.h"
 #include "entitygeom/primitive_extents.h"
@@ -70,7 +70,11 @@ struct SearchIndexState {
   const StoreContext* context = nullptr;
   WindowTextFrameFn textFrame = nullptr;
   std::vector<IndexedEntity> entities;  // oldest first: a higher slot is newer
-  std::unordered_set<const Index*> members;
+  std::unordered_map<const Index*, uint32_t> members;  // entity to its slot
+  // Slot numbers the grids still hold for entities that left the index
+  // (their slots may hold others since: extra candidates, never missing
+  // ones); too many and the index is built again.
+  size_t stale = 0;
   std::vector<std::unique_ptr<SheetGrid>> grids;
   std::vector<uint32_t> seen;
   uint32_t seenMark = 0;
@@ -83,9 +87,16 @@ SearchIndexState& IndexState() {
   return *state;
 }
 
+// A freed record's address may come back as another entity: its slot no
+// longer answers for any record, and a chain that still seems to hold it
+// is not the one indexed.
 void OnEntityFreed(const Index* entity) {
   SearchIndexState& s = IndexState();
-  if (s.valid && s.members.count(entity) != 0) s.valid = false;
+  if (!s.valid) return;
+  const auto it = s.members.find(entity);
+  if (it == s.members.end()) return;
+  s.entities[it->second].entity = nullptr;
+  s.members.erase(it);
 }
 
 bool IsSearchedPrimitive(uint32_t kind) {
@@ -258,7 +269,8 @@ void Rebuild(SearchIndexState& s) {
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) s.entities.push_back(DescribeEntity(e));
   std::reverse(s.entities.begin(), s.entities.end());
   s.members.reserve(s.entities.size());
-  for (const IndexedEntity& d : s.entities) s.members.insert(d.entity);
+  for (size_t i = 0; i < s.entities.size(); ++i) s.members.emplace(s.entities[i].entity, static_cast<uint32_t>(i));
+  s.stale = 0;
   s.valid = true;
   ++s.builds;
   SetEntityFreeObserver(OnEntityFreed);
@@ -269,24 +281,32 @@ bool SameAsIndexed(const Index* e, const IndexedEntity& d) {
          (e->flags & ~kFlagsDelBit) == d.flags;
 }
 
-// Brings the index in line with the chain.
+// Brings the index in line with the chain. The chain must read: entities
+// the index does not hold (new ones, in front), then the indexed ones from
+// some slot down to the oldest, unchanged. The slots above that one (undone
+// entities, now in front of the head) leave the index; the new ones are
+// taken in. Anything else builds it again.
 void Synchronise(SearchIndexState& s) {
   if (!s.valid || s.context != &CurrentStore() || s.textFrame != GetSearchTextFrame()) {
     Rebuild(s);
     return;
   }
-  const Index* newestKnown = s.entities.empty() ? nullptr : s.entities.back().entity;
   std::vector<Index*> front;
   Index* e = CurrentStore().StoreHead;
-  for (; e && e != newestKnown; e = e->next) {
-    if (front.size() >= kMaxNewInFront) break;
+  size_t keep = 0;
+  for (; e; e = e->next) {
+    const auto it = s.members.find(e);
+    if (it != s.members.end()) {
+      keep = it->second + size_t{1};
+      break;
+    }
+    if (front.size() >= kMaxNewInFront) {
+      Rebuild(s);
+      return;
+    }
     front.push_back(e);
   }
-  if (e != newestKnown) {
-    Rebuild(s);
-    return;
-  }
-  for (size_t i = s.entities.size(); i-- > 0; e = e->next) {
+  for (size_t i = keep; i-- > 0; e = e->next) {
     if (!e || !SameAsIndexed(e, s.entities[i])) {
       Rebuild(s);
       return;
@@ -296,13 +316,23 @@ void Synchronise(SearchIndexState& s) {
     Rebuild(s);
     return;
   }
-  for (auto it = front.rbegin(); it != front.rend(); ++it) {
-    if (s.members.count(*it) != 0) {  // met twice: the chain is not what it seems
+  if (keep < s.entities.size()) {
+    for (size_t i = keep; i < s.entities.size(); ++i)
+      if (s.entities[i].entity) s.members.erase(s.entities[i].entity);
+    s.stale += s.entities.size() - keep;
+    s.entities.resize(keep);
+    for (auto& g : s.grids) g->covered = std::min(g->covered, keep);
+    if (s.stale > keep / 4 + 1024) {
       Rebuild(s);
       return;
     }
+  }
+  for (auto it = front.rbegin(); it != front.rend(); ++it) {
+    if (!s.members.emplace(*it, static_cast<uint32_t>(s.entities.size())).second) {
+      Rebuild(s);  // met twice: the chain is not what it seems
+      return;
+    }
     s.entities.push_back(DescribeEntity(*it));
-    s.members.insert(*it);
   }
 }
 
@@ -334,7 +364,7 @@ SheetGrid& GridFor(SearchIndexState& s, bool model, const Matrix4d& matrix) {
 void Gather(SearchIndexState& s, const SheetGrid& g, const Point3d& boxMin, const Point3d& boxMax,
             std::vector<uint32_t>* slots) {
   auto take = [&](uint32_t slot) {
-    if (s.seen[slot] == s.seenMark) return;
+    if (slot >= s.entities.size() || s.seen[slot] == s.seenMark) return;
     s.seen[slot] = s.seenMark;
     slots->push_back(slot);
   };
@@ -363,6 +393,7 @@ void InvalidateEntitySearchIndex() {
   s.entities.clear();
   s.members.clear();
   s.grids.clear();
+  s.stale = 0;
 }
 
 int EntitySearchIndexBuildCount() { return IndexState().builds; }

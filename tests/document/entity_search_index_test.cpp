@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -275,54 +276,86 @@ TEST_P(SearchIndexTest, AnswersAsTheWalkThroughEditsUndoAndRedo) {
 INSTANTIATE_TEST_SUITE_P(SeededDrawings, SearchIndexTest, ::testing::ValuesIn(kSearchIndexCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// New entities in front of the head are taken in; an undo, a freed record
-// of the index or another text layout make it start again.
-TEST_F(ViewSearchTest, SearchIndexBuildsAgainOnlyWhenItCannotFollow) {
+// New entities in front of the head are taken in and undone ones leave
+// without a new build; a freed record's address that comes back as
+// another entity is that entity; another text layout or a chain out of
+// order build it again.
+TEST_F(ViewSearchTest, SearchIndexFollowsTheChain) {
+  auto candidatesAt = [](double x, double y) {
+    std::vector<Index*> found;
+    CollectSearchCandidates(nullptr, Point3d{x - 1, y - 1, 0}, Point3d{x + 1, y + 1, 0}, &found);
+    return found;
+  };
   PLine a{};
   a.e[0] = 10;
-  AddLines(0, 1, {a});
-  std::vector<Index*> candidates;
-  CollectSearchCandidates(nullptr, Point3d{4, -1, 0}, Point3d{6, 1, 0}, &candidates);
+  Index* first = AddLines(0, 1, {a});
+  PLine far{};
+  PutXyz(far.s, 90, 90, 0);
+  PutXyz(far.e, 95, 95, 0);
+  Index* farLine = AddLines(0, 1, {far});
+  EXPECT_EQ(candidatesAt(5, 0), std::vector<Index*>{first});
+  EXPECT_EQ(candidatesAt(92, 92), std::vector<Index*>{farLine});
   const int builds = EntitySearchIndexBuildCount();
-  ASSERT_EQ(candidates.size(), 1u);
 
-  // A new line in front: taken in without a new build, and found.
+  // A command with a new line in front: taken in, newest first.
+  Index* boundary = AllocEntity();
+  ASSERT_EQ(SetEntityMode(boundary, 0, 0), 0);
+  ASSERT_EQ(SetEntityClass(boundary, kCommandBoundaryClass), 0);
+  ASSERT_EQ(AddSubrecords(boundary, kKindString, {"cmd"}), 0);
+  ASSERT_EQ(CommitEntity(boundary, kCommitAdd), 0);
   PLine b{};
   PutXyz(b.s, 5, -5, 0);
   PutXyz(b.e, 5, 5, 0);
   Index* second = AddLines(0, 1, {b});
-  CollectSearchCandidates(nullptr, Point3d{4, -1, 0}, Point3d{6, 1, 0}, &candidates);
-  EXPECT_EQ(EntitySearchIndexBuildCount(), builds);
-  ASSERT_EQ(candidates.size(), 2u);
-  EXPECT_EQ(candidates[0], second);  // newest first
+  EXPECT_EQ(candidatesAt(5, 0), (std::vector<Index*>{second, first}));
 
-  // The newest record taken out and freed: built again.
-  Index* head = CurrentStore().StoreHead;
-  ASSERT_EQ(head, second);
-  CurrentStore().StoreHead = head->next;
-  CurrentStore().StoreHead->prev = nullptr;
-  IndexMapRemove(head);
-  head->next = nullptr;
-  FreeEntity(head);
-  CollectSearchCandidates(nullptr, Point3d{4, -1, 0}, Point3d{6, 1, 0}, &candidates);
-  EXPECT_EQ(EntitySearchIndexBuildCount(), builds + 1);
-  EXPECT_EQ(candidates.size(), 1u);
+  // Undone: it leaves; redone: it comes back; no build either time.
+  ASSERT_EQ(UndoSteps(1), 0);
+  EXPECT_EQ(candidatesAt(5, 0), std::vector<Index*>{first});
+  ASSERT_EQ(RedoSteps(1), 0);
+  EXPECT_EQ(candidatesAt(5, 0), (std::vector<Index*>{second, first}));
+  EXPECT_EQ(EntitySearchIndexBuildCount(), builds);
+
+  // Undone, the redo tail dropped and a new line committed far away (the
+  // store may hand out the freed record again): found there, not here.
+  ASSERT_EQ(UndoSteps(1), 0);
+  CutRedoTail();
+  PLine c{};
+  PutXyz(c.s, 91, 90, 0);
+  PutXyz(c.e, 91, 95, 0);
+  Index* third = AddLines(0, 1, {c});
+  EXPECT_EQ(candidatesAt(5, 0), std::vector<Index*>{first});
+  EXPECT_EQ(candidatesAt(92, 92), (std::vector<Index*>{third, farLine}));
+  EXPECT_EQ(EntitySearchIndexBuildCount(), builds);
 
   // Another text layout: built again.
   SetSearchTextFrame(ComputeTextFrame);
-  CollectSearchCandidates(nullptr, Point3d{4, -1, 0}, Point3d{6, 1, 0}, &candidates);
-  EXPECT_EQ(EntitySearchIndexBuildCount(), builds + 2);
+  EXPECT_EQ(candidatesAt(5, 0), std::vector<Index*>{first});
+  EXPECT_EQ(EntitySearchIndexBuildCount(), builds + 1);
   SetSearchTextFrame(nullptr);
 
-  // A primitive added to a committed entity in place shows at the list's
+  // The two oldest swapped by hand: built again, and in the new order.
+  Index* head = CurrentStore().StoreHead;
+  ASSERT_EQ(head, third);
+  ASSERT_EQ(head->next, farLine);
+  ASSERT_EQ(farLine->next, first);
+  farLine->next = nullptr;
+  farLine->prev = first;
+  first->prev = head;
+  first->next = farLine;
+  head->next = first;
+  EXPECT_EQ(candidatesAt(92, 92), (std::vector<Index*>{third, farLine}));
+  EXPECT_EQ(EntitySearchIndexBuildCount(), builds + 2);
+
+  // A primitive added in place to a committed entity shows at its list's
   // end: built again and found at its new place.
-  PLine c{};
-  PutXyz(c.s, 80, 80, 0);
-  PutXyz(c.e, 90, 90, 0);
-  ASSERT_EQ(AddSubrecords(CurrentStore().StoreHead, kKindPline, {&c}), 0);
-  CollectSearchCandidates(nullptr, Point3d{84, 84, 0}, Point3d{86, 86, 0}, &candidates);
-  ASSERT_EQ(candidates.size(), 1u);
-  EXPECT_EQ(candidates[0], CurrentStore().StoreHead);
+  PLine d{};
+  PutXyz(d.s, 50, 50, 0);
+  PutXyz(d.e, 52, 52, 0);
+  ASSERT_EQ(AddSubrecords(first, kKindPline, {&d}), 0);
+  const std::vector<Index*> atNewPlace = candidatesAt(51, 51);
+  EXPECT_NE(std::find(atNewPlace.begin(), atNewPlace.end(), first), atNewPlace.end());
+  EXPECT_EQ(EntitySearchIndexBuildCount(), builds + 3);
   InvalidateEntitySearchIndex();
 }
 
