@@ -103,9 +103,9 @@ int PickAllAt(const Point3d& p) {
   int position = 0, subIndex = 0, hitKind = 0, color = 0, style = 0;
   double geometry[kPickGeometrySize];
   int hits = 0;
-  for (int c = 0; c < 50 && PickEntityAt(c == 0 ? 0 : 1, p.x, p.y, kSearchBenchAperture, 0x78, &entity, &key,
-                                         &position, &subIndex, &viewKey, &hitKind, geometry, &color, &style,
-                                         TessellationSettings{}) == 0;
+  for (int c = 0;
+       c < 50 && PickEntityAt(c == 0 ? 0 : 1, p.x, p.y, kSearchBenchAperture, 0x78, &entity, &key, &position, &subIndex,
+                              &viewKey, &hitKind, geometry, &color, &style, TessellationSettings{}) == 0;
        ++c)
     ++hits;
   return hits;

@@ -69,7 +69,7 @@ struct SearchIndexState {
   bool valid = false;
   const StoreContext* context = nullptr;
   WindowTextFrameFn textFrame = nullptr;
-  std::vector<IndexedEntity> entities;  // oldest first: a higher slot is newer
+  std::vector<IndexedEntity> entities;                 // oldest first: a higher slot is newer
   std::unordered_map<const Index*, uint32_t> members;  // entity to its slot
   // Slot numbers the grids still hold for entities that left the index
   // (their slots may hold others since: extra candidates, never missing
