@@ -7,6 +7,9 @@
 //     and the point getter's primitive collection (a pick search sequence
 //     continued until nothing more is found) at a random line's end;
 //   - ApertureMiss: an aperture search where nothing lies;
+//   - WindowSmall: a window search (inside or crossing) of a 10 mm square
+//     of the sheet at a random line's end, every entity tested with
+//     TestEntityInWindow, or only the candidates of the square;
 //   - AfterOneCommit: one new line committed, then an aperture search (the
 //     index takes the new entity in);
 //   - AfterUndo: one command undone, an aperture search (the index is
@@ -31,6 +34,7 @@
 #include "entitygeom/pick_dispatch.h"
 #include "entitygeom/pick_tests.h"
 #include "entitygeom/text_geometry.h"
+#include "entitygeom/window_test.h"
 #include "platform/recording_messages.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
@@ -152,6 +156,42 @@ void BM_PickAllAtLine(benchmark::State& state) {
   SetEntitySearchIndexEnabled(true);
 }
 
+int WindowMatchCount(const Point3d& at, const ViewRecord& view, bool indexed, std::vector<Index*>* tried) {
+  const Point3d a{at.x - 5, at.y - 5, 0}, b{at.x + 5, at.y + 5, 0};
+  tried->clear();
+  if (indexed)
+    CollectSearchCandidates(&view.modelToSheet, a, b, tried);
+  else
+    for (Index* e = CurrentStore().StoreHead; e; e = e->next) tried->push_back(e);
+  int matches = 0;
+  WindowSearch search;
+  search.textFrame = GetSearchTextFrame();
+  for (Index* e : *tried) {
+    if ((e->flags & kFlagsDelBit) != 0) continue;
+    const bool model = (e->flags >> 30) == 1;
+    int first = 0;
+    matches += TestEntityInWindow(a, b, kSelectNotAllOutside, model ? view.sheetToModel : UnitMatrix,
+                                  model ? view.modelToSheet : UnitMatrix, e, 0, &first, &search) == 0;
+  }
+  return matches;
+}
+
+void BM_WindowSmall(benchmark::State& state) {
+  SearchBenchDrawing drawing;
+  const bool indexed = state.range(0) != 0;
+  const std::vector<Point3d>& targets = drawing.Targets();
+  const ViewRecord& view = *CurrentDrawingContext().ViewListHead;
+  std::vector<Index*> tried;
+  WindowMatchCount(targets[0], view, indexed, &tried);
+  size_t next = 0, matches = 0;
+  for (auto _ : state) {
+    matches += static_cast<size_t>(WindowMatchCount(targets[next], view, indexed, &tried));
+    next = (next * 7919 + 1) % targets.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["matches"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+}
+
 void CommitSearchBenchLine(const Point3d& at) {
   Index* e = AllocEntity();
   if (SetEntityMode(e, 1, 1) != 0 || SetEntityClass(e, kClassLine) != 0) std::abort();
@@ -204,6 +244,7 @@ void BM_AfterUndo(benchmark::State& state) {
 BENCHMARK(BM_ApertureAtLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApertureMiss)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickAllAtLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSmall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterOneCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterUndo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -47,6 +47,11 @@ void InvalidateEntitySearchIndex();
 // meets it; entities without a box always. Entities of other modes, and
 // entities the searches could never hit, are left out. Deleted entities
 // may be among them (the searches test that flag themselves).
+// A window search (TestEntityInWindow, entitygeom/window_test.h) under the
+// modes that match only an entity meeting the window (1 all inside, 4
+// crossing, 5 inside or crossing) may test just the candidates of the
+// window's rectangle, with the text layout of the pick searches; the
+// outside modes (2, 6) match entities away from it and walk the chain.
 void CollectSearchCandidates(const Matrix4d* modelToSheet, const Point3d& boxMin, const Point3d& boxMax,
                              std::vector<Index*>* candidates);
 

@@ -18,6 +18,7 @@
 #include "entitygeom/pick_dispatch.h"
 #include "entitygeom/pick_tests.h"
 #include "entitygeom/text_geometry.h"
+#include "entitygeom/window_test.h"
 #include "store/history.h"
 #include "tests/document/view_search_support.h"
 
@@ -228,12 +229,55 @@ class SearchIndexTest : public ViewSearchTest, public ::testing::WithParamInterf
     return hits;
   }
 
+  // The entities that match the window of corners a and b under the select
+  // mode, newest first: sheet entities with the identity, model entities
+  // through the view; tried over the whole chain or over the candidates of
+  // the window's rectangle.
+  std::vector<Index*> WindowMatches(const Point3d& a, const Point3d& b, int mode, bool indexed) {
+    std::vector<Index*> tried;
+    if (indexed) {
+      const Point3d lo{std::min(a.x, b.x), std::min(a.y, b.y), 0}, hi{std::max(a.x, b.x), std::max(a.y, b.y), 0};
+      CollectSearchCandidates(&view_->modelToSheet, lo, hi, &tried);
+    } else {
+      for (Index* e = CurrentStore().StoreHead; e; e = e->next) tried.push_back(e);
+    }
+    std::vector<Index*> matches;
+    for (Index* e : tried) {
+      if ((e->flags & kFlagsDelBit) != 0 || e->classNo == kCommandBoundaryClass) continue;
+      const bool model = (e->flags >> 30) == 1;
+      WindowSearch search;
+      search.textFrame = GetSearchTextFrame();
+      int firstPosition = 0;
+      if (TestEntityInWindow(a, b, mode, model ? view_->sheetToModel : UnitMatrix,
+                             model ? view_->modelToSheet : UnitMatrix, e, 0, &firstPosition, &search) == 0)
+        matches.push_back(e);
+    }
+    return matches;
+  }
+
+  // Seeded small windows under the modes a window can only match by
+  // meeting: the candidates of its rectangle match as the whole chain does.
+  int ExpectSameWindowMatches(const char* stage) {
+    int matched = 0;
+    for (int i = 0; i < 40; ++i) {
+      const Point3d a{Uniform(-5, 205), Uniform(-5, 105), 0};
+      const Point3d b{a.x + Uniform(-15, 15), a.y + Uniform(-15, 15), 0};
+      for (int mode : {kSelectAllInside, kSelectCrossing, kSelectNotAllOutside}) {
+        const std::vector<Index*> walked = WindowMatches(a, b, mode, false);
+        EXPECT_EQ(WindowMatches(a, b, mode, true), walked) << stage << " mode " << mode << " at " << a.x << ", " << a.y;
+        matched += !walked.empty();
+      }
+    }
+    return matched;
+  }
+
   std::mt19937 random_;
 };
 
 TEST_P(SearchIndexTest, AnswersAsTheWalkThroughEditsUndoAndRedo) {
   CommitRandom(GetParam().entities);
   EXPECT_GT(ExpectSameAnswers("fresh"), 20);
+  EXPECT_GT(ExpectSameWindowMatches("fresh"), 10);
 
   // A command: changed, moved, deleted and new entities.
   CommitBoundary();
@@ -259,9 +303,11 @@ TEST_P(SearchIndexTest, AnswersAsTheWalkThroughEditsUndoAndRedo) {
   for (size_t i = 3; i < live.size(); i += 11) DeleteEntityByNumber(EntityIdOf(*live[i]));
   CommitRandom(GetParam().entities / 10);
   ExpectSameAnswers("edited");
+  ExpectSameWindowMatches("edited");
 
   ASSERT_EQ(UndoSteps(1), 0);
   ExpectSameAnswers("undone");
+  ExpectSameWindowMatches("undone");
   ASSERT_EQ(RedoSteps(1), 0);
   ExpectSameAnswers("redone");
   ASSERT_EQ(UndoSteps(1), 0);
