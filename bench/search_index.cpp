@@ -10,6 +10,8 @@
 //   - WindowSmall: a window search (inside or crossing) of a 10 mm square
 //     of the sheet at a random line's end, every entity tested with
 //     TestEntityInWindow, or only the candidates of the square;
+//   - FirstSearchAfterBuild: the index forgotten, then an aperture search
+//     (what a search costs after the index had to start again);
 //   - AfterOneCommit: one new line committed, then an aperture search (the
 //     index takes the new entity in);
 //   - AfterUndo: one command undone, an aperture search (the index is
@@ -219,6 +221,18 @@ void BM_AfterOneCommit(benchmark::State& state) {
   SetEntitySearchIndexEnabled(true);
 }
 
+void BM_FirstSearchAfterBuild(benchmark::State& state) {
+  SearchBenchDrawing drawing;
+  const std::vector<Point3d>& targets = drawing.Targets();
+  size_t next = 0;
+  for (auto _ : state) {
+    InvalidateEntitySearchIndex();
+    benchmark::DoNotOptimize(ApertureAt(0, targets[next]));
+    next = (next * 7919 + 1) % targets.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_AfterUndo(benchmark::State& state) {
   SetEntitySearchIndexEnabled(state.range(0) != 0);
   SearchBenchDrawing drawing;
@@ -245,6 +259,7 @@ BENCHMARK(BM_ApertureAtLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApertureMiss)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickAllAtLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowSmall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterOneCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AfterUndo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -58,7 +58,13 @@ struct SheetGrid {
   Matrix4d matrix;
   double originX = 0, originY = 0, cellW = 1, cellH = 1;
   long nx = 1, ny = 1;
-  std::vector<std::vector<uint32_t>> cells;
+  bool laidOut = false;
+  // The cells' slots, cell by cell: cell c holds items [start[c], start[c + 1]).
+  std::vector<uint32_t> cellStart;
+  std::vector<uint32_t> cellItems;
+  size_t laidOutCount = 0;  // boxes placed in the cells
+  // Boxes met since the cells were laid out, tried one by one.
+  std::vector<std::pair<uint32_t, SheetBox>> added;
   std::vector<uint32_t> wide;
   std::vector<uint32_t> always;
   size_t covered = 0;  // entities of the index placed so far
@@ -203,25 +209,79 @@ long CellAt(double v, double origin, double size, long n) {
   return static_cast<long>(c);
 }
 
-void PlaceInGrid(SheetGrid& g, uint32_t slot, const SheetBox& b) {
-  const long cx0 = CellAt(b.x0, g.originX, g.cellW, g.nx), cx1 = CellAt(b.x1, g.originX, g.cellW, g.nx);
-  const long cy0 = CellAt(b.y0, g.originY, g.cellH, g.ny), cy1 = CellAt(b.y1, g.originY, g.cellH, g.ny);
-  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMaxCellsPerBox) {
-    g.wide.push_back(slot);
-    return;
-  }
-  for (long y = cy0; y <= cy1; ++y)
-    for (long x = cx0; x <= cx1; ++x) g.cells[static_cast<size_t>(y * g.nx + x)].push_back(slot);
-}
-
 bool BelongsToGrid(const SheetGrid& g, const IndexedEntity& d) {
   return d.kind != BoxKind::kNone && ModeOfFlags(d.flags) == (g.model ? 1 : 0);
 }
 
-// Places the entities from `covered` on; the first time, sizes the grid
-// to what it holds.
+struct CellRange {
+  long x0, x1, y0, y1;
+};
+
+CellRange CellsOf(const SheetGrid& g, double x0, double y0, double x1, double y1) {
+  return CellRange{CellAt(x0, g.originX, g.cellW, g.nx), CellAt(x1, g.originX, g.cellW, g.nx),
+                   CellAt(y0, g.originY, g.cellH, g.ny), CellAt(y1, g.originY, g.cellH, g.ny)};
+}
+
+// Sizes the cells to the boxes (about one cell per box, square cells, at
+// most 1024 a side) and places them: the boxes over many cells go on the
+// list of wide ones.
+void LayOutGrid(SheetGrid& g, const std::vector<std::pair<uint32_t, SheetBox>>& boxes) {
+  double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+  if (!boxes.empty()) {
+    x0 = y0 = HUGE_VAL;
+    x1 = y1 = -HUGE_VAL;
+    for (const auto& [slot, b] : boxes) {
+      x0 = std::min(x0, b.x0);
+      y0 = std::min(y0, b.y0);
+      x1 = std::max(x1, b.x1);
+      y1 = std::max(y1, b.y1);
+    }
+  }
+  const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
+  const double count = std::clamp(static_cast<double>(boxes.size()), 1.0, 1048576.0);
+  const double side = std::sqrt(w * h / count);
+  g.nx = std::clamp(static_cast<long>(std::ceil(w / side)), 1L, 1024L);
+  g.ny = std::clamp(static_cast<long>(std::ceil(h / side)), 1L, 1024L);
+  g.originX = x0;
+  g.originY = y0;
+  g.cellW = w / static_cast<double>(g.nx);
+  g.cellH = h / static_cast<double>(g.ny);
+  const size_t cells = static_cast<size_t>(g.nx * g.ny);
+  // Counted first, then filled: one allocation for all cells.
+  g.cellStart.assign(cells + 1, 0);
+  std::vector<CellRange> ranges(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const SheetBox& b = boxes[i].second;
+    ranges[i] = CellsOf(g, b.x0, b.y0, b.x1, b.y1);
+    const CellRange& r = ranges[i];
+    if ((r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > kMaxCellsPerBox) {
+      g.wide.push_back(boxes[i].first);
+      ranges[i].x0 = 1;  // placed in no cell
+      ranges[i].x1 = 0;
+      continue;
+    }
+    for (long y = r.y0; y <= r.y1; ++y)
+      for (long x = r.x0; x <= r.x1; ++x) ++g.cellStart[static_cast<size_t>(y * g.nx + x) + 1];
+  }
+  for (size_t c = 0; c < cells; ++c) g.cellStart[c + 1] += g.cellStart[c];
+  g.cellItems.assign(g.cellStart[cells], 0);
+  std::vector<uint32_t> fill(g.cellStart.begin(), g.cellStart.end() - 1);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const CellRange& r = ranges[i];
+    for (long y = r.y0; y <= r.y1; ++y)
+      for (long x = r.x0; x <= r.x1 && r.x0 <= r.x1; ++x)
+        g.cellItems[fill[static_cast<size_t>(y * g.nx + x)]++] = boxes[i].first;
+  }
+  g.laidOutCount = boxes.size();
+  g.added.clear();
+  g.laidOut = true;
+}
+
+// Places the entities from `covered` on: the first time in new cells,
+// later on the list of added boxes, until that grows long and the cells
+// are laid out again for everything.
 void CoverGrid(SearchIndexState& s, SheetGrid& g) {
-  if (g.covered >= s.entities.size()) return;
+  if (g.laidOut && g.covered >= s.entities.size()) return;
   std::vector<std::pair<uint32_t, SheetBox>> boxes;
   for (size_t i = g.covered; i < s.entities.size(); ++i) {
     const IndexedEntity& d = s.entities[i];
@@ -232,32 +292,21 @@ void CoverGrid(SearchIndexState& s, SheetGrid& g) {
     else if (SheetBoxOf(d, g.matrix, &b))
       boxes.emplace_back(static_cast<uint32_t>(i), b);
   }
-  if (g.cells.empty()) {
-    double x0 = 0, y0 = 0, x1 = 1, y1 = 1;
-    if (!boxes.empty()) {
-      x0 = y0 = HUGE_VAL;
-      x1 = y1 = -HUGE_VAL;
-      for (const auto& [slot, b] : boxes) {
-        x0 = std::min(x0, b.x0);
-        y0 = std::min(y0, b.y0);
-        x1 = std::max(x1, b.x1);
-        y1 = std::max(y1, b.y1);
-      }
-    }
-    const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
-    // About one cell per entity, square cells, at most 1024 a side.
-    const double cells = std::clamp(static_cast<double>(boxes.size()), 1.0, 1048576.0);
-    const double side = std::sqrt(w * h / cells);
-    g.nx = std::clamp(static_cast<long>(std::ceil(w / side)), 1L, 1024L);
-    g.ny = std::clamp(static_cast<long>(std::ceil(h / side)), 1L, 1024L);
-    g.originX = x0;
-    g.originY = y0;
-    g.cellW = w / static_cast<double>(g.nx);
-    g.cellH = h / static_cast<double>(g.ny);
-    g.cells.assign(static_cast<size_t>(g.nx * g.ny), {});
-  }
-  for (const auto& [slot, b] : boxes) PlaceInGrid(g, slot, b);
   g.covered = s.entities.size();
+  if (!g.laidOut) {
+    LayOutGrid(g, boxes);
+    return;
+  }
+  g.added.insert(g.added.end(), boxes.begin(), boxes.end());
+  if (g.added.size() > 256 + g.laidOutCount / 4) {
+    // Laid out again from scratch.
+    g.laidOut = false;
+    g.covered = 0;
+    g.wide.clear();
+    g.always.clear();
+    g.added.clear();
+    CoverGrid(s, g);
+  }
 }
 
 void Rebuild(SearchIndexState& s) {
@@ -370,12 +419,15 @@ void Gather(SearchIndexState& s, const SheetGrid& g, const Point3d& boxMin, cons
   };
   for (uint32_t slot : g.always) take(slot);
   for (uint32_t slot : g.wide) take(slot);
-  if (g.cells.empty()) return;  // nothing placed yet
-  const long cx0 = CellAt(boxMin.x, g.originX, g.cellW, g.nx), cx1 = CellAt(boxMax.x, g.originX, g.cellW, g.nx);
-  const long cy0 = CellAt(boxMin.y, g.originY, g.cellH, g.ny), cy1 = CellAt(boxMax.y, g.originY, g.cellH, g.ny);
-  for (long y = cy0; y <= cy1; ++y)
-    for (long x = cx0; x <= cx1; ++x)
-      for (uint32_t slot : g.cells[static_cast<size_t>(y * g.nx + x)]) take(slot);
+  for (const auto& [slot, b] : g.added)
+    if (b.x0 <= boxMax.x && b.x1 >= boxMin.x && b.y0 <= boxMax.y && b.y1 >= boxMin.y) take(slot);
+  const CellRange r = CellsOf(g, boxMin.x, boxMin.y, boxMax.x, boxMax.y);
+  for (long y = r.y0; y <= r.y1; ++y) {
+    for (long x = r.x0; x <= r.x1; ++x) {
+      const size_t c = static_cast<size_t>(y * g.nx + x);
+      for (uint32_t i = g.cellStart[c]; i < g.cellStart[c + 1]; ++i) take(g.cellItems[i]);
+    }
+  }
 }
 
 }  // namespace
