@@ -432,10 +432,9 @@ void Gather(SearchIndexState& s, const SheetGrid& g, const Point3d& boxMin, cons
 
 }  // namespace
 
-void SetEntitySearchIndexEnabled(bool enabled) {
-  IndexState().enabled = enabled;
-  if (!enabled) InvalidateEntitySearchIndex();
-}
+// Switched off, the index keeps what it holds: switched on again, the next
+// search checks it against the chain like any other.
+void SetEntitySearchIndexEnabled(bool enabled) { IndexState().enabled = enabled; }
 
 bool EntitySearchIndexEnabled() { return IndexState().enabled; }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ struct SearchIndexCase {
   int entities;
   bool texts;  // with the text layout installed
 };
+
+void PrintTo(const SearchIndexCase& c, std::ostream* os) { *os << c.name; }
 
 const SearchIndexCase kSearchIndexCases[] = {
     {"small", 1u, 40, true},
@@ -317,6 +320,22 @@ TEST_P(SearchIndexTest, AnswersAsTheWalkThroughEditsUndoAndRedo) {
   CommitBoundary();
   CommitRandom(GetParam().entities / 10);
   ExpectSameAnswers("after the redo tail went");
+}
+
+// A drawing that grows one entity at a time from empty, searched after
+// each: the index takes each one in on its list of later boxes and lays
+// its cells out again once that list grows long.
+TEST_P(SearchIndexTest, AnswersAsTheWalkWhileTheDrawingGrows) {
+  std::vector<Index*> candidates;
+  const int builds = EntitySearchIndexBuildCount();
+  for (int i = 1; i <= 600; ++i) {
+    CommitRandom(1);
+    CollectSearchCandidates(&view_->modelToSheet, Point3d{Uniform(0, 200), Uniform(0, 100), 0},
+                            Point3d{Uniform(0, 200), Uniform(0, 100), 0}, &candidates);
+    if (i % 150 == 0) ExpectSameAnswers("growing");
+  }
+  // Built once at the start, then only followed.
+  EXPECT_LE(EntitySearchIndexBuildCount() - builds, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(SeededDrawings, SearchIndexTest, ::testing::ValuesIn(kSearchIndexCases),
