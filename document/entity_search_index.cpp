@@ -37,11 +37,13 @@ enum class BoxKind : uint8_t {
 
 struct IndexedEntity {
   Index* entity = nullptr;
-  // What the walk compares: the subrecord list's ends and the flag word
-  // without the deleted flag (which the searches read themselves).
+  // What the walk compares: the subrecord list's ends, the class and the
+  // flag word without the deleted flag (which the searches read
+  // themselves).
   const SubrecordNode* first = nullptr;
   const SubrecordNode* last = nullptr;
   uint32_t flags = 0;
+  uint16_t classNo = 0;
   BoxKind kind = BoxKind::kNone;
   bool hasBox = false;    // min and max hold the other primitives' box
   bool hasTexts = false;  // texts boxed through each grid's matrix
@@ -130,6 +132,7 @@ IndexedEntity DescribeEntity(Index* e) {
   d.first = e->firstSubrecord;
   d.last = e->lastSubrecord;
   d.flags = e->flags & ~kFlagsDelBit;
+  d.classNo = e->classNo;
   // The sheet rule of the aperture search finds these by a rectangle of
   // their own.
   if (e->classNo == kSearchIndexClassBitmap || e->classNo == kClassOle) {
@@ -327,7 +330,7 @@ void Rebuild(SearchIndexState& s) {
 
 bool SameAsIndexed(const Index* e, const IndexedEntity& d) {
   return e == d.entity && e->firstSubrecord == d.first && e->lastSubrecord == d.last &&
-         (e->flags & ~kFlagsDelBit) == d.flags;
+         (e->flags & ~kFlagsDelBit) == d.flags && e->classNo == d.classNo;
 }
 
 // Brings the index in line with the chain. The chain must read: entities

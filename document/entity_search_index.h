@@ -20,12 +20,18 @@
 //
 // Kept current without help from the editors: every search first walks the
 // chain and compares it with what the index holds (the records, their
-// subrecord lists' ends, their mode bits). New entities in front of the
-// head are taken in; anything else (undo, redo, a removed or reordered
-// entity, a freed record, another current store, another text layout)
-// makes it start again. What the walk cannot see is a primitive's data
-// written in place in a committed entity (the store's edits commit a new
-// version instead): such a writer calls InvalidateEntitySearchIndex.
+// subrecord lists' ends, their classes and mode bits). The chain must read:
+// entities the index does not hold (new ones, in front), then indexed ones
+// from some point down to the oldest, unchanged; the newer indexed ones
+// (undone, now in front of the head) leave it and the new ones are taken
+// in. FreeEntity tells the index of every freed record (its address may
+// come back as another entity). Anything else (a removed or reordered
+// entity, another current store, another text layout, more than a few
+// thousand new entities) builds it again. What the walk cannot see is a
+// primitive's data written in place in a committed entity (the store's
+// edits commit a new version instead; flags and colours written in place
+// do not matter, the searches read them themselves): such a writer calls
+// InvalidateEntitySearchIndex.
 //
 // UI thread only; one index for the process.
 #include <vector>
