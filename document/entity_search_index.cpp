@@ -225,6 +225,14 @@ CellRange CellsOf(const SheetGrid& g, double x0, double y0, double x1, double y1
                    CellAt(y0, g.originY, g.cellH, g.ny), CellAt(y1, g.originY, g.cellH, g.ny)};
 }
 
+// How many cells of the side span the length: 1 to 1024, also when the
+// drawing's extent overflows (damaged coordinates make it infinite).
+long CellsAlong(double length, double side) {
+  const double n = std::ceil(length / side);
+  if (!(n >= 1)) return 1;  // NaN too
+  return n >= 1024 ? 1024 : static_cast<long>(n);
+}
+
 // Sizes the cells to the boxes (about one cell per box, square cells, at
 // most 1024 a side) and places them: the boxes over many cells go on the
 // list of wide ones.
@@ -243,8 +251,8 @@ void LayOutGrid(SheetGrid& g, const std::vector<std::pair<uint32_t, SheetBox>>& 
   const double w = std::max(x1 - x0, 1e-9), h = std::max(y1 - y0, 1e-9);
   const double count = std::clamp(static_cast<double>(boxes.size()), 1.0, 1048576.0);
   const double side = std::sqrt(w * h / count);
-  g.nx = std::clamp(static_cast<long>(std::ceil(w / side)), 1L, 1024L);
-  g.ny = std::clamp(static_cast<long>(std::ceil(h / side)), 1L, 1024L);
+  g.nx = CellsAlong(w, side);
+  g.ny = CellsAlong(h, side);
   g.originX = x0;
   g.originY = y0;
   g.cellW = w / static_cast<double>(g.nx);

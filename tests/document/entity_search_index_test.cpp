@@ -338,6 +338,19 @@ TEST_P(SearchIndexTest, AnswersAsTheWalkWhileTheDrawingGrows) {
   EXPECT_LE(EntitySearchIndexBuildCount() - builds, 1);
 }
 
+// Damaged coordinates at the ends of the range make the drawing's extent
+// overflow: the cells still cover it and the searches answer as the walk.
+TEST_P(SearchIndexTest, AnswersAsTheWalkBesideDamagedCoordinates) {
+  CommitRandom(GetParam().entities / 4);
+  PLine huge{};
+  PutXyz(huge.s, -1e308, -1e308, 0);
+  PutXyz(huge.e, 1e308, 1e308, 0);
+  AddLines(0, 1, {huge});
+  AddLines(1, 1, {huge});
+  CommitRandom(GetParam().entities / 4);
+  ExpectSameAnswers("damaged");
+}
+
 INSTANTIATE_TEST_SUITE_P(SeededDrawings, SearchIndexTest, ::testing::ValuesIn(kSearchIndexCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
