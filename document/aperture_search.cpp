@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "document/database.h"
+#include "document/entity_search_index.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
@@ -29,6 +31,17 @@ constexpr int32_t kClassBitmap = 60;
 // search began (null: sheet entities only).
 Index* ApertureSearchCursor = nullptr;
 ViewRecord* ApertureSearchView = nullptr;
+
+// The entities the index names for the search begun last (when it was
+// begun with the index), and the next one to test.
+struct ApertureCandidateState {
+  bool active = false;
+  double x = 0, y = 0, halfSide = 0;
+  std::vector<Index*> entities;
+  size_t next = 0;
+};
+
+ApertureCandidateState ApertureCandidates;
 
 int ModeOf(const Index* e) { return static_cast<int>(e->flags >> 30); }
 int ModeNumberOf(const Index* e) { return static_cast<int>((e->flags >> 24) & 0x3f); }
@@ -97,7 +110,41 @@ int SheetSearchesEntity(const Index* entity) {
 void ResetApertureSearchState() {
   ApertureSearchCursor = nullptr;
   ApertureSearchView = nullptr;
+  ApertureCandidates = {};
 }
+
+namespace {
+
+// The search's test of one entity as the chain walk meets it: false when the
+// entity is passed over or missed, else true with the hit's primitive
+// position.
+bool ApertureHitsEntity(Index* e, const Point3d& min, const Point3d& max, int skipMask, int* index,
+                        const TessellationSettings& tessellation) {
+  if ((e->flags & kFlagsDelBit) != 0 || GetIdNumber(EntityIdOf(*e)) == 0) return false;
+  *index = 0;
+  if (ModeOf(e) == 1 && ApertureSearchView) {
+    const ViewRecord& view = *ApertureSearchView;
+    if (!ViewSearchesEntity(view, e)) return false;
+    const int32_t modeNumber = ModeNumberOf(e);
+    FindViewListItem(kFindClipFrameFirst, modeNumber, view.clipFrames);
+    bool hit = false;
+    do {
+      ViewClipBox box;
+      hit = TestPrimitiveInAperture(min, max, view.sheetToModel, view.modelToSheet, e, skipMask, index, tessellation,
+                                    CurrentClip(&box)) == 0;
+    } while (!hit && FindViewListItem(kFindClipFrameNext, modeNumber, nullptr) == 0);
+    return hit;
+  }
+  if (!SheetSearchesEntity(e)) return false;
+  CurrentClipFrame = nullptr;
+  if (TestPrimitiveInAperture(min, max, UnitMatrix, UnitMatrix, e, skipMask, index, tessellation, nullptr) == 0)
+    return true;
+  if (!CoverOverlaps(e, min, max)) return false;
+  *index = 0;
+  return true;
+}
+
+}  // namespace
 
 DbStatus FindEntityInAperture(int continueSearch, double x, double y, double halfSide, int skipMask,
                               uint64_t* entityNumber, int* primitiveIndex, Index** entity,
@@ -107,36 +154,42 @@ DbStatus FindEntityInAperture(int continueSearch, double x, double y, double hal
   *entity = nullptr;
   const Point3d min{x - halfSide, y - halfSide, 0.0};
   const Point3d max{x + halfSide, y + halfSide, 0.0};
+  ApertureCandidateState& candidates = ApertureCandidates;
   if (continueSearch == 0) {
     ApertureSearchCursor = CurrentStore().StoreHead;
     ApertureSearchView = nullptr;
     if (Database* db = GetCurrentDatabase())
       ApertureSearchView = db->Views().FindScreenAt(CurrentDrawingContext().ScreenNumber, x, y);
+    candidates.active = EntitySearchIndexEnabled();
+    if (candidates.active) {
+      candidates.x = x;
+      candidates.y = y;
+      candidates.halfSide = halfSide;
+      candidates.next = 0;
+      CollectSearchCandidates(ApertureSearchView ? &ApertureSearchView->modelToSheet : nullptr, min, max,
+                              &candidates.entities);
+    }
+  } else if (candidates.active && (candidates.x != x || candidates.y != y || candidates.halfSide != halfSide)) {
+    // Continued at another point: the candidates do not answer for it.
+    candidates.active = false;
+  }
+  int index = 0;
+  if (candidates.active) {
+    while (candidates.next < candidates.entities.size()) {
+      Index* e = candidates.entities[candidates.next++];
+      if (!ApertureHitsEntity(e, min, max, skipMask, &index, tessellation)) continue;
+      *entityNumber = EntityIdOf(*e);
+      *primitiveIndex = index;
+      *entity = e;
+      ApertureSearchCursor = e->next;
+      return 0;
+    }
+    // The walk would have ended on a test that leaves no clip frame.
+    if (ApertureSearchCursor) CurrentClipFrame = nullptr;
+    return kStApertureNotFound;
   }
   for (Index* e = ApertureSearchCursor; e; e = e->next) {
-    if ((e->flags & kFlagsDelBit) != 0 || GetIdNumber(EntityIdOf(*e)) == 0) continue;
-    int index = 0;
-    bool hit = false;
-    if (ModeOf(e) == 1 && ApertureSearchView) {
-      const ViewRecord& view = *ApertureSearchView;
-      if (!ViewSearchesEntity(view, e)) continue;
-      const int32_t modeNumber = ModeNumberOf(e);
-      FindViewListItem(kFindClipFrameFirst, modeNumber, view.clipFrames);
-      do {
-        ViewClipBox box;
-        hit = TestPrimitiveInAperture(min, max, view.sheetToModel, view.modelToSheet, e, skipMask, &index, tessellation,
-                                      CurrentClip(&box)) == 0;
-      } while (!hit && FindViewListItem(kFindClipFrameNext, modeNumber, nullptr) == 0);
-    } else {
-      if (!SheetSearchesEntity(e)) continue;
-      CurrentClipFrame = nullptr;
-      hit = TestPrimitiveInAperture(min, max, UnitMatrix, UnitMatrix, e, skipMask, &index, tessellation, nullptr) == 0;
-      if (!hit && CoverOverlaps(e, min, max)) {
-        hit = true;
-        index = 0;
-      }
-    }
-    if (!hit) continue;
+    if (!ApertureHitsEntity(e, min, max, skipMask, &index, tessellation)) continue;
     *entityNumber = EntityIdOf(*e);
     *primitiveIndex = index;
     *entity = e;

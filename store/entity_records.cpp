@@ -90,8 +90,17 @@ void FreeSubrecordList(SubrecordNode* first) {
   }
 }
 
+namespace {
+EntityFreeObserver g_entityFreeObserver = nullptr;
+}  // namespace
+
+void SetEntityFreeObserver(EntityFreeObserver observer) { g_entityFreeObserver = observer; }
+
 int FreeEntity(Index* entity) {
   if (!entity) return 0;
+  // Whoever keeps entity pointers across calls (the searches' index) must
+  // learn that this record's address may come back as another entity.
+  if (g_entityFreeObserver) g_entityFreeObserver(entity);
   // A freed entity must not stay findable through the number maps.
   ForgetEntityInNumberMaps(entity);
   FreeSubrecordList(entity->firstSubrecord);

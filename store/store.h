@@ -109,6 +109,11 @@ void FreeSubrecord(SubrecordNode* node);  // with its child chain; null ignored
 void FreeSubrecordList(SubrecordNode* first);
 // Frees the subrecords and the record; does not unlink it. Returns 0.
 int FreeEntity(Index* entity);
+// Told of every entity record before FreeEntity frees it (null: nobody is
+// told): a cache of entity pointers learns that the address may come back
+// as another entity. One observer, the drawing's search index.
+using EntityFreeObserver = void (*)(const Index* entity);
+void SetEntityFreeObserver(EntityFreeObserver observer);
 int FreeEntityChain(Index* head);  // every entity from head along next; 0
 // Copies id, layer, classNo, variant, the spare word and every subrecord;
 // state and links are zero; nested chains follow `children`. Null when
