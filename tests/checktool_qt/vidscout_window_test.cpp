@@ -345,3 +345,38 @@ TEST_F(VidscoutWindowTest, TheCheckOfThisMachineOnADisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The built programs on a virtual display: the main program starts the
+// sub-program, whose page opens as a window of the display.
+TEST(VidscoutProgramWindowTest, TheMainProgramOpensTheCheckWindowOnADisplay) {
+  if (!OnPathForWindowTest("xvfb-run") || !OnPathForWindowTest("xwininfo"))
+    GTEST_SKIP() << "xvfb-run or xwininfo missing";
+  TempFolder temp;
+  const std::string script = temp.File("run.sh"), log = temp.File("log");
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(
+        f,
+        "'%s' </dev/null; rc=$?\n"
+        "for i in $(seq 200); do\n"
+        "  if xwininfo -root -tree | grep -q 'Vidscout Ver.1.2.0 for NARO'; then echo \"window $rc\"; exit 0; fi\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "echo \"no window $rc\"; exit 3\n",
+        VIDSCOUT_PATH);
+    std::fclose(f);
+  }
+  const std::string command =
+      "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 timeout 120 " +
+      XvfbRunPrefix() + "sh '" + script + "' >'" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string output = ReadWholeFile(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  // The main program ended at once, having started the sub-program.
+  EXPECT_NE(output.find("window 0\n"), std::string::npos) << output;
+}
+
+}  // namespace
