@@ -159,7 +159,7 @@ QPixmap DrawPageImage(const PageImage& image) {
   } else if (name == "CP1" || name == "CP2") {
     const bool over = name == "CP2";
     p.setPen(over ? QColor(0xc0, 0x40, 0x00) : QColor(0x20, 0x40, 0x90));
-    QFont font = WindowFont(11, false);
+    QFont font = WindowFont(10, false);
     font.setUnderline(over);
     p.setFont(font);
     p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, label);
