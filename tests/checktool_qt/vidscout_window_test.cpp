@@ -380,3 +380,9 @@ TEST(VidscoutProgramWindowTest, TheMainProgramOpensTheCheckWindowOnADisplay) {
 }
 
 }  // namespace
+
+#if defined(VAMO_SANITIZER_RUNTIME)
+// fontconfig keeps its font cache until the process ends and Qt never frees
+// it: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
