@@ -383,6 +383,6 @@ TEST(VidscoutProgramWindowTest, TheMainProgramOpensTheCheckWindowOnADisplay) {
 
 #if defined(VAMO_SANITIZER_RUNTIME)
 // fontconfig keeps its font cache until the process ends and Qt never frees
-// it: not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// it, nor the D-Bus connection of a desktop session: not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
