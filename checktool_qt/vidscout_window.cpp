@@ -449,8 +449,18 @@ bool VidscoutSubWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
       RaisePageEvent(element, PageEvent::MouseOut);
       break;
+    case QEvent::MouseButtonDblClick:
+      // A double click is one click of the page, as the page's browser
+      // counts it: the second press would otherwise end the program the
+      // moment its check has shown the verdict.
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) releaseOfDoubleClick_ = true;
+      return true;
     case QEvent::MouseButtonRelease:
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (releaseOfDoubleClick_) {
+          releaseOfDoubleClick_ = false;
+          return true;
+        }
         RaisePageEvent(element, PageEvent::Click);
         return true;
       }

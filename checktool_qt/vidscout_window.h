@@ -98,6 +98,7 @@ class VidscoutSubWindow : public QDialog {
   QPlainTextEdit* log_ = nullptr;
   QLabel* copyButton_ = nullptr;
   QLabel* footer_ = nullptr;
+  bool releaseOfDoubleClick_ = false;
 };
 
 // The sub-program in a window: starts the dialog with `args` (without the

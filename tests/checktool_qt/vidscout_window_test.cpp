@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -209,6 +210,28 @@ TEST_F(VidscoutWindowTest, TheButtonsFollowTheMouseAndASecondClickCloses) {
   EXPECT_TRUE(dlg_->Ended());
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.result(), kIdOk);
+}
+
+TEST_F(VidscoutWindowTest, ADoubleClickOnTheButtonChecksWithoutClosing) {
+  VidscoutSubWindow& w = Open();
+  // The window system's order of a double click: the second press comes
+  // as the double click.
+  auto send = [&](QEvent::Type type) {
+    const QPointF at(10, 10);
+    QMouseEvent event(type, at, w.CheckButton()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.CheckButton(), &event);
+  };
+  for (QEvent::Type type :
+       {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+    send(type);
+  EXPECT_TRUE(dlg_->Checked());
+  EXPECT_FALSE(dlg_->Ended());
+  EXPECT_TRUE(w.isVisible());
+  // The next click is the end.
+  send(QEvent::MouseButtonPress);
+  send(QEvent::MouseButtonRelease);
+  EXPECT_TRUE(dlg_->Ended());
 }
 
 TEST_F(VidscoutWindowTest, TheCopyButtonAndTheMenu) {
