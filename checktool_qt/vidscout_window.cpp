@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMessageBox>
@@ -139,6 +140,31 @@ bool DisplayAvailable() {
   if (wayland && *wayland && WindowWaylandAnswers(wayland)) return true;
   const char* x = std::getenv("DISPLAY");
   return x && *x && WindowXServerAnswers(x);
+}
+
+std::string WindowPlatforms() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && *chosen) return DisplayAvailable() ? chosen : "";
+  std::vector<std::string> folders;
+  if (const char* path = std::getenv("QT_PLUGIN_PATH")) {
+    for (const QString& folder : QString::fromLocal8Bit(path).split(':', Qt::SkipEmptyParts))
+      folders.push_back(folder.toStdString() + "/platforms/");
+  }
+  folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms/");
+  auto hasPlugin = [&](std::initializer_list<const char*> files) {
+    for (const std::string& folder : folders)
+      for (const char* file : files)
+        if (::access((folder + file).c_str(), R_OK) == 0) return true;
+    return false;
+  };
+  std::string platforms;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland && WindowWaylandAnswers(wayland) &&
+      hasPlugin({"libqwayland-generic.so", "libqwayland-egl.so"}))
+    platforms = "wayland";
+  const char* x = std::getenv("DISPLAY");
+  if (x && *x && WindowXServerAnswers(x) && hasPlugin({"libqxcb.so"})) platforms += platforms.empty() ? "xcb" : ";xcb";
+  return platforms;
 }
 
 QPixmap DrawPageImage(const PageImage& image) {

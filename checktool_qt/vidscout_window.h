@@ -27,6 +27,14 @@ class QPlainTextEdit;
 // WAYLAND_DISPLAY or DISPLAY is set and its socket takes a connection.
 bool DisplayAvailable();
 
+// The Qt platforms the programs' windows may open on, in the order Qt is
+// to try them ("wayland;xcb", "xcb", ...): those whose display answers and
+// whose plugin Qt has (in QT_PLUGIN_PATH or Qt's own plugin folder); a
+// QT_QPA_PLATFORM of the user's is taken as it stands while a display
+// answers. Empty when no window can be opened: Qt ends the program when it
+// finds no platform, and the programs take their terminal form instead.
+std::string WindowPlatforms();
+
 // The artwork of a page image, drawn by the program itself at its page
 // size: buttons with their labels, the verdict marks, the banners with the
 // tool's title and the product name of the switch.

@@ -3,6 +3,7 @@
 // there, else on the terminal. It runs only when started with "/VM" or
 // "/NR".
 #include <QApplication>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::unique_ptr<DisplayProbe> probe = MakeEglProbe();
-  if (DisplayAvailable()) {
+  const std::string platforms = WindowPlatforms();
+  if (!platforms.empty()) {
+    setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
     QApplication application(argc, argv);
     QtCheckMessages messages;
     QtClipboard clipboard;

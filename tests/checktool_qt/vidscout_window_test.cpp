@@ -4,6 +4,8 @@
 #include "checktool_qt/vidscout_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +13,14 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -317,26 +321,99 @@ TEST_F(VidscoutWindowTest, TheDesktopClipboardTakesTheTextInUtf8) {
   EXPECT_EQ(Utf8(QGuiApplication::clipboard()->text()), "デバイスの情報\nCPU ： x");
 }
 
-TEST(DisplayAvailableTest, ADisplayCountsOnlyWhenItAnswers) {
-  const char* keepX = std::getenv("DISPLAY");
-  const char* keepWayland = std::getenv("WAYLAND_DISPLAY");
-  const std::optional<std::string> x = keepX ? std::optional<std::string>(keepX) : std::nullopt;
-  const std::optional<std::string> wayland = keepWayland ? std::optional<std::string>(keepWayland) : std::nullopt;
+// The variables of a display session, put back as they were.
+class DisplaySessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      kept_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+    // A display server that takes connections (nobody answers them).
+    listening_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening_, 0);
+    socketPath_ = temp_.File("wayland-7");
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath_.size(), sizeof(addr.sun_path));
+    std::memcpy(addr.sun_path, socketPath_.c_str(), socketPath_.size());
+    ASSERT_EQ(::bind(listening_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(::listen(listening_, 16), 0);
+    // A plugin folder with a Wayland platform.
+    std::filesystem::create_directories(temp_.File("plugins/platforms"));
+    WriteWholeFile(temp_.File("plugins/platforms/libqwayland-generic.so"), "");
+  }
+  void TearDown() override {
+    if (listening_ >= 0) ::close(listening_);
+    for (const auto& [name, value] : kept_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+  }
+  static void Set(const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); }
+
+  static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",
+                                           "QT_PLUGIN_PATH"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> kept_;
+  TempFolder temp_;
+  int listening_ = -1;
+  std::string socketPath_;
+};
+
+TEST_F(DisplaySessionTest, ADisplayCountsOnlyWhenItAnswers) {
   struct Case {
     const char* x;
     const char* wayland;
+    const char* runtime;  // "temp": the temporary folder
+    bool answers;
   };
-  // No variable, a display without a server, names that are no display.
   const Case cases[] = {
-      {nullptr, nullptr}, {":59000", nullptr}, {"", ""}, {"nonsense", nullptr}, {nullptr, "no-such-wayland-0"},
-      {":1x", nullptr}};
+      {nullptr, nullptr, nullptr, false},
+      {":59000", nullptr, nullptr, false},  // no server of that number
+      {"", "", nullptr, false},
+      {"nonsense", nullptr, nullptr, false},
+      {":1x", nullptr, nullptr, false},
+      {nullptr, "no-such-wayland-0", "temp", false},
+      {nullptr, "wayland-7", nullptr, false},  // a relative name without its folder
+      {nullptr, "wayland-7", "temp", true},
+      {":59000", "SOCKET", nullptr, true},
+  };
   for (const Case& c : cases) {
-    c.x ? setenv("DISPLAY", c.x, 1) : unsetenv("DISPLAY");
-    c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
-    EXPECT_FALSE(DisplayAvailable()) << (c.x ? c.x : "-") << " " << (c.wayland ? c.wayland : "-");
+    Set("DISPLAY", c.x);
+    Set("WAYLAND_DISPLAY", c.wayland && std::string(c.wayland) == "SOCKET" ? socketPath_.c_str() : c.wayland);
+    Set("XDG_RUNTIME_DIR", c.runtime ? temp_.path().c_str() : nullptr);
+    EXPECT_EQ(DisplayAvailable(), c.answers) << (c.x ? c.x : "-") << " " << (c.wayland ? c.wayland : "-");
   }
-  x ? setenv("DISPLAY", x->c_str(), 1) : unsetenv("DISPLAY");
-  wayland ? setenv("WAYLAND_DISPLAY", wayland->c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
+}
+
+TEST_F(DisplaySessionTest, TheWindowOpensOnlyOnAPlatformQtCanLoad) {
+  // Qt's own plugin folder decides where no folder of ours is named.
+  const bool qtHasWayland = std::filesystem::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
+                                                    "/platforms/libqwayland-generic.so") ||
+                            std::filesystem::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() +
+                                                    "/platforms/libqwayland-egl.so");
+  const std::string plugins = temp_.File("plugins");
+  struct Case {
+    const char* name;
+    bool wayland;        // WAYLAND_DISPLAY names the answering socket
+    const char* x;       // DISPLAY
+    bool pluginPath;     // QT_PLUGIN_PATH names the folder with the plugin
+    const char* chosen;  // QT_QPA_PLATFORM
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"no session", false, nullptr, true, nullptr, ""},
+      {"Wayland with its plugin", true, nullptr, true, nullptr, "wayland"},
+      {"Wayland, Qt's own plugins only", true, nullptr, false, nullptr, qtHasWayland ? "wayland" : ""},
+      {"an X display that does not answer", true, ":59000", true, nullptr, "wayland"},
+      {"the user's platform while a display answers", true, nullptr, false, "minimal", "minimal"},
+      {"the user's platform without a display", false, ":59000", true, "xcb", ""},
+  };
+  for (const Case& c : cases) {
+    Set("WAYLAND_DISPLAY", c.wayland ? socketPath_.c_str() : nullptr);
+    Set("DISPLAY", c.x);
+    Set("QT_PLUGIN_PATH", c.pluginPath ? ("/no/such/folder:" + plugins).c_str() : nullptr);
+    Set("QT_QPA_PLATFORM", c.chosen);
+    EXPECT_EQ(WindowPlatforms(), c.expected) << c.name;
+  }
 }
 
 TEST_F(VidscoutWindowTest, TheCheckOfThisMachineOnADisplay) {
@@ -349,6 +426,7 @@ TEST_F(VidscoutWindowTest, TheCheckOfThisMachineOnADisplay) {
   }
   // The program would choose its window here.
   EXPECT_TRUE(DisplayAvailable());
+  EXPECT_FALSE(WindowPlatforms().empty());
   std::unique_ptr<DisplayProbe> probe = MakeEglProbe();
   VidscoutSubWindow& w = Open(*probe);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
