@@ -159,10 +159,12 @@ TEST_F(VidscoutWindowTest, TheCheckButtonShowsTheVerdictInTheWindow) {
       {"32 MB", "OK", head + usable + S(116), "32 MB (WARNING_MEMORYSIZE)"},
       {"33 MB", "OK", head + usable, nullptr},
       {"n/a", "NG", head + notUsable + S(115), "n/a (ERR_MEMORYSIZE)"},
+      {nullptr, "OK", head + usable, nullptr},  // no display devices at all
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.memory);
-    probe_.devices = {GoodDevice(c.memory)};
+    SCOPED_TRACE(c.memory ? c.memory : "no devices");
+    probe_.devices.clear();
+    if (c.memory) probe_.devices = {GoodDevice(c.memory)};
     VidscoutSubWindow& w = Open();
     EXPECT_EQ(Utf8(w.VerdictText()->text()), "判定開始ボタンでチェックを開始します");
     EXPECT_EQ(Utf8(w.LogView()->toPlainText()), kIntro);
