@@ -1,9 +1,12 @@
 #include "checktool/vidscout_report.h"
 
+#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <utility>
 
 #include "checktool/check_text.h"
@@ -33,7 +36,54 @@ const char* MultiarchTriplet() {
 #endif
 }
 
+std::string ReportTrim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+void ReportReadLoaderConfig(const std::string& file, std::set<std::string>& read, std::vector<std::string>& folders) {
+  // A file that includes itself, directly or not, is read once.
+  if (!read.insert(file).second) return;
+  std::ifstream in(file);
+  if (!in) return;
+  const size_t slash = file.rfind('/');
+  const std::string base = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    line = ReportTrim(line);
+    if (line.empty()) continue;
+    auto keyword = [&](const char* word) {
+      const size_t n = std::char_traits<char>::length(word);
+      return line.compare(0, n, word) == 0 && line.size() > n && (line[n] == ' ' || line[n] == '\t');
+    };
+    if (keyword("hwcap")) continue;
+    if (keyword("include")) {
+      std::string pattern = ReportTrim(line.substr(7));
+      if (pattern.empty()) continue;
+      if (pattern[0] != '/') pattern = base + pattern;
+      glob_t found{};
+      if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i) ReportReadLoaderConfig(found.gl_pathv[i], read, folders);
+      }
+      ::globfree(&found);
+      continue;
+    }
+    folders.push_back(line);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> LibrarySearch::LoaderConfigFolders(const std::string& configFile) {
+  std::set<std::string> read;
+  std::vector<std::string> folders;
+  ReportReadLoaderConfig(configFile, read, folders);
+  return folders;
+}
 
 LibrarySearch LibrarySearch::OfThisMachine() {
   LibrarySearch search;
@@ -42,6 +92,9 @@ LibrarySearch LibrarySearch::OfThisMachine() {
     search.systemFolders.push_back("/lib/" + triplet);
     search.systemFolders.push_back("/usr/lib/" + triplet);
   }
+  // Folders the machine adds for its graphics drivers (/usr/local/lib, a
+  // vendor's folder) are named only there.
+  for (std::string& folder : LoaderConfigFolders("/etc/ld.so.conf")) search.systemFolders.push_back(std::move(folder));
   for (const char* folder : {"/lib64", "/usr/lib64", "/lib", "/usr/lib"}) search.systemFolders.push_back(folder);
   if (const char* path = std::getenv("LD_LIBRARY_PATH")) search.libraryPath = path;
   return search;

@@ -23,8 +23,15 @@ struct LibrarySearch {
   std::vector<std::string> systemFolders;
   std::optional<std::string> libraryPath;
 
-  // The folders and the variable of this machine.
+  // The folders and the variable of this machine: the multiarch folders,
+  // the folders of the loader's configuration (/etc/ld.so.conf), then the
+  // loader's default folders.
   static LibrarySearch OfThisMachine();
+  // The folders a loader configuration file names, in file order, with the
+  // files of its "include" lines (glob patterns, relative ones from the
+  // file's folder) read where they stand. Comments, "hwcap" lines and a
+  // file included a second time are left out; a missing file names none.
+  static std::vector<std::string> LoaderConfigFolders(const std::string& configFile);
 };
 
 // Starts a program; false when it could not be started.

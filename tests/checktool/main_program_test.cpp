@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -104,6 +105,35 @@ TEST_F(MainProgramTest, TheLibraryInAnyFolderStartsTheSubProgramWithNr) {
       EXPECT_EQ(messages_->BoxTextsUtf8()[0], "必要なファイルが見つかりませんでした。");
     }
   }
+}
+
+TEST_F(MainProgramTest, TheLoaderConfigurationNamesFoldersThroughItsIncludes) {
+  const std::string conf = temp_.File("ld.so.conf");
+  std::filesystem::create_directories(temp_.File("ld.so.conf.d"));
+  WriteWholeFile(conf,
+                 "# the loader's folders\n"
+                 "include ld.so.conf.d/*.conf\n"
+                 "\n"
+                 "  /opt/first   # after the includes\n"
+                 "hwcap 1 nosegneg\n"
+                 "include /no/such/folder/*.conf\n");
+  WriteWholeFile(temp_.File("ld.so.conf.d") + "/b-vendor.conf", "/opt/vendor/lib\ninclude " + conf + "\n");
+  WriteWholeFile(temp_.File("ld.so.conf.d") + "/a-local.conf", "/usr/local/lib\n");
+  EXPECT_EQ(LibrarySearch::LoaderConfigFolders(conf),
+            (std::vector<std::string>{"/usr/local/lib", "/opt/vendor/lib", "/opt/first"}));
+  EXPECT_TRUE(LibrarySearch::LoaderConfigFolders(temp_.File("missing.conf")).empty());
+
+  // A library in a folder that only the configuration names is found.
+  WriteWholeFile(temp_.File("extra") + "/libEGL.so.1", "x");
+  WriteWholeFile(temp_.File("ld.so.conf.d") + "/a-local.conf", temp_.File("extra") + "\n");
+  CVidscoutReportDlg dlg(LibrarySearch{LibrarySearch::LoaderConfigFolders(conf), std::nullopt}, "/x/vidscout-sub",
+                         starter_);
+  EXPECT_TRUE(dlg.FindEglLibrary());
+  // This machine's search holds its configuration's folders.
+  const LibrarySearch here = LibrarySearch::OfThisMachine();
+  for (const std::string& folder : LibrarySearch::LoaderConfigFolders("/etc/ld.so.conf"))
+    EXPECT_NE(std::find(here.systemFolders.begin(), here.systemFolders.end(), folder), here.systemFolders.end())
+        << folder;
 }
 
 TEST_F(MainProgramTest, AFolderNamedLikeTheLibraryIsNoLibrary) {

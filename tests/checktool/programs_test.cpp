@@ -21,7 +21,21 @@ struct Outcome {
   std::string err;
 };
 
-// Runs `path` with `args`, input from /dev/null, output into files.
+// The environment of this process without a display session: the programs
+// then take their terminal form.
+std::vector<char*> TerminalEnvironment() {
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  return env;
+}
+
+// Runs `path` with `args`, input from /dev/null, output into files, on the
+// terminal.
 Outcome RunProgram(const std::string& path, const std::vector<std::string>& args) {
   TempFolder temp;
   const std::string outFile = temp.File("out"), errFile = temp.File("err");
@@ -35,7 +49,8 @@ Outcome RunProgram(const std::string& path, const std::vector<std::string>& args
   argv.push_back(nullptr);
   Outcome o;
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<char*> env = TerminalEnvironment();
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return o;
   int status = 0;
