@@ -48,21 +48,30 @@ void TakeInList(double* list, int count, int* position, double value) {
 ReformSettings& GetReformSettings() { return g_reform; }
 void ResetReformSettings() { g_reform = ReformSettings{}; }
 
+namespace {
+
+// The reform settings the settings store keeps, by key; the angle offsets
+// follow as "ReformManagerAOList0".. .
+struct ReformKeys {
+  const char* doubles[3] = {"ReformManagerModelLPList0", "ReformManagerDrawLPList0", "ReformManagerAPList0"};
+  double* doubleFields[3] = {&g_reform.modelLengths[0], &g_reform.drawLengths[0], &g_reform.anglePitches[0]};
+  const char* ints[7] = {"ReformManagerModelLPPos", "ReformManagerDrawLPPos",    "ReformManagerAPPos",
+                         "ReformManagerAOPos",      "ReformManagerEnableLength", "ReformManagerEnableAngle",
+                         "ReformManagerEnableTip"};
+  int* intFields[7] = {&g_reform.modelLengthPos, &g_reform.drawLengthPos, &g_reform.anglePitchPos,
+                       &g_reform.angleOffsetPos, &g_reform.lengthSwitch,  &g_reform.angleSwitch,
+                       &g_reform.tipSwitch};
+};
+
+std::string AngleOffsetKey(int i) { return "ReformManagerAOList" + std::to_string(i); }
+
+}  // namespace
+
 void ReformManager::LoadSettings() {
-  GetSmp2Double("ReformManagerModelLPList0", g_reform.modelLengths[0]);
-  GetSmp2Double("ReformManagerDrawLPList0", g_reform.drawLengths[0]);
-  GetSmp2Double("ReformManagerAPList0", g_reform.anglePitches[0]);
-  for (int i = 0; i < kReformAngleOffsetCount; ++i) {
-    const std::string key = "ReformManagerAOList" + std::to_string(i);
-    GetSmp2Double(key.c_str(), g_reform.angleOffsets[i]);
-  }
-  GetSmp2Int("ReformManagerModelLPPos", g_reform.modelLengthPos);
-  GetSmp2Int("ReformManagerDrawLPPos", g_reform.drawLengthPos);
-  GetSmp2Int("ReformManagerAPPos", g_reform.anglePitchPos);
-  GetSmp2Int("ReformManagerAOPos", g_reform.angleOffsetPos);
-  GetSmp2Int("ReformManagerEnableLength", g_reform.lengthSwitch);
-  GetSmp2Int("ReformManagerEnableAngle", g_reform.angleSwitch);
-  GetSmp2Int("ReformManagerEnableTip", g_reform.tipSwitch);
+  const ReformKeys keys;
+  for (int i = 0; i < 3; ++i) GetSmp2Double(keys.doubles[i], *keys.doubleFields[i]);
+  for (int i = 0; i < kReformAngleOffsetCount; ++i) GetSmp2Double(AngleOffsetKey(i).c_str(), g_reform.angleOffsets[i]);
+  for (int i = 0; i < 7; ++i) GetSmp2Int(keys.ints[i], *keys.intFields[i]);
   // A damaged store must not make the positions index past the lists.
   auto clamp = [](int& position, int last) {
     if (position < 0 || position > last) position = 0;
@@ -74,20 +83,10 @@ void ReformManager::LoadSettings() {
 }
 
 void ReformManager::SaveSettings() {
-  SetSmp2Double("ReformManagerModelLPList0", g_reform.modelLengths[0]);
-  SetSmp2Double("ReformManagerDrawLPList0", g_reform.drawLengths[0]);
-  SetSmp2Double("ReformManagerAPList0", g_reform.anglePitches[0]);
-  for (int i = 0; i < kReformAngleOffsetCount; ++i) {
-    const std::string key = "ReformManagerAOList" + std::to_string(i);
-    SetSmp2Double(key.c_str(), g_reform.angleOffsets[i]);
-  }
-  SetSmp2Int("ReformManagerModelLPPos", g_reform.modelLengthPos);
-  SetSmp2Int("ReformManagerDrawLPPos", g_reform.drawLengthPos);
-  SetSmp2Int("ReformManagerAPPos", g_reform.anglePitchPos);
-  SetSmp2Int("ReformManagerAOPos", g_reform.angleOffsetPos);
-  SetSmp2Int("ReformManagerEnableLength", g_reform.lengthSwitch);
-  SetSmp2Int("ReformManagerEnableAngle", g_reform.angleSwitch);
-  SetSmp2Int("ReformManagerEnableTip", g_reform.tipSwitch);
+  const ReformKeys keys;
+  for (int i = 0; i < 3; ++i) SetSmp2Double(keys.doubles[i], *keys.doubleFields[i]);
+  for (int i = 0; i < kReformAngleOffsetCount; ++i) SetSmp2Double(AngleOffsetKey(i).c_str(), g_reform.angleOffsets[i]);
+  for (int i = 0; i < 7; ++i) SetSmp2Int(keys.ints[i], *keys.intFields[i]);
 }
 
 void ReformManager::SetUse(bool length, bool anglePitch, bool angleOffset) {

@@ -28,6 +28,17 @@ class StoreSnapperValues {
   size_t m_next = 0;
 };
 
+// The centre, the two radii and the two axes that circles, arcs, ellipses
+// and elliptic arcs begin with.
+template <typename Conic>
+void StoreSnapperReadConic(StoreSnapperValues& in, Conic& block) {
+  in.Point(block.o);
+  block.r[0] = in.Next();
+  block.r[1] = in.Next();
+  in.Point(block.x);
+  in.Point(block.y);
+}
+
 // Appends one subrecord of the temporary entity as the store's block.
 DbStatus StoreSnapperAppend(Index* entity, const PrimitiveSubrecord& sub) {
   StoreSnapperValues in(sub.values);
@@ -46,20 +57,12 @@ DbStatus StoreSnapperAppend(Index* entity, const PrimitiveSubrecord& sub) {
     }
     case kKindPcircle: {
       PCircle block{};
-      in.Point(block.o);
-      block.r[0] = in.Next();
-      block.r[1] = in.Next();
-      in.Point(block.x);
-      in.Point(block.y);
+      StoreSnapperReadConic(in, block);
       return AddSubrecords(entity, sub.kind, {&block});
     }
     case kKindParc: {
       PArc block{};
-      in.Point(block.o);
-      block.r[0] = in.Next();
-      block.r[1] = in.Next();
-      in.Point(block.x);
-      in.Point(block.y);
+      StoreSnapperReadConic(in, block);
       block.a = in.Next();
       block.s = in.Next();
       block.e = in.Next();
@@ -67,20 +70,12 @@ DbStatus StoreSnapperAppend(Index* entity, const PrimitiveSubrecord& sub) {
     }
     case kKindPellipse: {
       PEllipse block{};
-      in.Point(block.o);
-      block.r[0] = in.Next();
-      block.r[1] = in.Next();
-      in.Point(block.x);
-      in.Point(block.y);
+      StoreSnapperReadConic(in, block);
       return AddSubrecords(entity, sub.kind, {&block});
     }
     case kKindPelliparc: {
       PEllipArc block{};
-      in.Point(block.o);
-      block.r[0] = in.Next();
-      block.r[1] = in.Next();
-      in.Point(block.x);
-      in.Point(block.y);
+      StoreSnapperReadConic(in, block);
       block.s = in.Next();
       block.e = in.Next();
       return AddSubrecords(entity, sub.kind, {&block});

@@ -84,6 +84,28 @@ class PlanFaceTest : public QtFrameTest {
     return out;
   }
 
+  // The example as the read writes it, loaded into the document as the
+  // fixtures of the example load it, in a drawing window of 1000 x 700
+  // that has drawn it.
+  void OpenExampleWindow() {
+    const std::string drawing = ReadExample();
+    ASSERT_FALSE(HasFailure());
+    document_ = std::make_unique<CNARODoc>(documentHost_);
+    Database& db = document_->GetDatabase();
+    DbFile* in = OpenDbFile(drawing.c_str(), 'r');
+    ASSERT_NE(in, nullptr);
+    db.PushCurrent(nullptr);
+    EXPECT_EQ(LoadDbEntities(in), 0u);
+    CloseDbFile(in);
+    db.LoadDrawingTables();
+    EXPECT_EQ(BuildViewList(), kViewListOk);
+    db.PopCurrent();
+    window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
+    window_->resize(1000, 700);
+    window_->show();
+    Settle();
+  }
+
   static void Settle() {
     for (int i = 0; i < 8; ++i) QApplication::processEvents();
   }
@@ -96,24 +118,7 @@ class PlanFaceTest : public QtFrameTest {
 };
 
 TEST_F(PlanFaceTest, TheOpenedExampleShowsItsPlanInTheTwoDFace) {
-  const std::string drawing = ReadExample();
-  ASSERT_FALSE(HasFailure());
-  // The drawing the read wrote goes into the document as the fixtures of
-  // the example load it.
-  document_ = std::make_unique<CNARODoc>(documentHost_);
-  Database& db = document_->GetDatabase();
-  DbFile* in = OpenDbFile(drawing.c_str(), 'r');
-  ASSERT_NE(in, nullptr);
-  db.PushCurrent(nullptr);
-  EXPECT_EQ(LoadDbEntities(in), 0u);
-  CloseDbFile(in);
-  db.LoadDrawingTables();
-  EXPECT_EQ(BuildViewList(), kViewListOk);
-  db.PopCurrent();
-  window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
-  window_->resize(1000, 700);
-  window_->show();
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
   QtCanvasView* face = window_->CanvasWidget();
   ASSERT_NE(face, nullptr);
   ASSERT_TRUE(face->isVisible());
@@ -179,22 +184,8 @@ TEST_F(PlanFaceTest, TheViewMenuSwitchesTheDrawingWindowsThreeDView) {
 // that view too, so it shows over the plan, and hidden again it leaves the
 // face as it was.
 TEST_F(PlanFaceTest, ARubberOverThePlanOfADrawingWithoutViewFramesShows) {
-  const std::string drawing = ReadExample();
-  ASSERT_FALSE(HasFailure());
-  document_ = std::make_unique<CNARODoc>(documentHost_);
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
   Database& db = document_->GetDatabase();
-  DbFile* in = OpenDbFile(drawing.c_str(), 'r');
-  ASSERT_NE(in, nullptr);
-  db.PushCurrent(nullptr);
-  EXPECT_EQ(LoadDbEntities(in), 0u);
-  CloseDbFile(in);
-  db.LoadDrawingTables();
-  EXPECT_EQ(BuildViewList(), kViewListOk);
-  db.PopCurrent();
-  window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
-  window_->resize(1000, 700);
-  window_->show();
-  Settle();
   QtCanvasView* face = window_->CanvasWidget();
   ASSERT_NE(face, nullptr);
   const QImage before = face->grab().toImage();
@@ -235,22 +226,8 @@ TEST_F(PlanFaceTest, ARubberOverThePlanOfADrawingWithoutViewFramesShows) {
 // The picks see the model through the plan view too: an entity drawn at a
 // pixel of the face is found by the aperture search at that pixel.
 TEST_F(PlanFaceTest, AnEntityDrawnInThePlanIsFoundByTheApertureSearchThere) {
-  const std::string drawing = ReadExample();
-  ASSERT_FALSE(HasFailure());
-  document_ = std::make_unique<CNARODoc>(documentHost_);
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
   Database& db = document_->GetDatabase();
-  DbFile* in = OpenDbFile(drawing.c_str(), 'r');
-  ASSERT_NE(in, nullptr);
-  db.PushCurrent(nullptr);
-  EXPECT_EQ(LoadDbEntities(in), 0u);
-  CloseDbFile(in);
-  db.LoadDrawingTables();
-  EXPECT_EQ(BuildViewList(), kViewListOk);
-  db.PopCurrent();
-  window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
-  window_->resize(1000, 700);
-  window_->show();
-  Settle();
   QtCanvasView* face = window_->CanvasWidget();
   ASSERT_NE(face, nullptr);
   const QImage shot = face->grab().toImage();
