@@ -1,0 +1,137 @@
+// The getters at work on the seeded 100,000-entity drawing (the searches'
+// drawing, bench/support/search_drawing.h: one plan view at 1:500 on an A3
+// sheet, 3 pixels a sheet millimetre, the 10-pixel aperture), with the
+// spatial index of the searches:
+//   - PointGetterHover: one mouse move of the point getter with a base
+//     point (cursor unit, reform, rubber line);
+//   - PointGetterClick: one click of the point getter at a line's end
+//     (the primitive search in the aperture, the snap candidates of the
+//     search bar's kinds, their choice and the tentative point's marker);
+//
+//   ./build/release/bench/bench_getters
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bench/support/search_drawing.h"
+#include "commands/arg_getter.h"
+#include "commands/cmd_manager.h"
+#include "commands/naro_cmd.h"
+#include "document/database.h"
+#include "document/view_canvas.h"
+#include "platform/window_messages.h"
+
+namespace {
+
+constexpr double kPixelsPerMillimetre = 3.0;
+
+// Client pixels as sheet millimetres of screen 1.
+class BenchCursor : public ArgCursorSource {
+ public:
+  bool HasViewWindow() const override { return true; }
+  void BuildCursorUnit(int x, int y, ArgUnitPnt* unit) const override {
+    unit->m_pick = Point3d{x / kPixelsPerMillimetre, y / kPixelsPerMillimetre, 0};
+    unit->m_point = unit->m_pick;
+    unit->m_window = 1;
+    unit->m_model = 0;
+  }
+};
+
+class BenchWindow : public Window {
+ public:
+  int64_t HandleWindowMessage(uint32_t, uint64_t, int64_t) override { return 0; }
+};
+
+class BenchCommand : public NaroCmd {
+ public:
+  BenchCommand() : NaroCmd(false, true) {}
+};
+
+// The drawing with a view canvas and a command manager, a command and its
+// point getter bound to it.
+class GetterBench {
+ public:
+  GetterBench() {
+    canvas_.m_pWindow = &window_;
+    canvas_.m_dScaleX = kPixelsPerMillimetre;
+    canvas_.m_dScaleY = kPixelsPerMillimetre;
+    drawing_.Drawing().AddView(&canvas_);
+    drawing_.Drawing().PushCurrent(&canvas_);
+    SetArgCursorSource(&cursor_);
+    manager_ = std::make_unique<FCmdManager>(drawing_.Drawing());
+    for (const Point3d& t : drawing_.Targets())
+      pixels_.push_back({static_cast<int>(std::lround(t.x * kPixelsPerMillimetre)),
+                         static_cast<int>(std::lround(t.y * kPixelsPerMillimetre))});
+  }
+  ~GetterBench() {
+    manager_.reset();
+    SetArgCursorSource(nullptr);
+    drawing_.Drawing().PopCurrent();
+    drawing_.Drawing().RemoveView(&canvas_);
+  }
+  struct Pixel {
+    int x, y;
+  };
+  const std::vector<Pixel>& Pixels() const { return pixels_; }
+  FCmdManager* Manager() { return manager_.get(); }
+
+ private:
+  SearchBenchDrawing drawing_;
+  BenchWindow window_;
+  ViewCanvas canvas_;
+  BenchCursor cursor_;
+  std::unique_ptr<FCmdManager> manager_;
+  std::vector<Pixel> pixels_;
+};
+
+void BM_PointGetterHover(benchmark::State& state) {
+  GetterBench bench;
+  BenchCommand command;
+  GetPnts getter;
+  getter.m_nMode = kInputDrawing;
+  getter.SetArgCount(1, -1);
+  if (!getter.Bind(bench.Manager(), &command)) state.SkipWithError("the getter was not bound");
+  getter.Begin();
+  const auto& pixels = bench.Pixels();
+  getter.OnButtonDown(0, pixels[0].x, pixels[0].y);
+  getter.OnButtonUp(0, pixels[0].x, pixels[0].y);
+  getter.Accept();  // the base point of the rubber line
+  size_t next = 1;
+  for (auto _ : state) {
+    getter.OnMouseMove(0, pixels[next].x + 7, pixels[next].y + 5);
+    next = (next * 7919 + 1) % pixels.size();
+  }
+  if (!getter.HasRubberLine()) state.SkipWithError("no rubber line");
+  getter.End();
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PointGetterClick(benchmark::State& state) {
+  GetterBench bench;
+  BenchCommand command;
+  GetPnts getter;
+  getter.m_nMode = kInputDrawing;
+  getter.SetArgCount(1, -1);
+  if (!getter.Bind(bench.Manager(), &command)) state.SkipWithError("the getter was not bound");
+  getter.Begin();
+  const auto& pixels = bench.Pixels();
+  size_t next = 0, snapped = 0;
+  for (auto _ : state) {
+    getter.OnButtonDown(0, pixels[next].x, pixels[next].y);
+    getter.OnButtonUp(0, pixels[next].x, pixels[next].y);
+    state.PauseTiming();
+    snapped += getter.GetCandidateCount() > 0;
+    getter.Clear();
+    next = (next * 7919 + 1) % pixels.size();
+    state.ResumeTiming();
+  }
+  getter.End();
+  state.SetItemsProcessed(state.iterations());
+  state.counters["share with candidates"] = static_cast<double>(snapped) / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_PointGetterHover)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointGetterClick)->Unit(benchmark::kMillisecond);
