@@ -10,12 +10,12 @@
 #include "document/rubber.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
-#include "store/display_masks.h"
 #include "platform/messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/class_table.h"
 #include "store/dictionary.h"
+#include "store/display_masks.h"
 #include "store/index.h"
 #include "store/pick_layer_switch.h"
 #include "store/primitives.h"
@@ -43,7 +43,9 @@ constexpr int kCursorAnyPick = 176;
 constexpr int kCursorRefused = 5;
 constexpr int kCursorBusy = 12;
 
-bool GetEntsIsModelTarget(int target) { return target == kInputModel1 || target == kInputModel2 || target == kInputModel4; }
+bool GetEntsIsModelTarget(int target) {
+  return target == kInputModel1 || target == kInputModel2 || target == kInputModel4;
+}
 
 // The device pixel of a drawing coordinate in the view: the scaled offset
 // from the origin, 0.1 away from zero, truncated.
@@ -291,8 +293,7 @@ void GetEnts::ShowCurrentGroup() {
     void* data = nullptr;
     if (record && record->classNo == kRouteClass && GetSubrecordData(record, kKindPline, 1, &data) == 0 && data) {
       const auto* line = static_cast<const PLine*>(data);
-      const Point3d centre{(line->s[0] + line->e[0]) / 2, (line->s[1] + line->e[1]) / 2,
-                           (line->s[2] + line->e[2]) / 2};
+      const Point3d centre{(line->s[0] + line->e[0]) / 2, (line->s[1] + line->e[1]) / 2, (line->s[2] + line->e[2]) / 2};
       m_labelRubber->SetLayer(record->layer & 0xffff);
       m_labelRubber->SetBall(static_cast<int>(record->flags >> 30), static_cast<int>((record->flags >> 24) & 0x3f),
                              centre, ball / 2, 0, 0);
@@ -366,12 +367,13 @@ void GetEnts::CommitTentative() {
       }
       unit.SetMark(GetId());
     }
-    while (!m_tentative.IsEmpty()) {
-      const bool head = m_tentative.IsHead(0);
-      std::unique_ptr<ArgUnitEnt> unit = m_tentative.Remove(0);
-      m_units.push_back(std::move(unit));
-      m_selectionHeads.push_back(head ? 1 : 0);
+    // One group: its first unit heads it.
+    const int count = m_tentative.GetCount();
+    for (int i = 0; i < count; ++i) {
+      m_units.push_back(m_tentative.Get(i)->Clone());
+      m_selectionHeads.push_back(i == 0 ? 1 : 0);
     }
+    m_tentative.Clear();
   }
   m_candidates.Clear();
   m_current = 0;
@@ -436,10 +438,10 @@ bool GetEnts::PixelsBeyondDrag() const {
   if (!view) return false;
   const Point3d& a = GetPressUnit().m_pick;
   const Point3d& b = GetCursorUnit().m_pick;
-  const int dx = GetEntsToPixel(a.x, view->m_dOriginX, view->m_dScaleX) -
-                 GetEntsToPixel(b.x, view->m_dOriginX, view->m_dScaleX);
-  const int dy = GetEntsToPixel(a.y, view->m_dOriginY, view->m_dScaleY) -
-                 GetEntsToPixel(b.y, view->m_dOriginY, view->m_dScaleY);
+  const int dx =
+      GetEntsToPixel(a.x, view->m_dOriginX, view->m_dScaleX) - GetEntsToPixel(b.x, view->m_dOriginX, view->m_dScaleX);
+  const int dy =
+      GetEntsToPixel(a.y, view->m_dOriginY, view->m_dScaleY) - GetEntsToPixel(b.y, view->m_dOriginY, view->m_dScaleY);
   return std::abs(dx) > kWindowDragPixels || std::abs(dy) > kWindowDragPixels;
 }
 
@@ -695,7 +697,8 @@ bool GetEnts::SelectAll() {
     for (int t = kFirstPipeMarkClass; t <= kLastPipeMarkClass; ++t)
       if (store.EntityMaskTable[t] & kKindMasked) marksPass = false;
     if (marksPass)
-      for (int t : kAlsoAdmitted) store.EntityMaskTable[t] = static_cast<uint8_t>(store.EntityMaskTable[t] & ~kKindMasked);
+      for (int t : kAlsoAdmitted)
+        store.EntityMaskTable[t] = static_cast<uint8_t>(store.EntityMaskTable[t] & ~kKindMasked);
     SearchAllEntities(DialogModeFilter(), &found, kMarkFree);
   }
   if (m_maximum != -1) found.Truncate(std::max(0, m_maximum - GetConfirmedCount()));

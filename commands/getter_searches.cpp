@@ -8,10 +8,10 @@
 #include "document/drawing_context.h"
 #include "document/shading.h"
 #include "document/view_canvas.h"
+#include "document/view_fit.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
 #include "entitygeom/window_test.h"
-#include "document/view_fit.h"
 #include "geometry/vector.h"
 #include "platform/settings.h"
 #include "store/class_table.h"
@@ -33,9 +33,7 @@ constexpr int kSearchSkipMask = 8;
 bool SearchesDeleted(const Index& e) { return (e.flags & kFlagsDelBit) != 0; }
 int SearchesModeOf(const Index& e) { return static_cast<int>(e.flags >> 30); }
 int SearchesLayerOf(const Index& e) { return e.layer & 0xffff; }
-bool SearchesModeMatches(const Index& e, int modeFilter) {
-  return modeFilter == -1 || SearchesModeOf(e) == modeFilter;
-}
+bool SearchesModeMatches(const Index& e, int modeFilter) { return modeFilter == -1 || SearchesModeOf(e) == modeFilter; }
 
 // A new unit of the record, its mark -1 while it lies in the result.
 std::unique_ptr<ArgUnitEnt> SearchesTake(Index* e, int pickedBy) {
@@ -90,8 +88,8 @@ bool SearchesMeetsWindow(const Point3d& a, const Point3d& b, int code, const Vie
     ViewClipBox box;
     GetViewClipBox(*frame, &box);
     search.clip = &box;
-    if (TestEntityInWindow(a, b, code, view->sheetToModel, view->modelToSheet, e, kSearchSkipMask, position,
-                           &search) == 0)
+    if (TestEntityInWindow(a, b, code, view->sheetToModel, view->modelToSheet, e, kSearchSkipMask, position, &search) ==
+        0)
       return true;
   }
   if (anyFrame) return false;
@@ -289,8 +287,7 @@ int SearchEntitiesAtPoint(const ArgUnitPnt& cursor, double radius, int modeFilte
   const Database* db = SearchesDatabase();
   TessellationSettings tessellation;
   if (db) tessellation = db->Shading().settings.drawingDivision;
-  const ViewRecord* view =
-      db ? db->Views().FindScreenAt(cursor.m_window, cursor.m_pick.x, cursor.m_pick.y) : nullptr;
+  const ViewRecord* view = db ? db->Views().FindScreenAt(cursor.m_window, cursor.m_pick.x, cursor.m_pick.y) : nullptr;
   const int first = list->GetCount();
   uint64_t number = 0;
   int position = 0;
