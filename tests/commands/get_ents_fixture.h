@@ -72,6 +72,15 @@ class PlainCommand : public NaroCmd {
   PlainCommand() : NaroCmd(false, false) {}
 };
 
+inline PLine MakeLine(double x0, double y0, double x1, double y1) {
+  PLine line{};
+  line.s[0] = x0;
+  line.s[1] = y0;
+  line.e[0] = x1;
+  line.e[1] = y1;
+  return line;
+}
+
 class GetEntsTest : public ViewSearchTest {
  protected:
   void SetUp() override {
@@ -105,12 +114,7 @@ class GetEntsTest : public ViewSearchTest {
 
   // A sheet line of screen 1 (class 51 unless given), committed.
   Index* SheetLine(double x0, double y0, double x1, double y1, int classNo = 51, int layer = 1) {
-    PLine line{};
-    line.s[0] = x0;
-    line.s[1] = y0;
-    line.e[0] = x1;
-    line.e[1] = y1;
-    Index* e = AddLines(0, 1, {line}, classNo);
+    Index* e = AddLines(0, 1, {MakeLine(x0, y0, x1, y1)}, classNo);
     e->layer = layer;
     return e;
   }
