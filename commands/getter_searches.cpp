@@ -6,17 +6,22 @@
 #include "document/aperture_search.h"
 #include "document/database.h"
 #include "document/drawing_context.h"
+#include "document/pick_search.h"
 #include "document/shading.h"
 #include "document/view_canvas.h"
 #include "document/view_fit.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
+#include "entitygeom/pick_tests.h"
 #include "entitygeom/window_test.h"
 #include "geometry/vector.h"
+#include "platform/messages.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "store/class_table.h"
 #include "store/dictionary.h"
 #include "store/index.h"
+#include "store/primitives.h"
 #include "store/search.h"
 #include "store/store.h"
 #include "store/store_context.h"
@@ -29,6 +34,8 @@ constexpr int kPickApertureRegistry = 2002;
 constexpr int kDefaultPickAperture = 10;
 // Flag-byte bits of the primitives the entity searches skip.
 constexpr int kSearchSkipMask = 8;
+// And those the primitive search skips.
+constexpr int kPrimitiveSkipMask = 120;
 
 bool SearchesDeleted(const Index& e) { return (e.flags & kFlagsDelBit) != 0; }
 int SearchesModeOf(const Index& e) { return static_cast<int>(e.flags >> 30); }
@@ -359,6 +366,100 @@ int SearchEntitiesByNumber(const std::vector<uint64_t>& numbers, int limit, int 
     ++taken;
   }
   SearchesRestoreMarks(list, first, mark);
+  return 1;
+}
+
+namespace {
+
+Point3d SearchesPointAt(const double* g) { return Point3d{g[0], g[1], g[2]}; }
+
+// The hit geometry of the pick search (laid out by hit kind, entitygeom/
+// pick_tests.h) as a primitive unit's hit.
+PrimitiveHit SearchesHitOf(int hitKind, const double* g) {
+  PrimitiveHit hit;
+  switch (hitKind) {
+    case kPrimSubPoint:
+      hit.p0 = SearchesPointAt(g);
+      hit.value = g[3];
+      break;
+    case kPrimSubLine:
+      hit.p0 = SearchesPointAt(g);
+      hit.p1 = SearchesPointAt(g + 3);
+      break;
+    case kPrimSubCircle:
+    case kPrimSubArc:
+    case kPrimHitSpiral:
+      hit.p0 = SearchesPointAt(g);
+      hit.axis1 = SearchesPointAt(g + 3);
+      hit.axis2 = SearchesPointAt(g + 6);
+      hit.value = g[9];
+      hit.startAngle = g[10];
+      hit.endAngle = g[11];
+      hit.rise = hitKind == kPrimHitSpiral ? g[12] : 0.0;
+      break;
+    case kPrimSubText: {
+      // The record as a node holds it: the block, then its text.
+      PText text;
+      std::memcpy(&text, g, sizeof text);
+      const char* chars = text.text ? text.text : "";
+      text.text = nullptr;
+      text.children = nullptr;
+      const size_t length = std::strlen(chars) + 1;
+      hit.text.resize(sizeof text + length);
+      std::memcpy(hit.text.data(), &text, sizeof text);
+      std::memcpy(hit.text.data() + sizeof text, chars, length);
+      break;
+    }
+    case kPrimSubPolyline: {
+      const int count = std::clamp(static_cast<int>(g[0]), 0, kPickOutlinePoints);
+      for (int i = 0; i < count; ++i) hit.vertices.push_back(SearchesPointAt(g + 3 + 3 * i));
+      break;
+    }
+    case kPrimSubEllipse:
+    case kPrimSubEllipticArc:
+      hit.p0 = SearchesPointAt(g);
+      hit.axis1 = SearchesPointAt(g + 3);
+      hit.axis2 = SearchesPointAt(g + 6);
+      hit.value = g[9];
+      hit.radius2 = g[10];
+      hit.startAngle = g[11];
+      hit.endAngle = g[12];
+      break;
+    default:
+      break;
+  }
+  return hit;
+}
+
+}  // namespace
+
+int SearchPrimitivesAtPoint(const ArgUnitPnt& cursor, double radius, std::vector<std::unique_ptr<ArgUnitPrim>>* list) {
+  TessellationSettings tessellation;
+  if (const Database* db = SearchesDatabase()) tessellation = db->Shading().settings.drawingDivision;
+  std::vector<double> geometry(kPickGeometrySize);
+  Index* e = nullptr;
+  uint64_t key = 0, viewKey = 0;
+  int position = 0, subIndex = 0, hitKind = 0, color = 0, style = 0;
+  for (int next = 0;
+       PickEntityAt(next, cursor.m_pick.x, cursor.m_pick.y, radius, kPrimitiveSkipMask, &e, &key, &position, &subIndex,
+                    &viewKey, &hitKind, geometry.data(), &color, &style, tessellation) == 0;
+       next = 1) {
+    if (!e) continue;
+    auto unit = std::make_unique<ArgUnitPrim>();
+    unit->m_pick = cursor.m_pick;
+    unit->m_window = cursor.m_window;
+    unit->m_viewId = viewKey;
+    unit->SetEntity(EntityRefOf(e));
+    unit->m_hitPrimitive = position;
+    unit->m_subIndex = subIndex;
+    unit->m_world = cursor.m_model;
+    unit->m_pickedBy = kPickedByClick;
+    if (!unit->BuildPrimitive(hitKind, color, style, SearchesHitOf(hitKind, geometry.data()))) {
+      MBarAddText("%s", Jp("[検索：エラー]プリミティブの作成に失敗しました。\r\n"));
+      return 0;
+    }
+    list->insert(list->begin(), std::move(unit));
+  }
   return 1;
 }
 

@@ -112,6 +112,13 @@ int SearchGroupMembers(const ArgUnitEnt& hit, int modeFilter, ArgUnitEntList* li
 // or mode or hidden by the masks: how-picked 5.
 int SearchEntitiesByNumber(const std::vector<uint64_t>& numbers, int limit, int modeFilter, ArgUnitEntList* list,
                            int mark);
+// The primitives hit within `radius` of the cursor's position (the pick
+// search), each a new primitive unit in front of the list: the cursor's
+// position and window, the view it was found in, the entity, the primitive
+// number and sub-index, the cursor's model flag as its world flag, its
+// temporary primitive built from the hit. 1; 0 after the message bar was
+// told that a primitive could not be made (the units before it stay).
+int SearchPrimitivesAtPoint(const ArgUnitPnt& cursor, double radius, std::vector<std::unique_ptr<ArgUnitPrim>>* list);
 // The entities between the marks: segment 0 those newer than the newest
 // mark, k those between the k-th and the (k+1)-th, the number of marks
 // those older than the oldest; layers 1..1536, not hidden: how-picked 4.

@@ -198,5 +198,43 @@ TEST_F(GetterSearchesTest, TheCursorUnitAndTheAperture) {
   EXPECT_EQ(unit.m_viewId, 0u);
 }
 
+TEST_F(GetterSearchesTest, ThePrimitiveSearchBuildsAUnitPerHitNewestInFront) {
+  Index* line = SheetLine(0, 50, 50, 50);
+  PArc arc{};
+  arc.o[0] = 20;
+  arc.o[1] = 40;
+  arc.x[0] = 1;
+  arc.y[1] = 1;
+  arc.r[0] = arc.r[1] = 10;
+  arc.s = 0;
+  arc.e = 180;
+  Index* curve = Add(0, 1, kKindParc, std::vector<PArc>{arc});
+  std::vector<std::unique_ptr<ArgUnitPrim>> units;
+  EXPECT_EQ(SearchPrimitivesAtPoint(At(20, 50), 2, &units), 1);
+  ASSERT_EQ(units.size(), 2u);
+  // The search meets the newer arc first; each hit goes in front.
+  EXPECT_EQ(units[0]->GetEntity().record, line);
+  EXPECT_EQ(units[0]->GetKind(), kArgUnitPrimLine);
+  EXPECT_EQ(units[1]->GetEntity().record, curve);
+  EXPECT_EQ(units[1]->GetKind(), kArgUnitPrimArc);
+  EXPECT_EQ(units[0]->m_window, 1);
+  EXPECT_EQ(units[0]->m_hitPrimitive, 1);
+  const PrimitiveEntity* built = units[0]->GetTemporaryEntity();
+  ASSERT_NE(built, nullptr);
+  ASSERT_FALSE(built->subrecords.empty());
+  EXPECT_EQ(built->subrecords[0].kind, kKindPline);
+  EXPECT_EQ(built->subrecords[0].values, (std::vector<double>{0, 50, 0, 50, 50, 0}));
+
+  // A primitive that cannot be built ends the search with the message; the
+  // units before it stay.
+  SetPrimitiveAppendFailureAt(2);
+  std::vector<std::unique_ptr<ArgUnitPrim>> some;
+  EXPECT_EQ(SearchPrimitivesAtPoint(At(20, 50), 2, &some), 0);
+  SetPrimitiveAppendFailureAt(0);
+  EXPECT_EQ(some.size(), 1u);
+  EXPECT_EQ(messages_.MessageBarUtf8(),
+            (std::vector<std::string>{"[検索：エラー]プリミティブの作成に失敗しました。\r\n"}));
+}
+
 }  // namespace
 }  // namespace getentstest
