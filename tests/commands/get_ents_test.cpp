@@ -9,7 +9,9 @@
 
 #include "commands/mask_manager.h"
 #include "document/rubber.h"
+#include "platform/text.h"
 #include "store/class_table.h"
+#include "store/dictionary.h"
 #include "tests/commands/get_ents_fixture.h"
 
 namespace getentstest {
@@ -330,6 +332,69 @@ TEST_F(GetEntsTest, TheReferenceLayerIsTheLastSelectedEntitysAndIsTellsWhenThere
   Click(20, 10);
   EXPECT_TRUE(getter_->GetTentative().IsEmpty());
   EXPECT_EQ(CurrentStore().LayerMaskTable[8], 0);  // the tables are put back
+}
+
+// The mark and number dialogs as the user answers them.
+class ScriptedDialogs : public GetEntsDialogs {
+ public:
+  bool ChooseMarks(const std::vector<std::string>& shown, std::vector<int>* chosen) override {
+    names = shown;
+    *chosen = marks;
+    return ok;
+  }
+  bool AskEntityNumber(uint64_t* value) override {
+    *value = number;
+    return ok;
+  }
+  std::vector<std::string> names;
+  std::vector<int> marks;
+  uint64_t number = 0;
+  bool ok = true;
+};
+
+TEST_F(GetEntsTest, TheMarkAndNumberDialogsSelectWhatTheUserChose) {
+  ScriptedDialogs dialogs;
+  SetGetEntsDialogs(&dialogs);
+  // Oldest first: e0, mark "M", e1 (and a special layer entity).
+  Index* e0 = SheetLine(0, 10, 50, 10);
+  Index* mark = AllocEntity();
+  ASSERT_EQ(SetEntityMode(mark, 0, 1), 0);
+  ASSERT_EQ(SetEntityClass(mark, 3), 0);
+  mark->layer = 1;
+  ASSERT_EQ(AddSubrecords(mark, kKindName, {"M"}), 0);
+  ASSERT_EQ(CommitEntity(mark, kCommitAdd), 0);
+  Index* e1 = SheetLine(0, 20, 50, 20);
+  SheetLine(0, 30, 50, 30, 51, 1540);
+
+  // "作成開始" (after the marks) takes what was made before the oldest mark.
+  dialogs.marks = {1};
+  getter_->ChooseByMark();
+  EXPECT_EQ(dialogs.names, (std::vector<std::string>{"M", Jp("作成開始")}));
+  EXPECT_EQ(Selected(), (std::vector<const Index*>{e0}));
+  EXPECT_EQ(getter_->GetSelected(0)->m_pickedBy, kPickedByMarkSegment);
+  dialogs.marks = {0};
+  getter_->ChooseByMark();
+  EXPECT_EQ(Selected(), (std::vector<const Index*>{e0, e1}));
+  EXPECT_EQ(e1->selectMark, getter_->GetId());
+
+  // A cancelled dialog selects nothing; the number dialog takes one entity,
+  // or in deselect mode takes it out again.
+  getter_->Clear();
+  dialogs.ok = false;
+  getter_->SelectByNumber();
+  getter_->ChooseByMark();
+  EXPECT_EQ(getter_->GetConfirmedCount(), 0);
+  dialogs.ok = true;
+  dialogs.number = EntityIdOf(*e1);
+  getter_->SelectByNumber();
+  EXPECT_EQ(Selected(), (std::vector<const Index*>{e1}));
+  getter_->SelectByNumber();
+  EXPECT_EQ(getter_->GetConfirmedCount(), 1) << "an entity is selected once";
+  manager_->GetMaskManager().SetDeselectMode(1);
+  getter_->SelectByNumber();
+  EXPECT_EQ(getter_->GetConfirmedCount(), 0);
+  EXPECT_EQ(e1->selectMark, 0);
+  SetGetEntsDialogs(nullptr);
 }
 
 }  // namespace
