@@ -4,7 +4,9 @@
 // scale, origin and scroll, the view frame under the point), the modifier
 // keys held, and the tooltip the entity getter shows at the cursor. The
 // window system installs both for the life of the windows.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/arg_getter.h"
 #include "commands/get_ents.h"
@@ -28,7 +30,19 @@ class QtGetterTipSink : public GetterTipSink {
   std::string m_shown;
 };
 
-// Installs the cursor source and the tip sink (true) or removes them.
+// The mark choice (a list of the marks' names, several may be chosen) and
+// the entity number (decimal, or hexadecimal after "0x" or "N") of the
+// entity getter, as modal dialogs over the active window.
+class QtGetEntsDialogs : public GetEntsDialogs {
+ public:
+  bool ChooseMarks(const std::vector<std::string>& names, std::vector<int>* chosen) override;
+  bool AskEntityNumber(uint64_t* number) override;
+};
+// An entity number as the user types it; false for anything else.
+bool ParseEntityNumberText(const std::string& text, uint64_t* number);
+
+// Installs the cursor source, the tip sink and the dialogs (true) or removes
+// them.
 void InstallGetterInput(bool on);
 // The sink installed now, or null.
 const QtGetterTipSink* InstalledGetterTipSink();
