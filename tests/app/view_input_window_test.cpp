@@ -31,10 +31,12 @@
 #include "canvas2d/rubber_canvas.h"
 #include "commands/cmd_manager.h"
 #include "commands/get_ents.h"
+#include "commands/mask_manager.h"
 #include "commands/naro_cmd.h"
 #include "convert/read_request.h"
 #include "document/database.h"
 #include "document/drawing_context.h"
+#include "document/rubber.h"
 #include "document/view_list.h"
 #include "geometry/vector.h"
 #include "platform/mode.h"
@@ -296,11 +298,20 @@ TEST_F(ViewInputWindowTest, AClickOnTheTwoDFaceSelectsTheRouteUnderTheCursor) {
     const Point3d middle{(line->s[0] + line->e[0]) / 2, (line->s[1] + line->e[1]) / 2, (line->s[2] + line->e[2]) / 2};
     const Point3d sheet = TransformedPoint(middle, plan->modelToSheet);
     if (sheet.x < 20 || sheet.x > 400 || sheet.y < 20 || sheet.y > 277) continue;
-    const double px = (sheet.x - canvas.m_dOriginX) * canvas.m_dScaleX - canvas.m_nScrollX;
-    const double py = (sheet.y - canvas.m_dOriginY) * canvas.m_dScaleY - canvas.m_nScrollY;
-    if (px < 1 || py < 1 || px > 30000 || py > 30000) continue;
     route = e;
-    at = QPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+    // The user zooms in on it: 4 pixels a sheet unit, the point at (200,
+    // 150) of the face.
+    const double sx = 4, sy = canvas.m_dScaleY < 0 ? -4 : 4;
+    canvas.m_dScaleX = sx;
+    canvas.m_dScaleY = sy;
+    canvas.m_nScrollX = canvas.m_nScrollY = 0;
+    canvas.m_dOriginX = sheet.x - 200 / sx;
+    canvas.m_dOriginY = sheet.y - 150 / sy;
+    double backX = 0, backY = 0;
+    canvas.ScreenToModel(200, 150, &backX, &backY);
+    EXPECT_NEAR(backX, sheet.x, 1e-9);
+    EXPECT_NEAR(backY, sheet.y, 1e-9);
+    at = QPoint(200, 150);
   }
   db.PopCurrent();
   ASSERT_NE(route, nullptr) << "a route on the face";
@@ -352,6 +363,31 @@ TEST_F(ViewInputWindowTest, AClickOnTheTwoDFaceSelectsTheRouteUnderTheCursor) {
   EXPECT_EQ(route->selectMark, 0);
   EXPECT_EQ(GetEntityOverrides(*route).colour, 0);
   EXPECT_EQ(manager.GetSelectionStats().GetTotal(), 0);
+
+  // A drag of more than 10 pixels across it selects by window (inside or
+  // crossing), committed at the release.
+  MaskManager::SetRectMode(1);
+  const QPoint from = at - QPoint(15, 15), to = at + QPoint(15, 15);
+  QMouseEvent move(QEvent::MouseMove, from, face->mapToGlobal(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &move);
+  QMouseEvent down(QEvent::MouseButtonPress, from, face->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &down);
+  EXPECT_TRUE(selection.IsPressPending());
+  QMouseEvent drag(QEvent::MouseMove, to, face->mapToGlobal(to), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &drag);
+  EXPECT_TRUE(selection.GetWindowRubber().IsVisible());
+  QMouseEvent up(QEvent::MouseButtonRelease, to, face->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &up);
+  Settle();
+  MaskManager::SetRectMode(0);
+  EXPECT_FALSE(selection.GetWindowRubber().IsVisible());
+  bool taken = false;
+  for (int i = 0; i < selection.GetConfirmedCount(); ++i)
+    taken = taken || selection.GetSelected(i)->GetEntity().record == route;
+  EXPECT_TRUE(taken) << selection.GetConfirmedCount() << " selected";
+  EXPECT_EQ(GetEntityOverrides(*route).colour, kSelectedColour);
+  EXPECT_EQ(manager.GetSelectionStats().GetTotal(), selection.GetConfirmedCount());
 }
 
 }  // namespace
