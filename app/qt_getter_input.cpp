@@ -20,10 +20,10 @@
 
 namespace {
 
-ViewCursorSource g_cursorSource;
-QtGetterTipSink g_tipSink;
-QtGetEntsDialogs g_dialogs;
-const QtGetterTipSink* g_installedSink = nullptr;
+ViewCursorSource g_viewCursorSource;
+QtGetterTipSink g_getterTipSink;
+QtGetEntsDialogs g_getterDialogs;
+const QtGetterTipSink* g_installedGetterTipSink = nullptr;
 
 }  // namespace
 
@@ -115,10 +115,10 @@ bool QtGetEntsDialogs::AskEntityNumber(uint64_t* number) {
 }
 
 void InstallGetterInput(bool on) {
-  SetGetEntsDialogs(on ? &g_dialogs : nullptr);
-  SetArgCursorSource(on ? &g_cursorSource : nullptr);
-  SetGetterTipSink(on ? &g_tipSink : nullptr);
-  g_installedSink = on ? &g_tipSink : nullptr;
+  SetGetEntsDialogs(on ? &g_getterDialogs : nullptr);
+  SetArgCursorSource(on ? &g_viewCursorSource : nullptr);
+  SetGetterTipSink(on ? &g_getterTipSink : nullptr);
+  g_installedGetterTipSink = on ? &g_getterTipSink : nullptr;
 }
 
-const QtGetterTipSink* InstalledGetterTipSink() { return g_installedSink; }
+const QtGetterTipSink* InstalledGetterTipSink() { return g_installedGetterTipSink; }

@@ -26,22 +26,22 @@ namespace {
 
 GetEntsDialogs* g_getEntsDialogs = nullptr;
 
-constexpr int kRouteClass = 91;
-constexpr int kRouteBallRegistry = 18;
-constexpr int kLastLayer = 1549;
-constexpr int kLastOrdinaryLayer = 1536;
-constexpr int kFirstPipeMarkClass = 62;
-constexpr int kLastPipeMarkClass = 74;
+constexpr int kGetEntsRouteClass = 91;
+constexpr int kGetEntsRouteBallRegistry = 18;
+constexpr int kGetEntsLastLayer = 1549;
+constexpr int kGetEntsLastOrdinaryLayer = 1536;
+constexpr int kGetEntsFirstPipeMarkClass = 62;
+constexpr int kGetEntsLastPipeMarkClass = 74;
 // The classes SelectAll admits besides when the pipe marks pass.
-constexpr int kAlsoAdmitted[] = {18, 19, 20};
-constexpr int kClassFlagNoMarkChoice = 0x0002;
+constexpr int kGetEntsAlsoAdmitted[] = {18, 19, 20};
+constexpr int kGetEntsClassFlagNoMarkChoice = 0x0002;
 
 // Cursor shapes.
-constexpr int kCursorModelPick = 178;
-constexpr int kCursorSheetPick = 177;
-constexpr int kCursorAnyPick = 176;
-constexpr int kCursorRefused = 5;
-constexpr int kCursorBusy = 12;
+constexpr int kGetEntsCursorModelPick = 178;
+constexpr int kGetEntsCursorSheetPick = 177;
+constexpr int kGetEntsCursorAnyPick = 176;
+constexpr int kGetEntsCursorRefused = 5;
+constexpr int kGetEntsCursorBusy = 12;
 
 bool GetEntsIsModelTarget(int target) {
   return target == kInputModel1 || target == kInputModel2 || target == kInputModel4;
@@ -72,7 +72,7 @@ class GetEnts::MaskInstall {
       getter.CopyKindFilter(store.EntityMaskTable);
       getter.BuildLayerMask(store.LayerMaskTable);
       // A same-layer pick does not switch to the Shift layer flags.
-      if (getter.m_referenceLayer >= 1 && getter.m_referenceLayer <= kLastLayer) PickLayerSwitch = 0;
+      if (getter.m_referenceLayer >= 1 && getter.m_referenceLayer <= kGetEntsLastLayer) PickLayerSwitch = 0;
     }
   }
   ~MaskInstall() {
@@ -287,11 +287,12 @@ void GetEnts::ShowCurrentGroup() {
                        i == begin);
   for (int i = 0; i < m_tentative.GetCount(); ++i) Redraw(*m_tentative.Get(i), kTentativeColour);
   // A single route shows a ball at the middle of its line.
-  const double ball = RegCtrl::GetRegDouble(kRouteBallRegistry);
+  const double ball = RegCtrl::GetRegDouble(kGetEntsRouteBallRegistry);
   if (m_tentative.GetCount() == 1 && ball > 0) {
     Index* record = UnitRecord(*m_tentative.Get(0));
     void* data = nullptr;
-    if (record && record->classNo == kRouteClass && GetSubrecordData(record, kKindPline, 1, &data) == 0 && data) {
+    if (record && record->classNo == kGetEntsRouteClass && GetSubrecordData(record, kKindPline, 1, &data) == 0 &&
+        data) {
       const auto* line = static_cast<const PLine*>(data);
       const Point3d centre{(line->s[0] + line->e[0]) / 2, (line->s[1] + line->e[1]) / 2, (line->s[2] + line->e[2]) / 2};
       m_labelRubber->SetLayer(record->layer & 0xffff);
@@ -502,7 +503,7 @@ bool GetEnts::OnRelease() {
         return false;
       }
       m_windowRubber->SetVisible(0);
-      if (const ArgCursorSource* source = GetArgCursorSource()) source->SetCursorShape(kCursorBusy);
+      if (const ArgCursorSource* source = GetArgCursorSource()) source->SetCursorShape(kGetEntsCursorBusy);
       SBarSetText(Jp("検索中"));
       SelectByWindow();
       CommitTentative();
@@ -674,9 +675,9 @@ bool GetEnts::ChooseByMark() {
     StoreContext& store = CurrentStore();
     store.EntityMaskTable[0] = 1;
     for (int t = 1; t < kEntityMaskTableSize; ++t)
-      store.EntityMaskTable[t] = TestClassFlag(t, kClassFlagNoMarkChoice) ? 1 : 0;
+      store.EntityMaskTable[t] = TestClassFlag(t, kGetEntsClassFlagNoMarkChoice) ? 1 : 0;
     store.LayerMaskTable[0] = 1;
-    for (int l = kLastOrdinaryLayer + 1; l < kLayerMaskTableSize; ++l) store.LayerMaskTable[l] = 1;
+    for (int l = kGetEntsLastOrdinaryLayer + 1; l < kLayerMaskTableSize; ++l) store.LayerMaskTable[l] = 1;
     for (int index : chosen)
       if (index >= 0 && index < static_cast<int>(names.size()))
         SearchMarkSegment(index, DialogModeFilter(), &found, m_removing ? GetId() : kMarkFree);
@@ -694,10 +695,10 @@ bool GetEnts::SelectAll() {
     MaskInstall masks(*this, false, true);
     StoreContext& store = CurrentStore();
     bool marksPass = true;
-    for (int t = kFirstPipeMarkClass; t <= kLastPipeMarkClass; ++t)
+    for (int t = kGetEntsFirstPipeMarkClass; t <= kGetEntsLastPipeMarkClass; ++t)
       if (store.EntityMaskTable[t] & kKindMasked) marksPass = false;
     if (marksPass)
-      for (int t : kAlsoAdmitted)
+      for (int t : kGetEntsAlsoAdmitted)
         store.EntityMaskTable[t] = static_cast<uint8_t>(store.EntityMaskTable[t] & ~kKindMasked);
     SearchAllEntities(DialogModeFilter(), &found, kMarkFree);
   }
@@ -712,11 +713,11 @@ bool GetEnts::SetCursor() {
   const ArgCursorSource* source = GetArgCursorSource();
   if (!source) return true;
   if (!IsAcceptable()) {
-    source->SetCursorShape(kCursorRefused);
+    source->SetCursorShape(kGetEntsCursorRefused);
   } else if (GetEntsIsModelTarget(m_inputTarget)) {
-    source->SetCursorShape(kCursorModelPick);
+    source->SetCursorShape(kGetEntsCursorModelPick);
   } else {
-    source->SetCursorShape(m_inputTarget == kInputDrawing ? kCursorSheetPick : kCursorAnyPick);
+    source->SetCursorShape(m_inputTarget == kInputDrawing ? kGetEntsCursorSheetPick : kGetEntsCursorAnyPick);
   }
   return true;
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-GetterTipSink* g_tipSink = nullptr;
+GetterTipSink* g_getterTipSinkSlot = nullptr;
 
 constexpr int kTipTextClass = 56;
 constexpr int kTipDimensionClass = 57;
@@ -173,8 +173,8 @@ bool TipDimensionHasValue(Index* e) {
 
 }  // namespace
 
-void SetGetterTipSink(GetterTipSink* sink) { g_tipSink = sink; }
-GetterTipSink* GetGetterTipSink() { return g_tipSink; }
+void SetGetterTipSink(GetterTipSink* sink) { g_getterTipSinkSlot = sink; }
+GetterTipSink* GetGetterTipSink() { return g_getterTipSinkSlot; }
 
 std::string CutTipText(const std::string& text, size_t limit) {
   if (text.size() <= limit) return text;
@@ -285,9 +285,9 @@ void GetEnts::GetTipText(std::string* text) const {
 }
 
 bool GetEnts::UpdateTooltip() {
-  if (!g_tipSink) return true;
+  if (!g_getterTipSinkSlot) return true;
   std::string text;
   GetTipText(&text);
-  g_tipSink->ShowTip(1, text, -1, -1);
+  g_getterTipSinkSlot->ShowTip(1, text, -1, -1);
   return true;
 }

@@ -28,14 +28,14 @@
 
 namespace {
 
-constexpr int kClassUserMark = 3;
-constexpr int kLastOrdinaryLayer = 1536;
-constexpr int kPickApertureRegistry = 2002;
-constexpr int kDefaultPickAperture = 10;
+constexpr int kSearchesClassUserMark = 3;
+constexpr int kSearchesLastOrdinaryLayer = 1536;
+constexpr int kSearchesPickApertureRegistry = 2002;
+constexpr int kSearchesDefaultPickAperture = 10;
 // Flag-byte bits of the primitives the entity searches skip.
-constexpr int kSearchSkipMask = 8;
+constexpr int kSearchesSearchSkipMask = 8;
 // And those the primitive search skips.
-constexpr int kPrimitiveSkipMask = 120;
+constexpr int kSearchesPrimitiveSkipMask = 120;
 
 bool SearchesDeleted(const Index& e) { return (e.flags & kFlagsDelBit) != 0; }
 int SearchesModeOf(const Index& e) { return static_cast<int>(e.flags >> 30); }
@@ -85,7 +85,7 @@ bool SearchesMeetsWindow(const Point3d& a, const Point3d& b, int code, const Vie
   if (!view) {
     Matrix4d identity;
     MatrixIdentity(&identity);
-    return TestEntityInWindow(a, b, code, identity, identity, e, kSearchSkipMask, position, &search) == 0;
+    return TestEntityInWindow(a, b, code, identity, identity, e, kSearchesSearchSkipMask, position, &search) == 0;
   }
   const int modeNumber = static_cast<int>((e->flags >> 24) & 0x3f);
   bool anyFrame = false;
@@ -95,13 +95,13 @@ bool SearchesMeetsWindow(const Point3d& a, const Point3d& b, int code, const Vie
     ViewClipBox box;
     GetViewClipBox(*frame, &box);
     search.clip = &box;
-    if (TestEntityInWindow(a, b, code, view->sheetToModel, view->modelToSheet, e, kSearchSkipMask, position, &search) ==
-        0)
+    if (TestEntityInWindow(a, b, code, view->sheetToModel, view->modelToSheet, e, kSearchesSearchSkipMask, position,
+                           &search) == 0)
       return true;
   }
   if (anyFrame) return false;
   search.clip = nullptr;
-  return TestEntityInWindow(a, b, code, view->sheetToModel, view->modelToSheet, e, kSearchSkipMask, position,
+  return TestEntityInWindow(a, b, code, view->sheetToModel, view->modelToSheet, e, kSearchesSearchSkipMask, position,
                             &search) == 0;
 }
 
@@ -219,8 +219,8 @@ void BuildCursorUnit(const Database* database, const ArgUnit& source, ArgUnitPnt
 }
 
 double GetPickAperture(const Database* database) {
-  int pixels = RegCtrl::GetRegInt(kPickApertureRegistry);
-  if (pixels <= 0) pixels = kDefaultPickAperture;
+  int pixels = RegCtrl::GetRegInt(kSearchesPickApertureRegistry);
+  if (pixels <= 0) pixels = kSearchesDefaultPickAperture;
   const ViewCanvas* view = database ? database->GetActiveView() : nullptr;
   const double scale = view && view->m_dScaleX > 0 ? view->m_dScaleX : 1.0;
   return pixels / scale;
@@ -229,7 +229,7 @@ double GetPickAperture(const Database* database) {
 void ListMarkNames(std::vector<std::string>* names) {
   names->clear();
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
-    if (SearchesDeleted(*e) || e->classNo != kClassUserMark) continue;
+    if (SearchesDeleted(*e) || e->classNo != kSearchesClassUserMark) continue;
     void* data = nullptr;
     if (GetSubrecordData(e, kKindName, 1, &data) == 0 && data && *static_cast<const char*>(data))
       names->push_back(static_cast<const char*>(data));
@@ -299,8 +299,8 @@ int SearchEntitiesAtPoint(const ArgUnitPnt& cursor, double radius, int modeFilte
   uint64_t number = 0;
   int position = 0;
   Index* e = nullptr;
-  for (int next = 0; FindEntityInAperture(next, cursor.m_pick.x, cursor.m_pick.y, radius, kSearchSkipMask, &number,
-                                          &position, &e, tessellation) == 0;
+  for (int next = 0; FindEntityInAperture(next, cursor.m_pick.x, cursor.m_pick.y, radius, kSearchesSearchSkipMask,
+                                          &number, &position, &e, tessellation) == 0;
        next = 1) {
     if (!e || e->selectMark != mark || !SearchesModeMatches(*e, modeFilter)) continue;
     auto unit = SearchesTake(e, kPickedByClick);
@@ -318,7 +318,7 @@ int SearchAllEntities(int modeFilter, ArgUnitEntList* list, int mark) {
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if (SearchesDeleted(*e) || e->selectMark != mark || !SearchesModeMatches(*e, modeFilter)) continue;
     const int layer = SearchesLayerOf(*e);
-    if (layer < 1 || layer > kLastOrdinaryLayer || IsEntityMasked(e, 1) != 0) continue;
+    if (layer < 1 || layer > kSearchesLastOrdinaryLayer || IsEntityMasked(e, 1) != 0) continue;
     auto unit = std::make_unique<ArgUnitEnt>();
     unit->SetEntity(EntityRefOf(e));
     unit->m_pickedBy = kPickedAll;
@@ -441,8 +441,8 @@ int SearchPrimitivesAtPoint(const ArgUnitPnt& cursor, double radius, std::vector
   uint64_t key = 0, viewKey = 0;
   int position = 0, subIndex = 0, hitKind = 0, color = 0, style = 0;
   for (int next = 0;
-       PickEntityAt(next, cursor.m_pick.x, cursor.m_pick.y, radius, kPrimitiveSkipMask, &e, &key, &position, &subIndex,
-                    &viewKey, &hitKind, geometry.data(), &color, &style, tessellation) == 0;
+       PickEntityAt(next, cursor.m_pick.x, cursor.m_pick.y, radius, kSearchesPrimitiveSkipMask, &e, &key, &position,
+                    &subIndex, &viewKey, &hitKind, geometry.data(), &color, &style, tessellation) == 0;
        next = 1) {
     if (!e) continue;
     auto unit = std::make_unique<ArgUnitPrim>();
@@ -467,13 +467,13 @@ int SearchMarkSegment(int segment, int modeFilter, ArgUnitEntList* list, int mar
   int marks = 0;
   for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
     if (SearchesDeleted(*e)) continue;
-    if (e->classNo == kClassUserMark) {
+    if (e->classNo == kSearchesClassUserMark) {
       if (++marks > segment) break;
       continue;
     }
     if (marks != segment || e->selectMark != mark || !SearchesModeMatches(*e, modeFilter)) continue;
     const int layer = SearchesLayerOf(*e);
-    if (layer < 1 || layer > kLastOrdinaryLayer || IsEntityMasked(e, 1) != 0) continue;
+    if (layer < 1 || layer > kSearchesLastOrdinaryLayer || IsEntityMasked(e, 1) != 0) continue;
     auto unit = std::make_unique<ArgUnitEnt>();
     unit->SetEntity(EntityRefOf(e));
     unit->m_pickedBy = kPickedByMarkSegment;

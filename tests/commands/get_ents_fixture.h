@@ -29,7 +29,7 @@
 namespace getentstest {
 
 // Notes the colour each entity was last drawn in.
-class DrawingView : public ViewCanvas {
+class GetEntsDrawingView : public ViewCanvas {
  public:
   int BeginDrawOnWindow() override { return 1; }
   void DrawEntity(Index* entity, const ViewRecord*, int colour, int, int, int) override {
@@ -40,19 +40,19 @@ class DrawingView : public ViewCanvas {
   int draws = 0;
 };
 
-class NoWindow : public Window {
+class GetEntsNoWindow : public Window {
  public:
   int64_t HandleWindowMessage(uint32_t, uint64_t, int64_t) override { return 0; }
 };
 
-class FixtureKeys : public KeyStateSource {
+class GetEntsKeys : public KeyStateSource {
  public:
   int HeldModifierKeys() const override { return keys; }
   int keys = 0;
 };
 
 // Client pixels of the fixture's view as cursor units.
-class FixtureCursor : public ArgCursorSource {
+class GetEntsCursor : public ArgCursorSource {
  public:
   bool HasViewWindow() const override { return true; }
   void BuildCursorUnit(int x, int y, ArgUnitPnt* unit) const override {
@@ -64,12 +64,12 @@ class FixtureCursor : public ArgCursorSource {
     ::BuildCursorUnit(GetCurrentDatabase(), at, unit);
   }
   int ReadModifierKeys() const override { return keys ? keys->keys : 0; }
-  const FixtureKeys* keys = nullptr;
+  const GetEntsKeys* keys = nullptr;
 };
 
-class PlainCommand : public NaroCmd {
+class GetEntsCommand : public NaroCmd {
  public:
-  PlainCommand() : NaroCmd(false, false) {}
+  GetEntsCommand() : NaroCmd(false, false) {}
 };
 
 inline PLine MakeLine(double x0, double y0, double x1, double y1) {
@@ -143,11 +143,11 @@ class GetEntsTest : public ViewSearchTest {
   }
 
   RecordingMessages messages_;
-  NoWindow window_;
-  DrawingView view_canvas_;
-  FixtureKeys keys_;
-  FixtureCursor cursor_;
-  PlainCommand command_;
+  GetEntsNoWindow window_;
+  GetEntsDrawingView view_canvas_;
+  GetEntsKeys keys_;
+  GetEntsCursor cursor_;
+  GetEntsCommand command_;
   std::unique_ptr<FCmdManager> manager_;
   std::unique_ptr<GetEnts> getter_;
 };

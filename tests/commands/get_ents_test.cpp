@@ -335,7 +335,7 @@ TEST_F(GetEntsTest, TheReferenceLayerIsTheLastSelectedEntitysAndIsTellsWhenThere
 }
 
 // The mark and number dialogs as the user answers them.
-class ScriptedDialogs : public GetEntsDialogs {
+class GetEntsScriptedDialogs : public GetEntsDialogs {
  public:
   bool ChooseMarks(const std::vector<std::string>& shown, std::vector<int>* chosen) override {
     names = shown;
@@ -353,7 +353,7 @@ class ScriptedDialogs : public GetEntsDialogs {
 };
 
 TEST_F(GetEntsTest, TheMarkAndNumberDialogsSelectWhatTheUserChose) {
-  ScriptedDialogs dialogs;
+  GetEntsScriptedDialogs dialogs;
   SetGetEntsDialogs(&dialogs);
   // Oldest first: e0, mark "M", e1 (and a special layer entity).
   Index* e0 = SheetLine(0, 10, 50, 10);
