@@ -12,6 +12,8 @@
 #include "platform/text.h"
 #include "store/class_table.h"
 #include "store/dictionary.h"
+#include "store/pick_layer_switch.h"
+#include "store/store_context.h"
 #include "tests/commands/get_ents_fixture.h"
 
 namespace getentstest {
@@ -395,6 +397,39 @@ TEST_F(GetEntsTest, TheMarkAndNumberDialogsSelectWhatTheUserChose) {
   EXPECT_EQ(getter_->GetConfirmedCount(), 0);
   EXPECT_EQ(e1->selectMark, 0);
   SetGetEntsDialogs(nullptr);
+}
+
+TEST_F(GetEntsTest, ASingleTentativeRouteShowsItsBallWhileTheSettingIsPositive) {
+  SheetLine(0, 50, 50, 50, 91);
+  struct Case {
+    double radius;
+    int shown;
+  };
+  for (const Case& c : {Case{0, 0}, Case{40, 1}}) {
+    SCOPED_TRACE(c.radius);
+    RegCtrl::SetRegDouble(18, c.radius);
+    Click(20, 50);
+    ASSERT_EQ(getter_->GetTentative().GetCount(), 1);
+    EXPECT_EQ(getter_->GetLabelRubber().IsVisible(), c.shown);
+    getter_->Clear();
+    EXPECT_EQ(getter_->GetLabelRubber().IsVisible(), 0);
+  }
+  RegCtrl::SetRegDouble(18, 0);
+}
+
+TEST_F(GetEntsTest, WithShiftHeldAPickReadsTheLayersSecondFlag) {
+  SheetLine(0, 50, 50, 50, 51, 5);
+  CurrentStore().LayerMaskTable[5] = 0x02;  // hidden for a Shift pick only
+  Click(20, 50);
+  EXPECT_EQ(getter_->GetTentative().GetCount(), 1);
+  getter_->Clear();
+  keys_.keys = kKeyShift;
+  Click(20, 50);
+  keys_.keys = 0;
+  EXPECT_TRUE(getter_->GetTentative().IsEmpty());
+  EXPECT_EQ(PickLayerSwitch, 0) << "raised for the search only";
+  EXPECT_EQ(CurrentStore().LayerMaskTable[5], 0x02);
+  CurrentStore().LayerMaskTable[5] = 0;
 }
 
 }  // namespace
