@@ -598,6 +598,24 @@ void CNAROView::ToolTip() {
   }
 }
 
+uint32_t CNAROView::AcceleratorStep(uint64_t key) const {
+  if (m_kind == kViewFullWindow || m_host.MouseMode() != 0) return 0;
+  const int held = HeldModifierKeys();
+  switch (key) {
+    case kVkSpace:
+      // Space the next candidate; with Ctrl or Shift (not Ctrl+Alt alone)
+      // the previous one.
+      if ((held & (kKeyCtrl | kKeyAlt)) == (kKeyCtrl | kKeyAlt) && !(held & kKeyShift)) return kStepNextCandidate;
+      return (held & (kKeyCtrl | kKeyShift)) ? kStepPrevCandidate : kStepNextCandidate;
+    case kVkReturn:
+      return kStepEnter;
+    case kVkBack:
+      return kStepBack;
+    default:
+      return 0;
+  }
+}
+
 bool CNAROView::PreTranslateMessage(uint32_t message, uint64_t wParam) {
   if (message == kWmKeyDown) {
     if (m_host.TileMenuShown()) return false;
@@ -619,6 +637,11 @@ bool CNAROView::PreTranslateMessage(uint32_t message, uint64_t wParam) {
       }
       m_host.SetMouseMode(0);
     } else if (m_navigation != 0 && m_navigation != 6) {
+      return true;
+    } else if (const uint32_t step = AcceleratorStep(wParam); step != 0) {
+      // The input keys of the getters, as the main window's accelerators
+      // send them to the active view.
+      PostWindowMessage(this, kWmCommand, step, 0);
       return true;
     }
   }

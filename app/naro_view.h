@@ -51,6 +51,9 @@ constexpr uint32_t kWmKeyDown = 0x0100;
 constexpr uint32_t kWmKeyUp = 0x0101;
 constexpr uint32_t kWmChar = 0x0102;
 constexpr uint64_t kVkEscape = 0x1B;
+constexpr uint64_t kVkBack = 0x08;
+constexpr uint64_t kVkReturn = 0x0D;
+constexpr uint64_t kVkSpace = 0x20;
 // Mouse messages: the key flags in wParam, the client point in lParam (x in
 // the low, y in the high 16 bits, both signed).
 constexpr uint32_t kWmMouseMove = 0x0200;
@@ -511,6 +514,11 @@ class CNAROView : public Window, public ChildFrameView {
   // The key filter of the view's window (WM_KEYDOWN and the other
   // keyboard messages): true when the message is used up.
   bool PreTranslateMessage(uint32_t message, uint64_t wParam);
+  // The step a key sends the running command as an accelerator (Space
+  // 31120, Ctrl+Space and Shift+Space 31121, Enter 31123, BackSpace 31124),
+  // with the modifier keys held now; 0 for other keys and while the mouse is
+  // in a navigation mode.
+  uint32_t AcceleratorStep(uint64_t key) const;
 
   int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 

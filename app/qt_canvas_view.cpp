@@ -50,6 +50,26 @@ void QtCanvasView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // The getters' keys: the view turns them into the command's steps.
+  uint64_t key = 0;
+  switch (event->key()) {
+    case Qt::Key_Space:
+      key = kVkSpace;
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      key = kVkReturn;
+      break;
+    case Qt::Key_Backspace:
+      key = kVkBack;
+      break;
+    default:
+      break;
+  }
+  if (key != 0 && m_keyFilter && m_keyFilter(kWmKeyDown, key)) {
+    event->accept();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 

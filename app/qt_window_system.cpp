@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/qt_getter_input.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_manager_toolbars.h"
 #include "commands/toolbar_ui.h"
@@ -264,6 +265,9 @@ QtWindowSystem::QtWindowSystem(bool messageBoxes)
   SetMessageQueuePump(m_pump.get());
   m_keys = std::make_unique<QtKeyStateSource>();
   SetKeyStateSource(m_keys.get());
+  // The getters place the cursor through the drawing's current view and
+  // show their tooltips at it.
+  InstallGetterInput(true);
   if (messageBoxes) {
     m_messages = std::make_unique<Messages>(*this);
     SetMessageBackend(m_messages.get());
@@ -288,6 +292,7 @@ QtWindowSystem::~QtWindowSystem() {
   if (m_messages) SetMessageBackend(nullptr);
   if (CurrentMessageQueuePump() == m_pump.get()) SetMessageQueuePump(nullptr);
   SetWindowMessageDelivery(nullptr);
+  InstallGetterInput(false);
   SetKeyStateSource(nullptr);
 }
 

@@ -12,9 +12,11 @@ class ViewCursorSource : public ArgCursorSource {
   // The current drawing's active view window (the view handling the event
   // is made current around it).
   bool HasViewWindow() const override;
-  // Through the current drawing's active canvas; without one the client
-  // point is taken as the drawing point.
+  // Through the current drawing's active canvas (its scale, origin and
+  // scroll, the view frame under the point); without one the client point
+  // is taken as the drawing point of no window, which no getter takes.
   void BuildCursorUnit(int x, int y, ArgUnitPnt* unit) const override;
+  // The held Shift, Ctrl and Alt as kModShift, kModCtrl, kModAlt.
   int ReadModifierKeys() const override;
 };
 

@@ -103,6 +103,7 @@ class WinCanvas : public BitmapCanvas {
   // A client pixel in drawing coordinates, into the point of an input
   // unit (x, y, z = 0, the screen, a zero flag).
   void ScreenToModel(int clientX, int clientY, double* x, double* y) const;
+  void ClientToDrawing(int x, int y, double* dx, double* dy) const override { ScreenToModel(x, y, dx, dy); }
   bool IsViewInsideBitmap() const;
   void SetMarginRect(int margin);
 

@@ -34,6 +34,7 @@ bool IsModelTarget(int target) { return target == kInputModel1 || target == kInp
 }  // namespace
 
 void SetArgCursorSource(const ArgCursorSource* source) { g_cursorSource = source; }
+const ArgCursorSource* GetArgCursorSource() { return g_cursorSource; }
 
 int NextGetterId() {
   const uint32_t id = g_nextId;
@@ -432,16 +433,6 @@ bool ArgGetter::IsUnitAcceptable(const ArgUnit& unit) const {
     return true;
   }
   return false;
-}
-
-// ---- GetEnts ------------------------------------------------------
-
-GetEnts::GetEnts() { SetArgCount(1, 1); }
-
-void GetEnts::TakeList(GetEnts& from) {
-  if (&from == this) return;
-  m_units = std::move(from.m_units);
-  from.m_units.clear();
 }
 
 // ---- GetArgStack -----------------------------------------------------------

@@ -88,6 +88,7 @@ class ArgCursorSource {
 };
 // Not owned; null: none.
 void SetArgCursorSource(const ArgCursorSource* source);
+const ArgCursorSource* GetArgCursorSource();
 
 // The next getter id: from 1 upwards, skipping -1 and 0 when it wraps.
 int NextGetterId();
@@ -319,18 +320,6 @@ class ArgGetter {
     double anglePitch = 0;
     double angleOffset = 0;
   } m_pitches;
-};
-
-// Entity input: accepted kinds as kind-list texts ("kan,bzi").
-class GetEnts : public ArgGetter {
- public:
-  GetEnts();
-  const char* GetName() const override { return "GetEnts"; }
-  // Moves the units of `from` into this getter (its own are dropped);
-  // `from` is left empty.
-  void TakeList(GetEnts& from);
-  std::string m_strKinds;
-  std::string m_strExcludeKinds;
 };
 
 // The getters of a command, newest last. It does not own them.

@@ -10,6 +10,7 @@
 #include "document/view_registry.h"
 #include "geometry/crossing.h"
 #include "geometry/point_ops.h"
+#include "store/index.h"
 
 namespace {
 
@@ -236,6 +237,13 @@ ArgUnitEnt::ArgUnitEnt(uint64_t entity, int entityClass) {
   ref.number = entity;
   ref.classNo = entityClass;
   SetEntity(ref);
+}
+
+int ArgUnitEnt::GetMark() const { return m_entity.record ? m_entity.record->selectMark : m_entity.mark; }
+
+void ArgUnitEnt::SetMark(int value) {
+  m_entity.mark = value;
+  if (m_entity.record) m_entity.record->selectMark = value;
 }
 
 int ArgUnitEnt::GetMode() const { return HasEntity() ? static_cast<int>((m_entity.number >> 62) & 0x3) : 0; }

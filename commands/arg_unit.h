@@ -23,6 +23,7 @@
 
 #include "geometry/vector.h"
 
+struct Index;
 struct ViewRecord;
 
 // The unit kinds (ArgUnit::GetKind).
@@ -233,6 +234,9 @@ struct ArgEntityRef {
   int classOrder = 0;
   int typeIndex = 0;
   int mark = 0;
+  // The store's record (not owned; null for a unit made from a number):
+  // the selection mark is read and written there.
+  Index* record = nullptr;
 };
 
 // A picked entity.
@@ -263,9 +267,11 @@ class ArgUnitEnt : public ArgUnit {
   uint64_t GetEntityNumber() const { return m_hasEntity ? m_entity.number : 0; }
   int GetTypeIndex() const { return m_hasEntity ? m_entity.typeIndex : 0; }
   int GetClassOrder() const { return m_hasEntity ? m_entity.classOrder : 0; }
-  bool IsMarked() const { return m_hasEntity && m_entity.mark != 0; }
-  void SetMark(int value) { m_entity.mark = value; }
-  void ClearMark() { m_entity.mark = 0; }
+  // The selection mark: the record's when the unit has one, else its own.
+  int GetMark() const;
+  bool IsMarked() const { return m_hasEntity && GetMark() != 0; }
+  void SetMark(int value);
+  void ClearMark() { SetMark(0); }
   // Clicked or group units: the pick position, in model coordinates for a
   // model entity with a view; true. Others: the no-value pattern, false.
   bool GetPickPoint(Point3d* out) const;

@@ -22,6 +22,7 @@
 #include "commands/arg_getter.h"
 #include "commands/arg_unit.h"
 #include "commands/command_bar.h"
+#include "commands/get_ents.h"
 #include "document/pick_target.h"
 #include "document/render_keyframes.h"
 #include "geometry/vector.h"

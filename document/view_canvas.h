@@ -61,6 +61,12 @@ class ViewCanvas {
   // Turns a screen position into one of the view window's client area (a
   // view without a window leaves it as it is).
   virtual void ScreenToClient(int* /*x*/, int* /*y*/) const {}
+  // A client pixel of the view's window in drawing coordinates (a canvas
+  // that scrolls adds its scroll offset).
+  virtual void ClientToDrawing(int x, int y, double* dx, double* dy) const {
+    *dx = x / m_dScaleX + m_dOriginX;
+    *dy = y / m_dScaleY + m_dOriginY;
+  }
 
   Database* m_pDatabase = nullptr;  // set by Database::AddView
   int32_t m_nScreen = 1;

@@ -187,7 +187,7 @@ bool CollectRunsAndBranches(UCmd_T_Kanshou* command, const GetEnts& runInput, co
                             CheckGroups* g) {
   const KanshouViewFilter* view = command->m_pViewFilter;
   if (setting.range == kRangePicked) {
-    for (int i = 0; i < runInput.GetCount(); ++i) {
+    for (int i = 0; i < runInput.GetConfirmedCount(); ++i) {
       const ArgUnit* unit = runInput.GetUnit(i);
       if (unit == nullptr) continue;
       Index* entity = FindLive(unit->GetEntityRecord());
@@ -215,7 +215,7 @@ bool CollectRunsAndBranches(UCmd_T_Kanshou* command, const GetEnts& runInput, co
     return true;
   }
   int result = 0;
-  for (int i = 0; i < runInput.GetCount(); ++i) {
+  for (int i = 0; i < runInput.GetConfirmedCount(); ++i) {
     const ArgUnit* unit = runInput.GetUnit(i);
     if (unit == nullptr || unit->GetEntityKind() != kClassRoute) continue;
     FReferEntityList scratch1;

@@ -116,7 +116,7 @@ int FindVerticalClearance(UCmd_T_Kanshou* command, uint64_t a, uint64_t b, doubl
 }
 
 int MeasurePickedClearance(UCmd_T_Kanshou* command, const GetEnts* pairInput, double* upward, double* downward) {
-  if (pairInput == nullptr || pairInput->GetCount() < 2) {
+  if (pairInput == nullptr || pairInput->GetConfirmedCount() < 2) {
     SetOutputs(upward, downward, kClearanceFailedUp, kClearanceFailedDown);
     return kClearanceNotFound;
   }

@@ -23,6 +23,10 @@ struct Index {
   uint16_t spare;      // the sheet number (signed), copied on clone; not kept in
                        // files, so 0 for a drawing read from one
   int32_t stat;        // 0 new, 1 changed, 2 deleted
+  int32_t selectMark;  // the entity getters' selection mark: 0 free, the id of
+                       // the getter whose selection holds it, -1 while a
+                       // search holds it; run-time only (never in files, not
+                       // copied by clones)
   SubrecordNode* firstSubrecord;
   SubrecordNode* lastSubrecord;
   Index* prev;   // toward the head of the chain

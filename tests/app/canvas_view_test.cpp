@@ -285,13 +285,15 @@ TEST_F(CanvasViewTest, ARightAndLeftDragOnTheFaceZoomsToTheRectangle) {
   WinCanvasR& canvas = Canvas();
   CNAROView* view = window_->View();
   const int redraws = view->RedrawCount();
+  // The rubbers the running command's input keeps on every view.
+  const size_t inputRubbers = canvas.Rubbers().size();
   double pressX = 0, pressY = 0, cornerX = 0, cornerY = 0;
   canvas.ScreenToModel(120, 80, &pressX, &pressY);
   canvas.ScreenToModel(260, 200, &cornerX, &cornerY);
   DragZoomWindow(260, 200);
   ASSERT_NE(view->ZoomRubber(), nullptr);
   EXPECT_NE(view->ZoomRubber()->IsVisible(), 0);
-  EXPECT_EQ(canvas.Rubbers().size(), 1u);
+  EXPECT_EQ(canvas.Rubbers().size(), inputRubbers + 1);
   EXPECT_DOUBLE_EQ(view->ZoomRubber()->m_dX1, pressX);
   EXPECT_DOUBLE_EQ(view->ZoomRubber()->m_dY1, pressY);
   EXPECT_DOUBLE_EQ(view->ZoomRubber()->m_dX2, cornerX);
@@ -305,7 +307,7 @@ TEST_F(CanvasViewTest, ARightAndLeftDragOnTheFaceZoomsToTheRectangle) {
   EXPECT_EQ(view->NavigationMode(), kNavigationNone);
   EXPECT_FALSE(window_->CanvasWidget()->HasCapture());
   EXPECT_EQ(view->ZoomRubber(), nullptr);
-  EXPECT_TRUE(canvas.Rubbers().empty());
+  EXPECT_EQ(canvas.Rubbers().size(), inputRubbers);
   Settle();
   EXPECT_EQ(view->RedrawCount(), redraws + 1);
   // The rectangle fills the face: the scale that fits both of its sides.
@@ -324,6 +326,7 @@ TEST_F(CanvasViewTest, EscOrALostFocusCancelsTheZoomWindowOnTheFace) {
     CNAROView* view = window_->View();
     const double scale = canvas.m_dScaleX;
     const int scrollX = canvas.m_nScrollX, redraws = view->RedrawCount();
+    const size_t inputRubbers = canvas.Rubbers().size();
     DragZoomWindow(300, 220);
     ASSERT_NE(view->ZoomRubber(), nullptr);
     if (how == How::kEscape) {
@@ -336,7 +339,7 @@ TEST_F(CanvasViewTest, EscOrALostFocusCancelsTheZoomWindowOnTheFace) {
     const int name = static_cast<int>(how);
     EXPECT_EQ(view->NavigationMode(), kNavigationNone) << name;
     EXPECT_FALSE(window_->CanvasWidget()->HasCapture()) << name;
-    EXPECT_TRUE(canvas.Rubbers().empty()) << name;
+    EXPECT_EQ(canvas.Rubbers().size(), inputRubbers) << name;
     // The buttons let go afterwards end nothing.
     SendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::RightButton, 300, 220);
     SendMouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, 300, 220);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -24,19 +25,35 @@
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
+#include "app/qt_getter_input.h"
 #include "app/qt_main_frame.h"
+#include "canvas2d/entity_overrides.h"
+#include "canvas2d/rubber_canvas.h"
 #include "commands/cmd_manager.h"
+#include "commands/get_ents.h"
+#include "commands/mask_manager.h"
 #include "commands/naro_cmd.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/drawing_context.h"
+#include "document/rubber.h"
+#include "document/view_list.h"
+#include "geometry/vector.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
+#include "platform/text.h"
 #include "platform/window_messages.h"
+#include "store/class_table.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
 #include "store/index.h"
+#include "store/primitives.h"
+#include "store/search.h"
 #include "store/store.h"
 #include "tests/app/point_probe_command.h"
 #include "tests/app/qt_application.h"
+#include "tests/document/view_frame_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -235,6 +252,142 @@ TEST_F(ViewInputWindowTest, ARightClickOnTheTwoDFaceOpensTheContextMenu) {
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_EQ(window->View()->NavigationMode(), kNavigationNone);
   EXPECT_TRUE(drawing_->GetCmdManager().IsIdle()) << "a dismissed menu runs nothing";
+}
+
+// A plan view of the example on the drawing window's 2D face: a click on a
+// route's centre line (a point of its stored geometry, mapped onto the
+// sheet by the view and onto the face by the view's canvas) selects it
+// through the default command's entity input as the user does it: the
+// click shows it tentative, Space cycles the candidates, Enter commits, Esc
+// clears.
+TEST_F(ViewInputWindowTest, AClickOnTheTwoDFaceSelectsTheRouteUnderTheCursor) {
+  QtChildFrame* window = NewDrawingWindow();
+  ASSERT_NE(window, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  SetPendingReadRequest(ExampleHandover(), kReadModeNew, false);
+  ASSERT_TRUE(frame_->RunCommand(kCmdReadRequestStart));
+  Settle();
+  FCmdManager& manager = drawing_->GetCmdManager();
+  ASSERT_TRUE(manager.IsIdle());
+  QtCanvasView* face = window->CanvasWidget();
+  ASSERT_NE(face, nullptr);
+  WinCanvasR& canvas = window->View()->Canvas();
+  Database& db = drawing_->GetDatabase();
+
+  // The plan view frame over the whole model on the face's screen.
+  db.PushCurrent(&canvas);
+  Index* frameEntity = NewViewFrame("PLAN", 420, 297);
+  SetEntityMode(frameEntity, 0, canvas.m_nScreen);
+  ASSERT_EQ(db.FitViewToDrawing(frameEntity), 0);
+  ASSERT_EQ(CommitEntity(frameEntity, kCommitAdd), 0);
+  FreeViewList();
+  ASSERT_EQ(BuildViewList(), kViewListOk);
+  const ViewRecord* plan = nullptr;
+  for (const ViewRecord* r = CurrentDrawingContext().ViewListHead; r; r = r->next)
+    if (r->key == EntityIdOf(*frameEntity)) plan = r;
+  ASSERT_NE(plan, nullptr);
+
+  // A route whose centre line's middle lies well inside the frame.
+  Index* route = nullptr;
+  QPoint at;
+  for (Index* e = CurrentStore().StoreHead; e && !route; e = e->next) {
+    if ((e->flags & kFlagsDelBit) || e->classNo != kClassRoute || (e->flags >> 30) != 1) continue;
+    if (IsEntityMasked(e, 1) != 0) continue;
+    void* data = nullptr;
+    if (GetSubrecordData(e, kKindPline, 1, &data) != 0 || !data) continue;
+    const auto* line = static_cast<const PLine*>(data);
+    const Point3d middle{(line->s[0] + line->e[0]) / 2, (line->s[1] + line->e[1]) / 2, (line->s[2] + line->e[2]) / 2};
+    const Point3d sheet = TransformedPoint(middle, plan->modelToSheet);
+    if (sheet.x < 20 || sheet.x > 400 || sheet.y < 20 || sheet.y > 277) continue;
+    route = e;
+    // The user zooms in on it: 4 pixels a sheet unit, the point at (200,
+    // 150) of the face.
+    const double sx = 4, sy = canvas.m_dScaleY < 0 ? -4 : 4;
+    canvas.m_dScaleX = sx;
+    canvas.m_dScaleY = sy;
+    canvas.m_nScrollX = canvas.m_nScrollY = 0;
+    canvas.m_dOriginX = sheet.x - 200 / sx;
+    canvas.m_dOriginY = sheet.y - 150 / sy;
+    double backX = 0, backY = 0;
+    canvas.ScreenToModel(200, 150, &backX, &backY);
+    EXPECT_NEAR(backX, sheet.x, 1e-9);
+    EXPECT_NEAR(backY, sheet.y, 1e-9);
+    at = QPoint(200, 150);
+  }
+  db.PopCurrent();
+  ASSERT_NE(route, nullptr) << "a route on the face";
+
+  auto click = [&](QPoint point) {
+    QMouseEvent move(QEvent::MouseMove, point, face->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(face, &move);
+    QMouseEvent down(QEvent::MouseButtonPress, point, face->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(face, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, point, face->mapToGlobal(point), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(face, &up);
+    Settle();
+  };
+  auto key = [&](int k) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QCoreApplication::sendEvent(face, &press);
+    Settle();
+  };
+  const GetEnts& selection = manager.GetDefaultCommand()->GetEntityGetter();
+  click(at);
+  ASSERT_TRUE(selection.GetCandidates().Holds(route)) << "the route is among the entities under the cursor";
+  // Space until the route is the tentative one (colour 289).
+  for (int i = 0; i < selection.GetCandidateGroups() && selection.GetTentative().Get(0)->GetEntity().record != route;
+       ++i)
+    key(Qt::Key_Space);
+  ASSERT_EQ(selection.GetTentative().GetCount(), 1);
+  ASSERT_EQ(selection.GetTentative().Get(0)->GetEntity().record, route);
+  EXPECT_EQ(GetEntityOverrides(*route).colour, kTentativeColour);
+  // The tip names it, during the default command with a "*".
+  ASSERT_NE(InstalledGetterTipSink(), nullptr);
+  const std::string tip = InstalledGetterTipSink()->ShownText();
+  EXPECT_EQ(tip.substr(0, 1), "*");
+  EXPECT_NE(tip.find(std::string("\"") + GetEntityCaption(route) + "\""), std::string::npos) << tip;
+  EXPECT_NE(tip.find("FL"), std::string::npos) << tip;
+
+  // Enter commits it: colour 290, this selection's mark.
+  key(Qt::Key_Return);
+  ASSERT_EQ(selection.GetConfirmedCount(), 1);
+  EXPECT_EQ(selection.GetSelected(0)->GetEntity().record, route);
+  EXPECT_EQ(GetEntityOverrides(*route).colour, kSelectedColour);
+  EXPECT_EQ(route->selectMark, selection.GetId());
+  EXPECT_EQ(manager.GetSelectionStats().GetTotal(), 1);
+
+  // Esc with nothing pending clears the selection.
+  key(Qt::Key_Escape);
+  EXPECT_EQ(selection.GetConfirmedCount(), 0);
+  EXPECT_EQ(route->selectMark, 0);
+  EXPECT_EQ(GetEntityOverrides(*route).colour, 0);
+  EXPECT_EQ(manager.GetSelectionStats().GetTotal(), 0);
+
+  // A drag of more than 10 pixels across it selects by window (inside or
+  // crossing), committed at the release.
+  MaskManager::SetRectMode(1);
+  const QPoint from = at - QPoint(15, 15), to = at + QPoint(15, 15);
+  QMouseEvent move(QEvent::MouseMove, from, face->mapToGlobal(from), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &move);
+  QMouseEvent down(QEvent::MouseButtonPress, from, face->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &down);
+  EXPECT_TRUE(selection.IsPressPending());
+  QMouseEvent drag(QEvent::MouseMove, to, face->mapToGlobal(to), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &drag);
+  EXPECT_TRUE(selection.GetWindowRubber().IsVisible());
+  QMouseEvent up(QEvent::MouseButtonRelease, to, face->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &up);
+  Settle();
+  MaskManager::SetRectMode(0);
+  EXPECT_FALSE(selection.GetWindowRubber().IsVisible());
+  bool taken = false;
+  for (int i = 0; i < selection.GetConfirmedCount(); ++i)
+    taken = taken || selection.GetSelected(i)->GetEntity().record == route;
+  EXPECT_TRUE(taken) << selection.GetConfirmedCount() << " selected";
+  EXPECT_EQ(GetEntityOverrides(*route).colour, kSelectedColour);
+  EXPECT_EQ(manager.GetSelectionStats().GetTotal(), selection.GetConfirmedCount());
 }
 
 }  // namespace

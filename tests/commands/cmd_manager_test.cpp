@@ -925,7 +925,9 @@ TEST_F(CommandStepsTest, TheDefaultCommandSelectsWithTheLayerDropDownOnly) {
   EXPECT_EQ(fallback->GetTopGetter(), &selection);
   EXPECT_EQ(fallback->GetModes(), 17);
   EXPECT_EQ(selection.m_nMode, 12);
-  EXPECT_EQ(selection.m_nFlags, 0x1 | 0x2 | 0x4);
+  // The entity getter's own options (the type, selection and item masks)
+  // and the default command's.
+  EXPECT_EQ(selection.m_nFlags, 0x1 | 0x2 | 0x4 | 0x2000 | 0x4000 | 0x200000 | 0x400000 | 0x800000);
   EXPECT_TRUE(selection.m_strPrompt.empty());
   EXPECT_TRUE(selection.IsActive());
   EXPECT_EQ(selection.GetInputTarget(), 4);  // the mode drop-down starts on the model side

@@ -508,8 +508,12 @@ TEST_F(GetterManagersTest, StopKeepsTheDeselectModeForRestart) {
   // SetSameLayer the layer restriction.
   getter.SetArgCount(1, 1);
   EXPECT_EQ(Update(31342).enabled, 0);
-  getter.m_referenceLayer = 7;
+  // The reference layer is the last selected entity's.
+  ArgUnitEnt onLayer7;
+  onLayer7.SetEntity(ArgEntityRef{1, 75, 7, 0, 0, 0, 0, 0});
+  getter.AddUnit(onLayer7);
   getter.SetSameLayer(true);
+  EXPECT_EQ(getter.m_referenceLayer, 7);
   EXPECT_EQ(Update(31347).checked, 1);
   getter.SetSameLayer(false);
   EXPECT_EQ(Update(31347).checked, 0);
