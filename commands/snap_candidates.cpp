@@ -5,6 +5,7 @@
 
 #include "commands/cmd_manager.h"
 #include "commands/get_pnts.h"
+#include "commands/getter_searches.h"
 #include "commands/search_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/database.h"
@@ -24,55 +25,10 @@ namespace {
 
 PointPrimitiveSearch g_primitiveSearch = nullptr;
 
-// The pick aperture while the settings hold none (pixels).
-constexpr int kDefaultAperturePixels = 10;
-// The pick search skips primitives whose flag byte has any of these bits.
-constexpr int kPickSkipMask = 120;
-// A guard against a pick search that never ends.
-constexpr int kMaxPickHits = 10000;
-
 double PlanDistance(const ArgUnitPnt& candidate, const Point3d& pick) {
   Point3d at;
   candidate.GetDrawingPoint(&at);
   return std::hypot(at.x - pick.x, at.y - pick.y);
-}
-
-const double* At(const double* g, int i) { return g + i; }
-Point3d P3(const double* g) { return Point3d{g[0], g[1], g[2]}; }
-
-// The hit geometry of the pick search as a primitive unit's hit; false for
-// the kinds the point input does not snap on.
-bool HitFromGeometry(int kind, const double* g, PrimitiveHit* hit) {
-  switch (kind) {
-    case kPrimSubPoint:
-      hit->p0 = P3(g);
-      hit->value = g[3];
-      return true;
-    case kPrimSubLine:
-      hit->p0 = P3(g);
-      hit->p1 = P3(At(g, 3));
-      return true;
-    case kPrimSubCircle:
-    case kPrimSubArc:
-    case kPrimHitSpiral:
-      hit->p0 = P3(g);
-      hit->axis1 = P3(At(g, 3));
-      hit->axis2 = P3(At(g, 6));
-      hit->value = g[9];
-      if (kind != kPrimSubCircle) {
-        hit->startAngle = g[10];
-        hit->endAngle = g[11];
-        hit->rise = kind == kPrimHitSpiral ? g[12] : 0;
-      }
-      return true;
-    case kPrimSubPolyline: {
-      const int count = std::min(static_cast<int>(g[0]), kPickOutlinePoints);
-      for (int i = 0; i < count; ++i) hit->vertices.push_back(P3(At(g, 3 + 3 * i)));
-      return count > 0;
-    }
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -81,48 +37,10 @@ void SetPointPrimitiveSearch(PointPrimitiveSearch search) { g_primitiveSearch = 
 
 int SearchPointPrimitives(const ArgUnitPnt& cursor, double radius, std::vector<std::unique_ptr<ArgUnitPrim>>* list) {
   if (g_primitiveSearch) return g_primitiveSearch(cursor, radius, list);
-  std::vector<double> geometry(kPickGeometrySize);
-  for (int n = 0; n < kMaxPickHits; ++n) {
-    Index* entity = nullptr;
-    uint64_t key = 0, viewKey = 0;
-    int position = 0, subIndex = 0, hitKind = 0, color = 0, style = 0;
-    if (PickEntityAt(n == 0 ? 0 : 1, cursor.m_pick.x, cursor.m_pick.y, radius, kPickSkipMask, &entity, &key, &position,
-                     &subIndex, &viewKey, &hitKind, geometry.data(), &color, &style, TessellationSettings{}) != 0)
-      break;
-    PrimitiveHit hit;
-    if (!entity || !HitFromGeometry(hitKind, geometry.data(), &hit)) continue;
-    auto unit = std::make_unique<ArgUnitPrim>();
-    unit->m_pick = cursor.m_pick;
-    unit->m_window = cursor.m_window;
-    unit->m_viewId = viewKey;
-    ArgEntityRef ref;
-    ref.number = key;
-    ref.classNo = entity->classNo;
-    ref.layer = entity->layer & 0xffff;
-    ref.variant = entity->variant;
-    ref.classOrder = GetEntityClassOrder(entity);
-    unit->SetEntity(ref);
-    unit->m_hitPrimitive = position;
-    unit->m_subIndex = subIndex;
-    unit->m_world = cursor.m_model;
-    unit->m_pickedBy = kPickedByClick;
-    if (!unit->BuildPrimitive(hitKind, color, style, hit)) {
-      MBarAddText("%s", Jp("[検索：エラー]プリミティブの作成に失敗しました。\r\n"));
-      return 0;
-    }
-    list->insert(list->begin(), std::move(unit));
-  }
-  return 1;
+  return SearchPrimitivesAtPoint(cursor, radius, list);
 }
 
-double PointPickAperture() {
-  int pixels = RegCtrl::GetRegInt(2002);
-  if (pixels <= 0) pixels = kDefaultAperturePixels;
-  Database* db = GetCurrentDatabase();
-  ViewCanvas* canvas = db ? db->GetActiveView() : nullptr;
-  const double scale = canvas && canvas->m_dScaleX != 0 ? std::fabs(canvas->m_dScaleX) : 1.0;
-  return pixels / scale;
-}
+double PointPickAperture() { return GetPickAperture(GetCurrentDatabase()); }
 
 // ---- The collection on release ----------------------------------------------
 
