@@ -7,6 +7,13 @@
 //   - PointGetterClick: one click of the point getter at a line's end
 //     (the primitive search in the aperture, the snap candidates of the
 //     search bar's kinds, their choice and the tentative point's marker);
+//   - EntityGetterClick: one click of the entity getter (as the default
+//     command has it) at a line's end: the aperture searches, the
+//     class-order sort, the candidate groups and the tentative group
+//     drawn in every view.
+// The client pixels become cursor units through the program's own cursor
+// source. The clicks take argument 1 for the searches' spatial index, 0
+// for the walk over the whole chain.
 //
 //   ./build/release/bench/bench_getters
 #include <benchmark/benchmark.h>
@@ -14,29 +21,20 @@
 #include <cmath>
 #include <vector>
 
+#include "app/view_cursor_source.h"
 #include "bench/support/search_drawing.h"
 #include "commands/arg_getter.h"
 #include "commands/cmd_manager.h"
+#include "commands/get_ents.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
+#include "document/entity_search_index.h"
 #include "document/view_canvas.h"
 #include "platform/window_messages.h"
 
 namespace {
 
 constexpr double kPixelsPerMillimetre = 3.0;
-
-// Client pixels as sheet millimetres of screen 1.
-class BenchCursor : public ArgCursorSource {
- public:
-  bool HasViewWindow() const override { return true; }
-  void BuildCursorUnit(int x, int y, ArgUnitPnt* unit) const override {
-    unit->m_pick = Point3d{x / kPixelsPerMillimetre, y / kPixelsPerMillimetre, 0};
-    unit->m_point = unit->m_pick;
-    unit->m_window = 1;
-    unit->m_model = 0;
-  }
-};
 
 class BenchWindow : public Window {
  public:
@@ -58,7 +56,7 @@ class GetterBench {
     canvas_.m_dScaleY = kPixelsPerMillimetre;
     drawing_.Drawing().AddView(&canvas_);
     drawing_.Drawing().PushCurrent(&canvas_);
-    SetArgCursorSource(&cursor_);
+    InstallViewCursorSource();
     manager_ = std::make_unique<FCmdManager>(drawing_.Drawing());
     for (const Point3d& t : drawing_.Targets())
       pixels_.push_back({static_cast<int>(std::lround(t.x * kPixelsPerMillimetre)),
@@ -80,7 +78,6 @@ class GetterBench {
   SearchBenchDrawing drawing_;
   BenchWindow window_;
   ViewCanvas canvas_;
-  BenchCursor cursor_;
   std::unique_ptr<FCmdManager> manager_;
   std::vector<Pixel> pixels_;
 };
@@ -108,6 +105,7 @@ void BM_PointGetterHover(benchmark::State& state) {
 }
 
 void BM_PointGetterClick(benchmark::State& state) {
+  SetEntitySearchIndexEnabled(state.range(0) != 0);
   GetterBench bench;
   BenchCommand command;
   GetPnts getter;
@@ -127,11 +125,39 @@ void BM_PointGetterClick(benchmark::State& state) {
     state.ResumeTiming();
   }
   getter.End();
+  SetEntitySearchIndexEnabled(true);
   state.SetItemsProcessed(state.iterations());
   state.counters["share with candidates"] = static_cast<double>(snapped) / static_cast<double>(state.iterations());
+}
+
+void BM_EntityGetterClick(benchmark::State& state) {
+  SetEntitySearchIndexEnabled(state.range(0) != 0);
+  GetterBench bench;
+  BenchCommand command;
+  GetEnts getter;
+  if (!getter.Bind(bench.Manager(), &command)) state.SkipWithError("the getter was not bound");
+  getter.Begin();
+  const auto& pixels = bench.Pixels();
+  size_t next = 0, picked = 0;
+  for (auto _ : state) {
+    const auto& p = pixels[next];
+    getter.OnMouseMove(0, p.x, p.y);
+    getter.OnButtonDown(1, p.x, p.y);
+    getter.OnButtonUp(0, p.x, p.y);
+    state.PauseTiming();
+    picked += getter.GetCandidateGroups() > 0;
+    getter.Clear();
+    next = (next * 7919 + 1) % pixels.size();
+    state.ResumeTiming();
+  }
+  getter.End();
+  SetEntitySearchIndexEnabled(true);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["share with candidates"] = static_cast<double>(picked) / static_cast<double>(state.iterations());
 }
 
 }  // namespace
 
 BENCHMARK(BM_PointGetterHover)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PointGetterClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointGetterClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntityGetterClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
