@@ -238,16 +238,43 @@ int NaroCmd::PickLink::PickSelectionMode() const { return m_pCommand->m_nPickOpt
 
 bool NaroCmd::PickLink::AcceptsClicks() const { return m_pCommand->m_bClick3D; }
 
+namespace {
+
+// The 3D view's clicks come from its own window, outside the 2D view's
+// handling that makes the drawing current: the command reads and changes
+// its drawing meanwhile.
+class PickCallDrawing {
+ public:
+  explicit PickCallDrawing(Database* db) : m_db(db) {
+    if (m_db) m_db->PushCurrent(m_db->GetActiveView());
+  }
+  ~PickCallDrawing() {
+    if (m_db) m_db->PopCurrent();
+  }
+  PickCallDrawing(const PickCallDrawing&) = delete;
+  PickCallDrawing& operator=(const PickCallDrawing&) = delete;
+
+ private:
+  Database* m_db;
+};
+
+}  // namespace
+
 void NaroCmd::PickLink::OnPick3D(uint64_t entity, const double hit[3], const double* /*direction*/) {
+  const PickCallDrawing current(m_pHolder);
   m_pCommand->OnPick3D(entity, hit);
 }
 
 void NaroCmd::PickLink::OnPick3DEx(uint64_t entity, const double hit[3], const double* /*direction*/,
                                    const double normal[3]) {
+  const PickCallDrawing current(m_pHolder);
   m_pCommand->OnPick3DEx(entity, hit, normal);
 }
 
-void NaroCmd::PickLink::OnClick3D(const double direction[3]) { m_pCommand->OnClick3D(direction); }
+void NaroCmd::PickLink::OnClick3D(const double direction[3]) {
+  const PickCallDrawing current(m_pHolder);
+  m_pCommand->OnClick3D(direction);
+}
 
 // ---- Paint and highlight ----------------------------------------------------------------
 

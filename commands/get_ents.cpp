@@ -643,20 +643,30 @@ bool GetEnts::SelectByNumber() {
   Accept();
   uint64_t number = 0;
   if (!g_getEntsDialogs || !g_getEntsDialogs->AskEntityNumber(&number)) return true;
+  (void)SelectEntityNumber(number, DialogModeFilter());  // a number of no entity selects nothing, quietly
+  return true;
+}
+
+bool GetEnts::SelectEntityNumber(uint64_t number, int modeFilter) {
+  Accept();
   m_removing = IsDeselectMode();
   int limit = -1;
   if (m_maximum != -1 && !m_removing) {
     limit = m_maximum - GetConfirmedCount();
-    if (limit <= 0) return true;
+    if (limit <= 0) {
+      m_removing = 0;
+      return false;
+    }
   }
   ArgUnitEntList found;
   {
     MaskInstall masks(*this, false, true);
-    SearchEntitiesByNumber({number}, limit, DialogModeFilter(), &found, m_removing ? GetId() : kMarkFree);
+    SearchEntitiesByNumber({number}, limit, modeFilter, &found, m_removing ? GetId() : kMarkFree);
   }
+  const bool any = !found.IsEmpty();
   CommitSelectionResult(&found);
   m_removing = 0;
-  return true;
+  return any;
 }
 
 bool GetEnts::ChooseByMark() {

@@ -107,6 +107,11 @@ class GetEnts : public ArgGetter {
   bool ChooseByMark() override;
   bool SelectAll() override;
   bool SelectByNumber() override;
+  // Selects the entity of that number as the number dialog does (taken
+  // out of the selection again in deselect mode), through the mode filter
+  // given (-1 any, 0 drawing, 1 model): the 3D view's picks come here.
+  // False when no entity was taken or given back.
+  bool SelectEntityNumber(uint64_t number, int modeFilter);
   bool HasTentative() const override;
   bool HasInput() const override;
   bool SetCursor() override;

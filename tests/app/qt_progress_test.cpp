@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "app/process_state.h"
@@ -104,6 +105,11 @@ TEST_F(QtProgressTest, InputOtherThanEscWaitsWhileWorkRuns) {
   SBarEndProgress();
   EXPECT_EQ(clicks, 0);
   EXPECT_TRUE(frame_->isVisible());
+  // The application keeps the modifiers of the last key event it saw as
+  // held: Ctrl goes up again, or the tests after this one would run with it.
+  QTest::keyRelease(frame_->windowHandle(), Qt::Key_Control);
+  QApplication::processEvents();
+  EXPECT_EQ(QGuiApplication::queryKeyboardModifiers(), Qt::NoModifier);
 }
 
 TEST_F(QtProgressTest, MessageBarAndStatusTextGoToTheFrame) {

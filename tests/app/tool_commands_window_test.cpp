@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,10 @@
 #include "app/qt_vrml_dialog.h"
 #include "app/qt_window_system.h"
 #include "app/vrml_export.h"
+#include "canvas2d/entity_overrides.h"
 #include "commands/cmd_manager.h"
+#include "commands/get_ents.h"
+#include "commands/mask_manager.h"
 #include "document/database.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
@@ -49,6 +53,11 @@
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "render3d/render_property.h"
+#include "render3d/render_wnd.h"
+#include "store/class_table.h"
+#include "store/entity_classes.h"
+#include "store/store.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
@@ -156,7 +165,9 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
   if (QGuiApplication::platformName() == "offscreen") {
     if (!ProgramOnPath("xvfb-run")) GTEST_SKIP() << "needs a display (xvfb-run missing)";
     std::string output;
-    EXPECT_TRUE(RunOnVirtualDisplay("ToolCommandsWindowTest.*", &output)) << output;
+    EXPECT_TRUE(
+        RunOnVirtualDisplay("ToolCommandsWindowTest.TheMenuStartsTheCheckAndTheExportAsTheirJobsRunThem", &output))
+        << output;
     if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << "no OpenGL on the virtual display";
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     return;
@@ -313,6 +324,134 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
     // The same file as the job writes (both are named office-2f.wrl).
     EXPECT_EQ(ReadWholeFile(windowVrml), ReadWholeFile(jobVrml));
     EXPECT_EQ(messages.BoxTextsUtf8().size(), boxesAtOpen) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    documents.CloseAll();
+  }
+  windows->SetMainFrame(nullptr);
+  frame.reset();
+  windows.reset();
+}
+
+// With no tool running, a Shift+click on a pipe in the drawing window's 3D
+// view selects it through the default command's entity input, as a click
+// in the 2D view does (the selection colour, the selection mark), and the
+// status bar names it; a second Shift+click on it in deselect mode takes it
+// out again. The click point is found by the 3D view's own picking.
+TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheCursor) {
+  if (QGuiApplication::platformName() == "offscreen") {
+    if (!ProgramOnPath("xvfb-run")) GTEST_SKIP() << "needs a display (xvfb-run missing)";
+    std::string output;
+    EXPECT_TRUE(
+        RunOnVirtualDisplay("ToolCommandsWindowTest.AShiftClickInTheThreeDViewSelectsThePipeUnderTheCursor", &output))
+        << output;
+    if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << "no OpenGL on the virtual display";
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+  {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+  }
+  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  SetSoftwareType(5);
+  auto windows = std::make_unique<QtWindowSystem>(false);
+  auto frame = std::make_unique<MainFrame>();
+  windows->SetMainFrame(frame.get());
+  {
+    QtDocuments documents(*frame, nullptr, nullptr);
+    documents.ShowDrawingWindows(true);
+    frame->show();
+    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    CNARODoc* document = documents.Documents().Active();
+    ASSERT_NE(document, nullptr);
+    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+    QTest::qWait(200);
+    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+      (void)windows->RunIdlePass();
+      QApplication::processEvents();
+    }
+    QtChildFrame* window = documents.FrameOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    QtRenderWindow* widget = window->RenderWidget();
+    CRenderWnd* view = widget->RenderWindow();
+    QTest::qWait(300);  // the first frame and its model
+    FCmdManager& manager = document->GetCmdManager();
+    ASSERT_TRUE(manager.IsIdle());
+    NaroCmd* idle = manager.GetDefaultCommand();
+    ASSERT_NE(idle, nullptr);
+    ASSERT_EQ(idle->GetPickTarget(), idle) << "the default command takes the 3D view's picks";
+    const GetEnts& selection = idle->GetEntityGetter();
+
+    // A point of the view where the 3D view's pick finds a pipe.
+    // The building's surfaces stand in front of the pipes: their layers are
+    // hidden in this 3D view, as the user does from its layer list, until
+    // a pipe is met.
+    Database& db = document->GetDatabase();
+    uint64_t pipe = 0;
+    QPoint at;
+    const double ratio = widget->devicePixelRatioF();
+    for (int round = 0; round < 8 && pipe == 0; ++round) {
+      std::set<int> hidden;
+      for (int y = 8; y < widget->height() && pipe == 0; y += 6) {
+        for (int x = 8; x < widget->width() && pipe == 0; x += 6) {
+          float origin[3], direction[3], hit[3], far[3], normal[3];
+          view->GetClickedVector({static_cast<int>(x * ratio), static_cast<int>(y * ratio)}, origin, direction);
+          uint64_t entity = 0;
+          if (!view->Pick(origin, direction, &entity, hit, far, normal, idle->m_nPickOption)) continue;
+          db.PushCurrent(nullptr);
+          Index* record = nullptr;
+          if (FindEntityByNumber(entity, &record) == 0 && record) {
+            if (record->classNo == kClassPipe) {
+              pipe = entity;
+              at = QPoint(x, y);
+            } else if (record->classNo == kClassSurface) {
+              hidden.insert(record->layer & 0xFFFF);
+            }
+          }
+          db.PopCurrent();
+        }
+      }
+      for (int layer : hidden)
+        if (layer >= 1 && layer < 1550) view->Property()->layerFlags[layer] = 2;
+      if (hidden.empty()) break;
+    }
+    ASSERT_NE(pipe, 0u) << "a pipe in the 3D view";
+
+    auto shiftClick = [&](QPoint point) {
+      QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, point);
+      QTest::qWait(50);
+    };
+    shiftClick(at);
+    ASSERT_EQ(selection.GetConfirmedCount(), 1);
+    const Index* record = selection.GetSelected(0)->GetEntity().record;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(EntityIdOf(*record), pipe);
+    EXPECT_EQ(record->selectMark, selection.GetId());
+    EXPECT_EQ(GetEntityOverrides(*record).colour, kSelectedColour);
+    EXPECT_EQ(manager.GetSelectionStats().GetTotal(), 1);
+    std::string status;
+    for (const RecordingMessages::Event& e : messages.Events())
+      if (e.type == RecordingMessages::Event::StatusText) status = e.text;
+    EXPECT_EQ(status.rfind(GetEntityCaption(record), 0), 0u) << SjisToUtf8(status);
+
+    // Deselect mode: the same pick takes it out again.
+    manager.GetMaskManager().SetDeselectMode(1);
+    shiftClick(at);
+    manager.GetMaskManager().SetDeselectMode(0);
+    EXPECT_EQ(selection.GetConfirmedCount(), 0);
+    EXPECT_EQ(record->selectMark, 0);
+    EXPECT_EQ(manager.GetSelectionStats().GetTotal(), 0);
     documents.CloseAll();
   }
   windows->SetMainFrame(nullptr);
