@@ -32,7 +32,9 @@
 #include "app/interference_check.h"
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
+#include "app/naro_view.h"
 #include "app/process_state.h"
+#include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_command_frame.h"
 #include "app/qt_documents.h"
@@ -47,6 +49,10 @@
 #include "commands/get_ents.h"
 #include "commands/mask_manager.h"
 #include "document/database.h"
+#include "document/view_list.h"
+#include "document/view_registry.h"
+#include "entitygeom/primitive_extents.h"
+#include "geometry/vector.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
 #include "platform/mode.h"
@@ -452,6 +458,49 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
     EXPECT_EQ(selection.GetConfirmedCount(), 0);
     EXPECT_EQ(record->selectMark, 0);
     EXPECT_EQ(manager.GetSelectionStats().GetTotal(), 0);
+
+    // The same pipe in the 2D face (behind the 3D view, through the plan
+    // view the face draws the drawing with): a click on the middle of its
+    // first body makes it one of the candidates; Space brings its group
+    // forward (with group selection on, its run comes with it) and Enter
+    // selects it.
+    QtCanvasView* face = window->CanvasWidget();
+    ASSERT_NE(face, nullptr);
+    WinCanvasR& canvas = window->View()->Canvas();
+    db.PushCurrent(&canvas);
+    const ViewRecord* plan = db.Views().GetPlanView();
+    ASSERT_NE(plan, nullptr) << "the face drew the drawing through its plan view";
+    Point3d low, high;
+    const SubrecordNode* body = record->firstSubrecord;
+    while (body && GetPrimitiveExtents(body->kind, body->data, &low, &high) != 0) body = body->next;
+    ASSERT_NE(body, nullptr) << "a body with a box";
+    const Point3d middle{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+    const Point3d sheet = TransformedPoint(middle, plan->modelToSheet);
+    // The user zooms in on it: 4 pixels a sheet unit, the point at (200,
+    // 150) of the face.
+    const double sy = canvas.m_dScaleY < 0 ? -4 : 4;
+    canvas.m_dScaleX = 4;
+    canvas.m_dScaleY = sy;
+    canvas.m_nScrollX = canvas.m_nScrollY = 0;
+    canvas.m_dOriginX = sheet.x - 200 / 4.0;
+    canvas.m_dOriginY = sheet.y - 150 / sy;
+    db.PopCurrent();
+    const QPoint point(200, 150);
+    QTest::mouseMove(face, point);
+    QTest::mouseClick(face, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::qWait(50);
+    ASSERT_TRUE(selection.GetCandidates().Holds(record)) << "the pipe is among the entities under the cursor";
+    for (int i = 0; i < selection.GetCandidateGroups() && !selection.GetTentative().Holds(record); ++i) {
+      QTest::keyClick(face, Qt::Key_Space);
+      QTest::qWait(20);
+    }
+    QTest::keyClick(face, Qt::Key_Return);
+    QTest::qWait(50);
+    bool taken = false;
+    for (int i = 0; i < selection.GetConfirmedCount(); ++i)
+      taken = taken || selection.GetSelected(i)->GetEntity().record == record;
+    EXPECT_TRUE(taken) << "the pipe picked in 3D, among " << selection.GetConfirmedCount();
+    EXPECT_EQ(record->selectMark, selection.GetId());
     documents.CloseAll();
   }
   windows->SetMainFrame(nullptr);
