@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,16 @@
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
+#include "canvas2d/rubber_canvas.h"
 #include "canvas2d/win_canvas.h"
 #include "commands/cmd_manager.h"
 #include "commands/naro_cmd.h"
 #include "commands/search_manager.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/view_list.h"
+#include "document/view_registry.h"
+#include "geometry/vector.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -248,6 +253,70 @@ TEST_F(PointSnapWindowTest, ClicksSnapToALineEndAndToTheCrossingOfTwoLines) {
   ASSERT_EQ(TakenPoints().size(), 2u) << ::testing::PrintToString(messages_.FailTextsUtf8());
   ExpectNear(TakenPoints()[0], end);
   ExpectNear(TakenPoints()[1], crossing);
+}
+
+// The same on the example as the 2D application hands it over: its face
+// shows the model through the plan view, and a click near a pipe's end
+// snaps to that end, seen on the sheet where the face draws it.
+TEST_F(PointSnapWindowTest, AClickSnapsToTheEndOfAPipeOfTheExample) {
+  ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
+  drawing_ = documents_->Documents().Active();
+  ASSERT_NE(drawing_, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  Settle();
+  window_ = documents_->FrameOf(drawing_);
+  ASSERT_NE(window_, nullptr);
+  const std::string handover = temp_.File("handover");
+  std::filesystem::create_directories(handover);
+  for (const char* name : {"vamo.ini", "office-2f.mid"})
+    std::filesystem::copy_file(Base() + "examples/office-floor/handover/" + name, handover + "/" + name);
+  SetPendingReadRequest(handover + "/vamo.ini", kReadModeNew, false);
+  ASSERT_TRUE(frame_->RunCommand(kCmdReadRequestStart));
+  Settle();
+  ASSERT_TRUE(drawing_->GetCmdManager().IsIdle());
+  // The face draws the read drawing (its plan view fitted to the model).
+  DeliverWindowMessage(window_->View(), kWmCommand, kCanvasRedrawId, 0);
+  Settle();
+
+  // The start of a pipe's run, where the face shows it.
+  WinCanvasR& canvas = window_->View()->Canvas();
+  Database& db = drawing_->GetDatabase();
+  db.PushCurrent(&canvas);
+  const ViewRecord* plan = db.Views().GetPlanView();
+  ASSERT_NE(plan, nullptr) << "the face drew the example through its plan view";
+  Point3d end{0, 0, 0};
+  bool found = false;
+  for (const Index* e = CurrentStore().StoreHead; e && !found; e = e->next) {
+    if ((e->flags & kFlagsDelBit) || e->classNo != kClassRoute || (e->flags >> 30) != 1) continue;
+    void* data = nullptr;
+    if (GetSubrecordData(const_cast<Index*>(e), kKindPline, 1, &data) != 0 || !data) continue;
+    const auto* line = static_cast<const PLine*>(data);
+    end = TransformedPoint(Point3d{line->s[0], line->s[1], line->s[2]}, plan->modelToSheet);
+    found = end.x > 20 && end.x < 400 && end.y > 20 && end.y < 277;
+  }
+  ASSERT_TRUE(found) << "a pipe on the sheet";
+  // The user zooms in on it: 4 pixels a sheet unit, the end at (200, 150).
+  const double sy = canvas.m_dScaleY < 0 ? -4 : 4;
+  canvas.m_dScaleX = 4;
+  canvas.m_dScaleY = sy;
+  canvas.m_nScrollX = canvas.m_nScrollY = 0;
+  canvas.m_dOriginX = end.x - 200 / 4.0;
+  canvas.m_dOriginY = end.y - 150 / sy;
+  db.PopCurrent();
+
+  ASSERT_TRUE(frame_->RunCommand(kTwoPointCommandId));
+  Settle();
+  GetPnts* getter = Getter();
+  ASSERT_NE(getter, nullptr) << "the command waits for its points";
+  // End points only.
+  for (uint32_t id : {31300u, 31307u, 31302u, 31303u, 31304u, 31310u, 31305u}) ToggleSearchButton(id);
+  ASSERT_EQ(GetSearchFlagWord() & kSearchEndPoint, kSearchEndPoint);
+  Click(203, 152);
+  ASSERT_NE(getter->GetTentative(), nullptr) << ::testing::PrintToString(messages_.FailTextsUtf8());
+  EXPECT_EQ(getter->GetTentative()->m_kind, kArgUnitEndPoint);
+  Point3d at{0, 0, 0};
+  ASSERT_TRUE(getter->GetTentative()->GetDrawingPoint(&at));
+  EXPECT_NEAR(at.x, end.x, 1e-6);
+  EXPECT_NEAR(at.y, end.y, 1e-6);
 }
 
 }  // namespace
