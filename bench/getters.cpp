@@ -104,6 +104,30 @@ void BM_PointGetterHover(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Clicks of a bound getter at the targets, one after another, each
+// cleared again off the clock; `found` tells whether a click found
+// something.
+template <typename Getter, typename Found>
+void ClickTargets(benchmark::State& state, GetterBench& bench, Getter& getter, Found found) {
+  const auto& pixels = bench.Pixels();
+  size_t next = 0, hits = 0;
+  for (auto _ : state) {
+    const auto& p = pixels[next];
+    getter.OnMouseMove(0, p.x, p.y);
+    getter.OnButtonDown(1, p.x, p.y);
+    getter.OnButtonUp(0, p.x, p.y);
+    state.PauseTiming();
+    hits += found(getter);
+    getter.Clear();
+    next = (next * 7919 + 1) % pixels.size();
+    state.ResumeTiming();
+  }
+  getter.End();
+  SetEntitySearchIndexEnabled(true);
+  state.SetItemsProcessed(state.iterations());
+  state.counters["share with candidates"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
 void BM_PointGetterClick(benchmark::State& state) {
   SetEntitySearchIndexEnabled(state.range(0) != 0);
   GetterBench bench;
@@ -113,21 +137,7 @@ void BM_PointGetterClick(benchmark::State& state) {
   getter.SetArgCount(1, -1);
   if (!getter.Bind(bench.Manager(), &command)) state.SkipWithError("the getter was not bound");
   getter.Begin();
-  const auto& pixels = bench.Pixels();
-  size_t next = 0, snapped = 0;
-  for (auto _ : state) {
-    getter.OnButtonDown(0, pixels[next].x, pixels[next].y);
-    getter.OnButtonUp(0, pixels[next].x, pixels[next].y);
-    state.PauseTiming();
-    snapped += getter.GetCandidateCount() > 0;
-    getter.Clear();
-    next = (next * 7919 + 1) % pixels.size();
-    state.ResumeTiming();
-  }
-  getter.End();
-  SetEntitySearchIndexEnabled(true);
-  state.SetItemsProcessed(state.iterations());
-  state.counters["share with candidates"] = static_cast<double>(snapped) / static_cast<double>(state.iterations());
+  ClickTargets(state, bench, getter, [](const GetPnts& g) { return g.GetCandidateCount() > 0; });
 }
 
 void BM_EntityGetterClick(benchmark::State& state) {
@@ -137,23 +147,7 @@ void BM_EntityGetterClick(benchmark::State& state) {
   GetEnts getter;
   if (!getter.Bind(bench.Manager(), &command)) state.SkipWithError("the getter was not bound");
   getter.Begin();
-  const auto& pixels = bench.Pixels();
-  size_t next = 0, picked = 0;
-  for (auto _ : state) {
-    const auto& p = pixels[next];
-    getter.OnMouseMove(0, p.x, p.y);
-    getter.OnButtonDown(1, p.x, p.y);
-    getter.OnButtonUp(0, p.x, p.y);
-    state.PauseTiming();
-    picked += getter.GetCandidateGroups() > 0;
-    getter.Clear();
-    next = (next * 7919 + 1) % pixels.size();
-    state.ResumeTiming();
-  }
-  getter.End();
-  SetEntitySearchIndexEnabled(true);
-  state.SetItemsProcessed(state.iterations());
-  state.counters["share with candidates"] = static_cast<double>(picked) / static_cast<double>(state.iterations());
+  ClickTargets(state, bench, getter, [](const GetEnts& g) { return g.GetCandidateGroups() > 0; });
 }
 
 }  // namespace

@@ -167,17 +167,30 @@ bool RunOnVirtualDisplay(const std::string& test, std::string* output) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunThem) {
-  if (QGuiApplication::platformName() == "offscreen") {
-    if (!ProgramOnPath("xvfb-run")) GTEST_SKIP() << "needs a display (xvfb-run missing)";
-    std::string output;
-    EXPECT_TRUE(
-        RunOnVirtualDisplay("ToolCommandsWindowTest.TheMenuStartsTheCheckAndTheExportAsTheirJobsRunThem", &output))
-        << output;
-    if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << "no OpenGL on the virtual display";
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    return;
+// On Qt's offscreen platform the drawing windows cannot draw: the test
+// runs itself again on a virtual display and answers true (the caller then
+// returns); false on a display, where the test goes on.
+bool RanItselfOnAVirtualDisplay() {
+  if (QGuiApplication::platformName() != "offscreen") return false;
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  // (GTEST_SKIP returns from the function it stands in: a lambda here.)
+  if (!ProgramOnPath("xvfb-run")) {
+    [] { GTEST_SKIP() << "needs a display (xvfb-run missing)"; }();
+    return true;
   }
+  std::string output;
+  EXPECT_TRUE(RunOnVirtualDisplay(name, &output)) << output;
+  if (output.find("[  SKIPPED ] 1 test") != std::string::npos) {
+    [] { GTEST_SKIP() << "no OpenGL on the virtual display"; }();
+    return true;
+  }
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  return true;
+}
+
+TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunThem) {
+  if (RanItselfOnAVirtualDisplay()) return;
 
   // The example drawing as the job without a display writes it, and what
   // the two jobs make of it.
@@ -343,16 +356,7 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
 // status bar names it; a second Shift+click on it in deselect mode takes it
 // out again. The click point is found by the 3D view's own picking.
 TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheCursor) {
-  if (QGuiApplication::platformName() == "offscreen") {
-    if (!ProgramOnPath("xvfb-run")) GTEST_SKIP() << "needs a display (xvfb-run missing)";
-    std::string output;
-    EXPECT_TRUE(
-        RunOnVirtualDisplay("ToolCommandsWindowTest.AShiftClickInTheThreeDViewSelectsThePipeUnderTheCursor", &output))
-        << output;
-    if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << "no OpenGL on the virtual display";
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    return;
-  }
+  if (RanItselfOnAVirtualDisplay()) return;
   {
     RecordingMessages messages;
     SetMessageBackend(&messages);
