@@ -126,6 +126,7 @@ QtKanshouBarView::QtKanshouBarView(UCmdBar_T_Kanshou* bar, NaroCmd* command, QWi
       {kKanshouToggleBalls, "ボールの表示/非表示", "Show / hide balls"},
       {kKanshouToggleColour, "色の変更/復元", "Colour / restore"},
       {kKanshouNarrowToSelected, "選択で絞り込み", "Narrow to selected"},
+      {kKanshouNarrowByArea, "範囲で絞り込み", "Narrow to an area"},
       {kKanshouReleaseNarrowing, "絞り込み解除", "Release narrowing"},
   };
   int at = 0;

@@ -27,6 +27,7 @@ enum KanshouBarButton {
   kKanshouCheckAll = 2,
   kKanshouDeleteSelected = 5,
   kKanshouDeleteAll = 6,
+  kKanshouNarrowByArea = 7,
   kKanshouReleaseNarrowing = 8,
   kKanshouNarrowToSelected = 9,
   kKanshouToggleBalls = 12,

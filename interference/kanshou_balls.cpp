@@ -216,9 +216,12 @@ int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int /*action*
   if (!view) return kNarrowNoView;
   Index* record = FindInterventionRecord();
   if (!record) return kNarrowNoView;
+  // The hits are taken into the view, so the corners are taken where the
+  // user picked them in it: their drawing points. (Their model points would
+  // compare model lengths with the sheet's.)
   Point3d corner1{0, 0, 0}, corner2{0, 0, 0};
   const ArgUnit* second = area.GetUnit(1);
-  if (!first->GetWorldPoint(&corner1) || !second || !second->GetWorldPoint(&corner2)) return kNarrowNoSecondPoint;
+  if (!second || !first->GetDrawingPoint(&corner1) || !second->GetDrawingPoint(&corner2)) return kNarrowNoSecondPoint;
 
   // Decide every hit against the filter as it stands before adding: an
   // empty filter shows every hit, and it must not stop doing so halfway.
