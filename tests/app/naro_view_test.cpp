@@ -793,9 +793,28 @@ class NavigationHost : public RecordingViewHost {
     if (view) (void)view->HandleWindowMessage(kWmCaptureChanged, 0, 0);
   }
 
+  // The wheel reaches the 2D face while it shows.
+  NavigationHost() { faceShown = true; }
+  void SetViewTimer(int id, int periodMs) override { timers.emplace_back(id, periodMs); }
+  void KillViewTimer(int id) override { timers.emplace_back(id, 0); }
+  bool CursorInView(int* x, int* y) override {
+    *x = cursorX;
+    *y = cursorY;
+    return cursorInside;
+  }
+  int TrackPopupMenu(const std::vector<PopupItem>& items, int, int, int) override {
+    popups.push_back(items);
+    return popupChoice;
+  }
+
   ImageWindowDevice device{kClientWidth, kClientHeight};
   CNAROView* view = nullptr;
   bool captured = false;
+  std::vector<std::pair<int, int>> timers;  // (id, period), 0: stopped
+  int cursorX = 0, cursorY = 0;
+  bool cursorInside = false;
+  std::vector<std::vector<PopupItem>> popups;
+  int popupChoice = 0;
 };
 
 struct DrawingPoint {
@@ -874,7 +893,7 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
        kWmRButtonDown,
        kMouseRButton | kMouseShift | kMouseControl,
        kViewChildFrame,
-       kNavigationNone,
+       kNavigationZoomDrag,
        {}},
       {"left button, normal mode",
        0,
@@ -884,7 +903,7 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
        kNavigationCommandDrag,
        {"down 40,30"}},
       {"left button, pan mode", 1, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationPan, {}},
-      {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone, {}},
+      {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomDrag, {}},
       {"left button, zoom window mode", 3, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomWindow, {}},
       {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton, {}},
       {"right button in the full window", 0, kWmRButtonDown, kMouseRButton, kViewFullWindow, kNavigationNone, {}},
@@ -1072,8 +1091,8 @@ TEST_F(ViewNavigationTest, ANavigationDoesNotStartWhileAnotherRuns) {
   EXPECT_TRUE(view_.CancelNavigation());
   EXPECT_FALSE(view_.CancelNavigation());
   EXPECT_FALSE(view_.EndNavigation(0, 10, 10));
-  // Modes this view does not navigate by are refused.
-  for (int mode : {kNavigationNone, kNavigationZoomDrag, kNavigationWheelZoom, 7}) {
+  // Modes that do not exist are refused.
+  for (int mode : {kNavigationNone, 7, -1}) {
     EXPECT_FALSE(view_.BeginNavigation(mode, 0, 10, 10)) << mode;
     EXPECT_FALSE(host_.captured) << mode;
   }
@@ -1348,8 +1367,10 @@ TEST_F(ViewNavigationTest, TheMiddleButtonAndTheWheelReachTheCommandByWheelType)
     // The wheel, with its sign, goes to the command with the same types
     // when no navigation runs.
     target_.calls.clear();
-    for (int delta : {120, -240})
+    for (int delta : {120, -240}) {
       (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(0, delta), MousePointParam(10, 10));
+      (void)view_.CancelNavigation();  // a wheel zoom the command left to the view
+    }
     Mouse(kWmRButtonDown, kMouseRButton, 10, 10);
     (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(kMouseRButton, 120), MousePointParam(10, 10));
     (void)view_.CancelNavigation();
