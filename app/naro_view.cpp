@@ -500,8 +500,10 @@ bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {
     case ViewCommandRange::kNone:
       return false;
     case ViewCommandRange::kView:
-      // Enabled by default; the view's own update handlers come with the
-      // canvas.
+      // Enabled by default: the previous zoom while there is one to go back
+      // to; the fill mode checked while something is filled.
+      if (id == kCmdPreviousZoom) state.enabled = m_canvas.IsZoomSlotSet(m_canvas.m_nScreen - 1);
+      if (id == kCmdFillMode) state.checked = GetDrawFillMode() != 0;
       return true;
     case ViewCommandRange::kBar:
       // The item stays as the framework left it.

@@ -1550,9 +1550,15 @@ TEST_F(ViewNavigationTest, ThePreviousZoomTwiceReturnsToTheFirstZoom) {
   host_.cursorInside = true;
   WinCanvasR& canvas = view_.Canvas();
   EXPECT_FALSE(canvas.IsZoomSlotSet(canvas.m_nScreen - 1));
+  CommandState state{true, false};
+  EXPECT_TRUE(view_.OnUpdateCommand(kCmdPreviousZoom, state));
+  EXPECT_FALSE(state.enabled) << "nothing to go back to";
   EXPECT_TRUE(view_.OnCommand(kCmdPreviousZoom));
-  EXPECT_TRUE(ZoomUnchanged()) << "no slot: nothing to go back to";
+  EXPECT_TRUE(ZoomUnchanged());
   EXPECT_TRUE(view_.OnCommand(kCmdZoomIn));
+  state = CommandState{true, false};
+  EXPECT_TRUE(view_.OnUpdateCommand(kCmdPreviousZoom, state));
+  EXPECT_TRUE(state.enabled);
   ZoomData zoomed;
   canvas.GetZoom(&zoomed);
   EXPECT_NEAR(zoomed.scaleX / start_.scaleX, 2.0, 1e-9);
