@@ -908,8 +908,8 @@ void CNAROView::OnLButtonUp(uint64_t flags, int x, int y) {
     return;
   }
   // Another button still held keeps the navigation going until it is
-  // released too.
-  if ((flags & (kMouseRButton | kMouseMButton)) != 0) return;
+  // released too; the wheel's zoom ends by its timer or a move alone.
+  if (m_navigation == kNavigationWheelZoom || (flags & (kMouseRButton | kMouseMButton)) != 0) return;
   (void)EndNavigation(flags, x, y);  // it runs
 }
 
@@ -927,7 +927,7 @@ void CNAROView::OnRButtonDown(uint64_t flags, int x, int y) {
 
 void CNAROView::OnRButtonUp(uint64_t flags, int x, int y) {
   if (m_kind == kViewFullWindow || m_navigation == kNavigationNone) return;
-  if ((flags & (kMouseLButton | kMouseMButton)) != 0) return;
+  if (m_navigation == kNavigationWheelZoom || (flags & (kMouseLButton | kMouseMButton)) != 0) return;
   (void)EndNavigation(flags, x, y);  // it runs
 }
 

@@ -1496,8 +1496,11 @@ TEST_F(ViewNavigationTest, TheWheelZoomsAboutTheCursorWhenTheTimerEndsIt) {
     EXPECT_NEAR(view_.ZoomPreview().right - view_.ZoomPreview().left, (NavigationHost::kClientWidth - 1) / c.factor + 1,
                 1.5)
         << c.name;
-    // Small moves of the hand on the wheel change nothing.
+    // Small moves of the hand on the wheel and buttons let go change
+    // nothing.
     Mouse(kWmMouseMove, 0, cx + 20, cy - 20);
+    Mouse(kWmLButtonUp, 0, cx + 20, cy - 20);
+    Mouse(kWmRButtonUp, 0, cx + 20, cy - 20);
     EXPECT_EQ(view_.NavigationMode(), kNavigationWheelZoom) << c.name;
     if (c.byMove)
       Mouse(kWmMouseMove, 0, cx + 21, cy);
