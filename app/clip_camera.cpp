@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "entitygeom/view_extents.h"
+
 namespace {
 
 constexpr double kPi = 3.141592654;
@@ -46,6 +48,19 @@ void BoundBox(const Matrix4d& view, ClipFrameRecord* box) {
   const Point3d a = TransformedDirection(TransformedPoint(box->cornerA, view), box->sheetToFrame);
   const Point3d b = TransformedDirection(TransformedPoint(box->cornerB, view), box->sheetToFrame);
   BoundingBoxOfTwoPoints(a, b, &box->clipMin, &box->clipMax);
+}
+
+// The x and y extent of the eight corners through the view.
+ClipZoomRect ViewRectOf(const Point3d corners[8], const Matrix4d& view) {
+  ClipZoomRect r;
+  for (int i = 0; i < 8; ++i) {
+    const Point3d q = TransformedPoint(corners[i], view);
+    r.x1 = i == 0 ? q.x : std::min(r.x1, q.x);
+    r.x2 = i == 0 ? q.x : std::max(r.x2, q.x);
+    r.y1 = i == 0 ? q.y : std::min(r.y1, q.y);
+    r.y2 = i == 0 ? q.y : std::max(r.y2, q.y);
+  }
+  return r;
 }
 
 }  // namespace
@@ -136,6 +151,46 @@ Point3d TurnViewAngles(const Point3d& angles, int direction, double angle) {
   view.twist = RoundOff(view.twist, 2);
   const Point3d axis = ViewToAxis(view);
   return Point3d{RoundOff(axis.x, 8), RoundOff(axis.y, 8), RoundOff(axis.z, 8)};
+}
+
+bool ApplyStandardView(ViewRecord* record, int kind, ClipZoomRect* zoom) {
+  const StandardViewPreset preset = GetStandardViewPreset(kind);
+  ViewPlacement& p = record->placement[1];
+  p.angles = preset.angles;
+  p.modelNumber = preset.viewCode;
+  std::copy(std::begin(preset.modelMask), std::end(preset.modelMask), record->modelMask);
+  Point3d centre;
+  (void)MidPoint(p.frameMin, p.frameMax, &centre);  // writes the point it returns
+  Point3d corners[8];
+  const ClipFrameRecord* box = record->clipFrames;
+  const bool found =
+      box && GetVisibleExtentsInView(box->axisStored, box->referenceStored, box->cornerA, box->cornerB,
+                                     record->modelMask, record->layerMask, record->entityMask, corners) != 0;
+  if (found) {
+    (void)MidPoint(corners[0], corners[6], &p.target);  // writes the point it returns
+    Matrix4d view, inverse;
+    (void)MakeViewTransform(centre, p.target, 1.0, p.angles.x, p.angles.y, p.angles.z, 1, &view,
+                            &inverse);  // scale 1 never fails
+    const ClipZoomRect r = ViewRectOf(corners, view);
+    const double w = r.x2 - r.x1, h = r.y2 - r.y1;
+    const double spanX = p.frameMax.x - p.frameMin.x, spanY = p.frameMax.y - p.frameMin.y;
+    if (std::fabs(w) > 0.001) {
+      p.scale = spanX / w;
+      if (std::fabs(h) > 0.001) p.scale = std::min(p.scale, spanY / h);
+    } else if (std::fabs(h) > 0.001) {
+      p.scale = spanY / h;
+    }
+  }
+  p.scale *= 0.9;
+  if (!RebuildClipCamera(record)) return false;
+  record->placement[0].angles = p.angles;
+  record->placement[0].modelNumber = p.modelNumber;
+  record->placement[0].target = p.target;
+  if (!found) return false;
+  const ClipZoomRect r = ViewRectOf(corners, record->modelToSheet);
+  const double mx = (r.x2 - r.x1) * 0.05, my = (r.y2 - r.y1) * 0.05;
+  *zoom = ClipZoomRect{r.x1 - mx, r.y1 - my, r.x2 + mx, r.y2 + my};
+  return true;
 }
 
 bool RebuildClipCamera(ViewRecord* record) {

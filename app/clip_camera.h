@@ -47,6 +47,18 @@ double RoundOff(double value, int decimals);
 // angles to 8.
 Point3d TurnViewAngles(const Point3d& angles, int direction, double angle);
 
+// A standard direction applied to the record's camera: the preset's angles,
+// code and mode-number mask; when the record has a clip box and the
+// drawing (the current store) shows something inside it, the target
+// becomes the middle of what shows and the scale makes it fit the extents;
+// then the scale is taken 0.9 times, the camera rebuilt and the kept
+// values set. True when something showed: `zoom` is then its rectangle in
+// view coordinates, 5 % larger on every side, for the canvas to zoom to.
+struct ClipZoomRect {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+bool ApplyStandardView(ViewRecord* record, int kind, ClipZoomRect* zoom);
+
 // The camera rebuilt from the record's placement [1]: the view matrix and
 // its inverse, then every clip box (RefreshClipBoxes). False (nothing
 // changed) for a scale of 0.

@@ -8,6 +8,11 @@
 #include <cmath>
 #include <set>
 
+#include "app/naro_doc.h"
+#include "app/process_state.h"
+#include "document/database.h"
+#include "tests/app/null_document_host.h"
+
 namespace {
 
 Matrix4d RotationOf(const Point3d& angles) {
@@ -116,6 +121,44 @@ TEST(ClipCameraTest, TheRebuildMakesTheMatricesAndTheBoxBounds) {
   EXPECT_NEAR(back.z, p.z, 1e-9);
   r.record.placement[1].scale = 0;
   EXPECT_FALSE(RebuildClipCamera(&r.record));
+}
+
+// A preset on a record whose clip box holds nothing that shows: the
+// target stays, the scale is taken 0.9 times, no zoom; the direction, its
+// mask and the kept values are the preset's.
+TEST(ClipCameraTest, APresetOverAnEmptyClipBoxKeepsTheTargetAndShrinksTheScale) {
+  ResetProcessState();
+  {
+    NullDocumentHost host;
+    CNARODoc document(host);
+    Database& db = document.GetDatabase();
+    db.PushCurrent(nullptr);
+    for (bool withBox : {true, false}) {
+      ClipRecord r;
+      if (!withBox) r.record.clipFrames = nullptr;
+      r.record.placement[1].scale = 2.0;
+      ClipZoomRect zoom{1, 2, 3, 4};
+      EXPECT_FALSE(ApplyStandardView(&r.record, 1, &zoom)) << withBox;
+      EXPECT_EQ(zoom.x1, 1) << "no zoom";
+      const ViewPlacement& p = r.record.placement[1];
+      EXPECT_DOUBLE_EQ(p.scale, 1.8);
+      EXPECT_EQ(p.target.x, 50);
+      EXPECT_EQ(p.target.z, 50);
+      EXPECT_EQ(p.angles.x, 90);
+      EXPECT_EQ(p.modelNumber, 12);
+      EXPECT_EQ(r.record.modelMask[22], 0xFC);
+      EXPECT_EQ(r.record.modelMask[21], 0xFF);
+      EXPECT_EQ(r.record.placement[0].angles.x, 90) << "kept";
+      EXPECT_EQ(r.record.placement[0].modelNumber, 12);
+      EXPECT_EQ(r.record.placement[0].target.y, 50);
+      // The camera is the new one.
+      ViewRecord expected = r.record;
+      ASSERT_TRUE(RebuildClipCamera(&expected));
+      EXPECT_EQ(r.record.modelToSheet.m[1][2], expected.modelToSheet.m[1][2]);
+    }
+    db.PopCurrent();
+  }
+  ResetProcessState();
 }
 
 TEST(ClipCameraTest, MovesOfTheTargetFollowTheScreenDirections) {
