@@ -968,6 +968,15 @@ void CNAROView::OnMouseMove(uint64_t flags, int x, int y) {
   m_target.AutoSmallCommandFrame();
   if (relay) m_target.OnMouseMove(flags, x, y);
   EndOperation(false);
+  if (!relay) {
+    // The status bar tells where the mouse is and what the navigation does.
+    double px = 0, py = 0;
+    m_canvas.ScreenToModel(x, y, &px, &py);
+    SBarSetXY(px, py);
+    const NavigationHint hint = NavigationStatusHint(m_navigation, m_host.MouseMode());
+    SBarSetCmdID(hint.commandId);
+    SBarSetText(hint.text);
+  }
   if (m_navigation == kNavigationWheelZoom) {
     // Small moves are the hand on the wheel; a real move applies the zoom.
     if (std::abs(x - m_wheelAnchor.x) > kWheelZoomEndDistance || std::abs(y - m_wheelAnchor.y) > kWheelZoomEndDistance)

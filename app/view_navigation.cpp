@@ -61,3 +61,26 @@ std::vector<FillModeMenuItem> FillModeMenuItems(int mask, bool debugMode) {
   items.push_back({kFillMenuAllOff, Jp("全てOFF"), false});
   return items;
 }
+
+NavigationHint NavigationStatusHint(int navigation, int mouseMode) {
+  // Navigations 0, 5 and 6 take the mouse mode's.
+  const bool byMouseMode = navigation == 0 || navigation == 5 || navigation == 6;
+  NavigationHint hint;
+  int kind = 0;  // the mouse mode the hint belongs to
+  if (navigation == 3 || navigation == 4 || (byMouseMode && mouseMode == 2)) {
+    hint.commandId = 31008;
+    kind = 2;
+  } else if (navigation == 2 || (byMouseMode && mouseMode == 3)) {
+    hint.commandId = 31009;
+    kind = 3;
+  } else if (navigation == 1 || (byMouseMode && mouseMode == 1)) {
+    hint.commandId = 31007;
+    kind = 1;
+  }
+  if (kind == 0 || kind != mouseMode) return hint;
+  static const char* const kHints[4] = {nullptr, "左ボタンを押しながらマウスを動かすと、図面が移動します",
+                                        "左ボタンを押しながらマウスを上下に動かすと、図面を拡大/縮小します",
+                                        "左ボタンを押しながらマウスを動かすと、矩形枠が表示されて図面を拡大します"};
+  hint.text = Jp(kHints[kind]);
+  return hint;
+}

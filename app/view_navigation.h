@@ -62,3 +62,13 @@ struct FillModeMenuItem {
   bool checked = false;
 };
 std::vector<FillModeMenuItem> FillModeMenuItems(int mask, bool debugMode);
+
+// What the status bar shows while the mouse moves during a navigation or
+// in a navigation mouse mode (1 pan, 2 zoom drag, 3 zoom window): the
+// command id of the navigation, and the hint of the mouse mode (CP932;
+// empty when the mouse mode is not the navigation's).
+struct NavigationHint {
+  int commandId = 0;
+  const char* text = "";
+};
+NavigationHint NavigationStatusHint(int navigation, int mouseMode);

@@ -1426,6 +1426,12 @@ TEST_F(ViewNavigationTest, AZoomDragPreviewsItsFactorAndZoomsAboutThePress) {
     EXPECT_NEAR(preview.left, canvas.m_nScrollX + px - px / c.factor, 1.0) << c.name;
     EXPECT_EQ(view_.ZoomPreview().left, canvas.m_stretchSource.left);
     EXPECT_TRUE(ZoomUnchanged()) << c.name << ": nothing zooms before the release";
+    // The status bar names the zoom drag, with its hint in its mouse mode.
+    std::string status = "(none)";
+    for (const RecordingMessages::Event& e : messages_.Events())
+      if (e.type == RecordingMessages::Event::StatusText) status = e.text;
+    EXPECT_EQ(status, c.mouseMode == 2 ? Jp("左ボタンを押しながらマウスを上下に動かすと、図面を拡大/縮小します") : "")
+        << c.name;
 
     Mouse(c.up, 0, px + c.dx, py + c.dy);
     EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.name;

@@ -112,4 +112,23 @@ TEST(FillModeMenuTest, TheMenuChecksTheSetBitsAndShowsTheSpareItemsOnlyInDebugMo
   }
 }
 
+TEST(NavigationStatusHintTest, TheNavigationNamesItsCommandAndTheMouseModeItsHint) {
+  const std::string pan = Jp("左ボタンを押しながらマウスを動かすと、図面が移動します");
+  const std::string drag = Jp("左ボタンを押しながらマウスを上下に動かすと、図面を拡大/縮小します");
+  const std::string window = Jp("左ボタンを押しながらマウスを動かすと、矩形枠が表示されて図面を拡大します");
+  struct Case {
+    int navigation, mouseMode, id;
+    std::string text;
+  } cases[] = {
+      {3, 0, 31008, ""},  {4, 0, 31008, ""},     {3, 2, 31008, drag},   {0, 2, 31008, drag}, {5, 2, 31008, drag},
+      {2, 0, 31009, ""},  {2, 3, 31009, window}, {6, 3, 31009, window}, {1, 0, 31007, ""},   {1, 1, 31007, pan},
+      {0, 1, 31007, pan}, {0, 0, 0, ""},         {5, 0, 0, ""},         {1, 2, 31007, ""},
+  };
+  for (const Case& c : cases) {
+    const NavigationHint hint = NavigationStatusHint(c.navigation, c.mouseMode);
+    EXPECT_EQ(hint.commandId, c.id) << c.navigation << " in " << c.mouseMode;
+    EXPECT_EQ(std::string(hint.text), c.text) << c.navigation << " in " << c.mouseMode;
+  }
+}
+
 }  // namespace
