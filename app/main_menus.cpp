@@ -59,6 +59,15 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     // drawing.
     view.items.push_back(Separator());
     view.items.push_back(Item(kCmdToggleRenderWindow, "3Dビュー(&3)", "3D View(&3)"));
+    // The 2D face's zooms (about the window's centre from the menu) and its
+    // fill mode.
+    view.items.push_back(Separator());
+    view.items.push_back(Item(30806, "用紙全体表示(&P)", "Fit Paper(&P)"));
+    view.items.push_back(Item(30805, "全体表示(&A)", "Fit All(&A)"));
+    view.items.push_back(Item(30807, "拡大(&I)", "Zoom In(&I)"));
+    view.items.push_back(Item(30808, "縮小(&O)", "Zoom Out(&O)"));
+    view.items.push_back(Item(30820, "前の表示(&V)", "Previous View(&V)"));
+    view.items.push_back(Item(30830, "塗りつぶし表示(&L)", "Fill(&L)"));
   }
   menu.push_back(view);
 

@@ -399,6 +399,13 @@ bool CNARODoc::IsDrawing() {
   return drawing;
 }
 
+void CNARODoc::RedrawCanvases(int kind) {
+  ForEachView(m_db, [kind](CNAROView& view) {
+    const int selector = view.Kind() == kViewClipWindow ? 2 : view.Kind() == kViewFullWindow ? -1 : 0;
+    if (selector == kind && view.Canvas().MainBitmap()) view.Canvas().PostRedraw();
+  });
+}
+
 bool CNARODoc::StopDrawing() {
   bool stopped = false;
   ForEachView(m_db, [&stopped](CNAROView& view) { stopped = view.StopDrawing() || stopped; });

@@ -219,7 +219,10 @@ class CNARODoc : public OpenDocument {
   // stops every one that does (true when one did).
   bool IsDrawing() override;
   bool StopDrawing() override;
-  void RedrawCanvases(int) override {}
+  // Every 2D view that draws with that fill-mode flag (0 the first: the
+  // child frames and zoom windows; 2 the second: the clip windows) draws
+  // again.
+  void RedrawCanvases(int kind) override;
   bool HasShadingData() override;
   bool BuildShading(bool rebuild) override;
   void InvalidateShadingWindows() override;

@@ -1,5 +1,6 @@
 #include "app/naro_view.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
 #include "app/view_cursor_source.h"
+#include "app/view_navigation.h"
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/database.h"
@@ -72,7 +74,28 @@ bool BeyondDragThreshold(DevicePoint from, int x, int y) {
 // The main frame's mouse modes.
 constexpr int kMouseModeNormal = 0;
 constexpr int kMouseModePan = 1;
+constexpr int kMouseModeZoomDrag = 2;
 constexpr int kMouseModeZoomWindow = 3;
+
+// Settings of the view's navigation: the pan step as a fraction of the
+// window, the zoom step of the zoom commands and the wheel's zoom per notch.
+constexpr int kRegPanStep = 3002;
+constexpr int kRegZoomStep = 3003;
+constexpr int kRegWheelZoom = 3004;
+
+// The drawing rectangle the window shows (client corners (0, 0) and
+// (width - 1, height - 1)).
+DrawingRect WindowDrawingRect(const WinCanvas& canvas) {
+  DrawingRect r;
+  canvas.ScreenToModel(0, 0, &r.x1, &r.y1);
+  canvas.ScreenToModel(canvas.m_nClientWidth - 1, canvas.m_nClientHeight - 1, &r.x2, &r.y2);
+  return r;
+}
+
+bool SameZoom(const ZoomData& a, const ZoomData& b) {
+  return a.scaleX == b.scaleX && a.scaleY == b.scaleY && a.originX == b.originX && a.originY == b.originY &&
+         a.scrollX == b.scrollX && a.scrollY == b.scrollY;
+}
 
 // The wheel types whose wheel and middle button go to the running command
 // first.
@@ -346,7 +369,13 @@ bool CNAROView::OnCommand(uint32_t id) {
         case kCmdInitialPlacement:
           PlaceFirst();
           return true;
+        case kCmdFillMode:
+          // Filled or outlined, all categories at once.
+          SetDrawFillMode(GetDrawFillMode() != 0 ? 0 : kDrawFillModeAll);
+          if (m_canvas.MainBitmap()) m_canvas.PostRedraw();
+          return true;
         default:
+          if (ZoomCommand(id)) return true;
           break;
       }
       if (id == kCmdShowCommandBar || id == kCmdHideCommandBar) {
@@ -471,8 +500,10 @@ bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {
     case ViewCommandRange::kNone:
       return false;
     case ViewCommandRange::kView:
-      // Enabled by default; the view's own update handlers come with the
-      // canvas.
+      // Enabled by default: the previous zoom while there is one to go back
+      // to; the fill mode checked while something is filled.
+      if (id == kCmdPreviousZoom) state.enabled = m_canvas.IsZoomSlotSet(m_canvas.m_nScreen - 1);
+      if (id == kCmdFillMode) state.checked = GetDrawFillMode() != 0;
       return true;
     case ViewCommandRange::kBar:
       // The item stays as the framework left it.
@@ -496,9 +527,12 @@ bool CNAROView::OnToolbarEvent(ToolbarEvent event, uint32_t id, int64_t data) {
     case ViewCommandRange::kNone:
       return false;
     case ViewCommandRange::kView:
-      // The fill-mode menu and the screen and paper boxes come with the
-      // canvas.
-      return false;
+      // The fill-mode button's arrow shows the fill-mode menu under it; the
+      // screen and paper boxes come with the screens.
+      if (id != kCmdFillMode || event != ToolbarEvent::kDropDown) return false;
+      (void)ShowFillModeMenu(static_cast<int32_t>(data & 0xFFFFFFFF), static_cast<int32_t>(data >> 32), 0,
+                             false);  // a dismissed menu changes nothing
+      return true;
     case ViewCommandRange::kDocument:
       // The history drop-down only.
       if (event != ToolbarEvent::kDropDown) return false;
@@ -651,12 +685,11 @@ bool CNAROView::PreTranslateMessage(uint32_t message, uint64_t wParam) {
 
 bool CNAROView::BeginNavigation(int mode, uint64_t flags, int x, int y) {
   if (m_navigation != kNavigationNone) return false;
-  if (mode != kNavigationPan && mode != kNavigationZoomWindow && mode != kNavigationRightButton &&
-      mode != kNavigationCommandDrag)
-    return false;
+  if (mode < kNavigationPan || mode > kNavigationCommandDrag) return false;
   m_host.SetCapture();
   m_navigation = mode;
-  m_pressPoint = m_lastPoint = DevicePoint{x, y};
+  if (mode == kNavigationWheelZoom) m_host.SetViewTimer(kViewTimerWheelZoom, kWheelZoomTimerMs);
+  m_pressPoint = m_lastPoint = m_wheelPoint = m_wheelAnchor = DevicePoint{x, y};
   m_canvas.ScreenToModel(x, y, &m_pressX, &m_pressY);
   m_lastX = m_pressX;
   m_lastY = m_pressY;
@@ -671,10 +704,13 @@ bool CNAROView::BeginNavigation(int mode, uint64_t flags, int x, int y) {
     m_target.OnButtonDown(flags, x, y);
     EndOperation(false);
   }
+  // The live previews of the zooms start from the image as it is.
+  if (mode == kNavigationZoomDrag || mode == kNavigationWheelZoom) ClearZoomPreview();
   return true;
 }
 
 void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
+  if (m_navigation == kNavigationWheelZoom) m_host.SetViewTimer(kViewTimerWheelZoom, kWheelZoomTimerMs);
   double px = 0, py = 0;
   m_canvas.ScreenToModel(x, y, &px, &py);
   // Both buttons held and dragged: a zoom window from the press point. Its
@@ -705,6 +741,10 @@ void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
         db.PopCurrent();
       }
       break;
+    case kNavigationZoomDrag:
+    case kNavigationWheelZoom:
+      PreviewZoomDrag(x, y);
+      break;
     case kNavigationCommandDrag:
       BeginOperation(false);
       m_target.OnMouseMove(flags, x, y);
@@ -720,9 +760,13 @@ void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
 
 bool CNAROView::EndNavigation(uint64_t flags, int x, int y) {
   if (m_navigation == kNavigationNone) return false;
+  if (m_navigation == kNavigationWheelZoom) m_host.KillViewTimer(kViewTimerWheelZoom);
   // A zoom window whose rectangle never showed (or no longer shows) zooms
-  // nothing.
+  // nothing; nor does a zoom drag that came back to its press point.
   if (m_navigation == kNavigationZoomWindow && (!m_zoomRubber || m_zoomRubber->IsVisible() == 0))
+    return CancelNavigation();
+  if ((m_navigation == kNavigationZoomDrag || m_navigation == kNavigationWheelZoom) &&
+      m_lastPoint.x == m_pressPoint.x && m_lastPoint.y == m_pressPoint.y && m_canvas.IsViewInsideBitmap())
     return CancelNavigation();
   const int former = m_navigation;
   m_navigation = kNavigationNone;
@@ -741,6 +785,19 @@ bool CNAROView::EndNavigation(uint64_t flags, int x, int y) {
       RemoveZoomRubber();
       (void)ZoomToRect(0, m_pressX, m_pressY, m_lastX, m_lastY);  // a refused zoom leaves the view as it was
       break;
+    case kNavigationZoomDrag:
+    case kNavigationWheelZoom: {
+      const DeviceRect preview = m_canvas.m_stretchSource;
+      if (preview.IsEmpty()) break;
+      m_canvas.SetMarginRect(0);
+      // The previewed part of the bitmap fills the window.
+      const double sx = m_canvas.m_dScaleX, sy = m_canvas.m_dScaleY;
+      const double ox = m_canvas.m_dOriginX, oy = m_canvas.m_dOriginY;
+      if (!ZoomToRect(0, preview.left / sx + ox, preview.top / sy + oy, (preview.right - 1) / sx + ox,
+                      (preview.bottom - 1) / sy + oy))
+        m_canvas.PostRefresh();  // the window shows the image unstretched again
+      break;
+    }
     case kNavigationRightButton:
       if (m_host.MouseMode() != kMouseModeNormal) {
         // A right click in a navigation mouse mode returns to the normal one.
@@ -766,9 +823,15 @@ bool CNAROView::EndNavigation(uint64_t flags, int x, int y) {
 bool CNAROView::CancelNavigation() {
   if (m_navigation == kNavigationNone) return false;
   const int former = m_navigation;
+  if (former == kNavigationWheelZoom) m_host.KillViewTimer(kViewTimerWheelZoom);
   m_navigation = kNavigationNone;
   m_host.ReleaseCapture();
   switch (former) {
+    case kNavigationZoomDrag:
+    case kNavigationWheelZoom:
+      ClearZoomPreview();
+      m_canvas.PostRefresh();
+      break;
     case kNavigationPan:
       // Back to the scroll position of the press.
       ScrollByPixels(true, m_lastPoint.x - m_pressPoint.x, m_lastPoint.y - m_pressPoint.y, true);
@@ -851,8 +914,10 @@ void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
     case kMouseModeZoomWindow:
       (void)BeginNavigation(kNavigationZoomWindow, flags, x, y);  // nothing else runs
       break;
+    case kMouseModeZoomDrag:
+      (void)BeginNavigation(kNavigationZoomDrag, flags, x, y);  // nothing else runs
+      break;
     default:
-      // The zoom drag is not navigated by here.
       break;
   }
 }
@@ -866,8 +931,8 @@ void CNAROView::OnLButtonUp(uint64_t flags, int x, int y) {
     return;
   }
   // Another button still held keeps the navigation going until it is
-  // released too.
-  if ((flags & (kMouseRButton | kMouseMButton)) != 0) return;
+  // released too; the wheel's zoom ends by its timer or a move alone.
+  if (m_navigation == kNavigationWheelZoom || (flags & (kMouseRButton | kMouseMButton)) != 0) return;
   (void)EndNavigation(flags, x, y);  // it runs
 }
 
@@ -880,13 +945,12 @@ int CNAROView::RightButtonMode(uint64_t flags) const {
 
 void CNAROView::OnRButtonDown(uint64_t flags, int x, int y) {
   if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
-  // The zoom drag is refused: it is not navigated by here.
-  (void)BeginNavigation(RightButtonMode(flags), flags, x, y);
+  (void)BeginNavigation(RightButtonMode(flags), flags, x, y);  // nothing else runs
 }
 
 void CNAROView::OnRButtonUp(uint64_t flags, int x, int y) {
   if (m_kind == kViewFullWindow || m_navigation == kNavigationNone) return;
-  if ((flags & (kMouseLButton | kMouseMButton)) != 0) return;
+  if (m_navigation == kNavigationWheelZoom || (flags & (kMouseLButton | kMouseMButton)) != 0) return;
   (void)EndNavigation(flags, x, y);  // it runs
 }
 
@@ -927,16 +991,156 @@ void CNAROView::OnMouseMove(uint64_t flags, int x, int y) {
   m_target.AutoSmallCommandFrame();
   if (relay) m_target.OnMouseMove(flags, x, y);
   EndOperation(false);
-  if (m_navigation != kNavigationNone) UpdateNavigation(flags, x, y);
+  if (!relay) {
+    // The status bar tells where the mouse is and what the navigation does.
+    double px = 0, py = 0;
+    m_canvas.ScreenToModel(x, y, &px, &py);
+    SBarSetXY(px, py);
+    const NavigationHint hint = NavigationStatusHint(m_navigation, m_host.MouseMode());
+    SBarSetCmdID(hint.commandId);
+    SBarSetText(hint.text);
+  }
+  if (m_navigation == kNavigationWheelZoom) {
+    // Small moves are the hand on the wheel; a real move applies the zoom.
+    if (std::abs(x - m_wheelAnchor.x) > kWheelZoomEndDistance || std::abs(y - m_wheelAnchor.y) > kWheelZoomEndDistance)
+      (void)EndNavigation(flags, x, y);  // it runs
+  } else if (m_navigation != kNavigationNone) {
+    UpdateNavigation(flags, x, y);
+  }
 }
 
 void CNAROView::OnMouseWheel(uint64_t flags, int delta, int x, int y) {
-  if (m_navigation != kNavigationNone || !CommandTakesWheel()) return;
-  // The wheel zoom of the view is not built: the command's answer ends
-  // the handling either way.
-  BeginOperation(false);
-  (void)m_target.OnMouseWheel(flags, delta, x, y);
-  EndOperation(false);
+  // A frame that shows its 3D window turns the 3D view with the wheel.
+  if (m_kind == kViewChildFrame && !m_host.Frame2DFaceShown()) return;
+  const int type = GetWheelType();
+  if (m_navigation == kNavigationNone && CommandTakesWheel()) {
+    BeginOperation(false);
+    const bool taken = m_target.OnMouseWheel(flags, delta, x, y);
+    EndOperation(false);
+    if (taken || type == 2) return;
+  }
+  if (m_navigation == kNavigationNone) {
+    // About the cursor when it is over the window, else about the centre.
+    const int w = m_canvas.m_nClientWidth, h = m_canvas.m_nClientHeight;
+    DevicePoint anchor{(w - 1) / 2, (h - 1) / 2};
+    if (x >= 0 && y >= 0 && x < w && y < h) anchor = DevicePoint{x, y};
+    if (type == 1 || type == 4) {
+      const double step = RegCtrl::GetRegDouble(kRegZoomStep);
+      if (step > 0) ZoomAboutCursor(delta >= 0 ? step : 1.0 / step);
+      return;
+    }
+    if (!BeginNavigation(kNavigationWheelZoom, flags, anchor.x, anchor.y)) return;
+  }
+  if (m_navigation != kNavigationWheelZoom) return;
+  const int step = WheelZoomStep(RegCtrl::GetRegDouble(kRegWheelZoom));
+  m_wheelPoint.y = NextWheelPointY(m_wheelPoint.y, m_pressPoint.y, delta, step);
+  UpdateNavigation(flags, m_wheelPoint.x, m_wheelPoint.y);
+}
+
+void CNAROView::OnTimer(int id) {
+  // No notch for a while: the wheel's zoom is applied.
+  if (id == kViewTimerWheelZoom && m_navigation == kNavigationWheelZoom)
+    (void)EndNavigation(0, m_wheelPoint.x, m_wheelPoint.y);  // it runs
+}
+
+void CNAROView::PreviewZoomDrag(int x, int y) {
+  const double factor = ZoomDragFactor(m_pressPoint.x - x, m_pressPoint.y - y);
+  const DrawingRect r = ZoomRectAbout(WindowDrawingRect(m_canvas), m_pressX, m_pressY, factor);
+  // Bitmap pixels; the right and bottom edges are exclusive.
+  const int left = ModelToPixelX(m_canvas, r.x1), top = ModelToPixelY(m_canvas, r.y1);
+  const int right = ModelToPixelX(m_canvas, r.x2) + 1, bottom = ModelToPixelY(m_canvas, r.y2) + 1;
+  m_canvas.m_stretchSource = DeviceRect{left, top, right, bottom};
+  m_canvas.Repaint();
+}
+
+void CNAROView::ClearZoomPreview() { m_canvas.SetMarginRect(0); }
+
+void CNAROView::ZoomAboutCursor(double factor) {
+  if (!(factor > 0) || !std::isfinite(factor)) return;
+  ZoomData before;
+  m_canvas.GetZoom(&before);
+  m_canvas.SaveZoomSlot(m_canvas.m_nScreen - 1);
+  int x = 0, y = 0;
+  const bool inside =
+      m_host.CursorInView(&x, &y) && x >= 0 && y >= 0 && x < m_canvas.m_nClientWidth && y < m_canvas.m_nClientHeight;
+  if (inside) {
+    double px = 0, py = 0;
+    m_canvas.ScreenToModel(x, y, &px, &py);
+    const DrawingRect r = ZoomRectAbout(WindowDrawingRect(m_canvas), px, py, factor);
+    if (!m_canvas.ZoomToRect(r.x1, r.y1, r.x2, r.y2)) {
+      (void)m_canvas.ApplyZoom(before);  // a refused zoom keeps the view
+      return;
+    }
+  } else {
+    (void)m_canvas.ScaleAt(factor);  // always scales
+  }
+  ZoomData after;
+  m_canvas.GetZoom(&after);
+  if (!SameZoom(before, after)) m_canvas.PostRedraw();
+}
+
+bool CNAROView::ZoomCommand(uint32_t id) {
+  // Without its window the canvas has nothing to show.
+  if (!m_canvas.MainBitmap()) return id >= kCmdFitAll && id <= kCmdPreviousZoom;
+  const int slot = m_canvas.m_nScreen - 1;
+  double fx = 0, fy = 0;
+  if (PanCommandStep(id, RegCtrl::GetRegDouble(kRegPanStep), &fx, &fy)) {
+    (void)m_canvas.ScrollBy(fx, fy);  // always moves
+    m_canvas.PostRedraw();
+    return true;
+  }
+  switch (id) {
+    case kCmdFitAll:
+    case kCmdFitPaper: {
+      m_canvas.SaveZoomSlot(slot);
+      const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
+      m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
+      m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
+      // A paper of no size keeps the scale; the redraw shows it all the same.
+      (void)(id == kCmdFitAll ? m_canvas.FitAll() : m_canvas.FitPaperToWindow());
+      m_canvas.PostRedraw();
+      return true;
+    }
+    case kCmdZoomIn:
+    case kCmdZoomOut: {
+      const double step = RegCtrl::GetRegDouble(kRegZoomStep);
+      if (step > 0) ZoomAboutCursor(id == kCmdZoomIn ? step : 1.0 / step);
+      return true;
+    }
+    case kCmdSaveZoom:
+      m_canvas.SaveZoomSlot(slot);
+      return true;
+    case kCmdPreviousZoom: {
+      // The slot and the current zoom change places, so a second time
+      // comes back.
+      if (!m_canvas.IsZoomSlotSet(slot)) return true;
+      ZoomData current;
+      m_canvas.GetZoom(&current);
+      m_canvas.RestoreZoomSlot(slot);
+      m_canvas.SetZoomSlot(slot, current);
+      m_canvas.PostRedraw();
+      return true;
+    }
+    default:
+      return id >= kCmdFitAll && id <= kCmdPreviousZoom;
+  }
+}
+
+int CNAROView::ShowFillModeMenu(int x, int y, int corner, bool second) {
+  const bool debug = IsDebugMode() != 0;
+  const int mask = second ? GetDrawFillMode2() : GetDrawFillMode();
+  std::vector<NaroViewHost::PopupItem> items;
+  for (const FillModeMenuItem& item : FillModeMenuItems(mask, debug))
+    items.push_back({item.number, item.caption, item.checked});
+  const int chosen = m_host.TrackPopupMenu(items, x, y, corner);
+  if (chosen == 0) return 0;
+  const int changed = ApplyFillModeMenuItem(mask, chosen, debug);
+  if (second)
+    SetDrawFillMode2(changed);
+  else
+    SetDrawFillMode(changed);
+  RedrawAllCanvases(second ? 2 : 0);
+  return chosen;
 }
 
 bool CNAROView::OpenContextMenu(int x, int y) {
@@ -1040,6 +1244,9 @@ int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
       return 1;
     case kWmCaptureChanged:
       (void)CancelNavigation();  // nothing to cancel when the navigation ended first
+      return 0;
+    case kWmTimer:
+      OnTimer(static_cast<int>(wParam));
       return 0;
     default:
       return 0;

@@ -71,6 +71,11 @@ constexpr uint32_t kWmMButtonDblClk = 0x0209;
 constexpr uint32_t kWmMouseWheel = 0x020A;
 // The window lost the mouse capture.
 constexpr uint32_t kWmCaptureChanged = 0x0215;
+// A timer of the view ran out: the timer's id in wParam.
+constexpr uint32_t kWmTimer = 0x0113;
+// The view's timers: the highlight blink and the wheel zoom's end.
+constexpr int kViewTimerBlink = 1;
+constexpr int kViewTimerWheelZoom = 2;
 // Key flags of a mouse message.
 constexpr uint64_t kMouseLButton = 0x01;
 constexpr uint64_t kMouseRButton = 0x02;
@@ -117,6 +122,14 @@ constexpr uint32_t kCmdViewToolTip = 30825;
 constexpr uint32_t kCmdShowCommandBar = 30826;
 constexpr uint32_t kCmdHideCommandBar = 30827;
 constexpr uint32_t kCmdZoomWindowAtCursor = 30831;
+// The view's zoom and pan commands (the pan commands are 30809-30816).
+constexpr uint32_t kCmdFitAll = 30805;
+constexpr uint32_t kCmdFitPaper = 30806;
+constexpr uint32_t kCmdZoomIn = 30807;
+constexpr uint32_t kCmdZoomOut = 30808;
+constexpr uint32_t kCmdSaveZoom = 30819;
+constexpr uint32_t kCmdPreviousZoom = 30820;
+constexpr uint32_t kCmdFillMode = 30830;
 // Steps of the running command.
 constexpr uint32_t kStepExecute = 31105;
 constexpr uint32_t kStepSetCursor = 31115;
@@ -326,6 +339,27 @@ class NaroViewHost : public AppTypeQuestions {
                                              [[maybe_unused]] int y) {
     return {};
   }
+
+  // The view's timers: started (again) with the period, or stopped; a
+  // running timer sends the view WM_TIMER with its id. Default: no timers.
+  virtual void SetViewTimer([[maybe_unused]] int id, [[maybe_unused]] int periodMs) {}
+  virtual void KillViewTimer([[maybe_unused]] int id) {}
+  // The mouse cursor as a client point of the view's window, and whether it
+  // lies over the window (false: outside, or not known).
+  virtual bool CursorInView([[maybe_unused]] int* x, [[maybe_unused]] int* y) { return false; }
+  // Shows a popup menu of numbered items (number 0: a separator) at the
+  // screen point and waits: the chosen number, 0 when dismissed. `corner`
+  // is the point's corner of the menu (0 top left, 1 top right, 2 bottom
+  // left, 3 bottom right). Default: dismissed.
+  struct PopupItem {
+    int number = 0;
+    const char* caption = nullptr;  // CP932
+    bool checked = false;
+  };
+  virtual int TrackPopupMenu([[maybe_unused]] const std::vector<PopupItem>& items, [[maybe_unused]] int x,
+                             [[maybe_unused]] int y, [[maybe_unused]] int corner) {
+    return 0;
+  }
 };
 
 // The command a double click runs: the selection's double-click command;
@@ -382,6 +416,24 @@ class ChildFrameViewHost : public NaroViewHost {
   void ReleaseCapture() override {
     if (m_capture) m_capture(false);
   }
+  // The view's timers, the cursor and the popup menus of the window system.
+  void SetNavigationHandlers(std::function<void(int id, int periodMs)> timer,
+                             std::function<bool(int* x, int* y)> cursor,
+                             std::function<int(const std::vector<PopupItem>&, int, int, int)> popup) {
+    m_timer = std::move(timer);
+    m_cursor = std::move(cursor);
+    m_popup = std::move(popup);
+  }
+  void SetViewTimer(int id, int periodMs) override {
+    if (m_timer) m_timer(id, periodMs);
+  }
+  void KillViewTimer(int id) override {
+    if (m_timer) m_timer(id, 0);
+  }
+  bool CursorInView(int* x, int* y) override { return m_cursor && m_cursor(x, y); }
+  int TrackPopupMenu(const std::vector<PopupItem>& items, int x, int y, int corner) override {
+    return m_popup ? m_popup(items, x, y, corner) : 0;
+  }
 
  private:
   CNAROFrame& m_frame;
@@ -392,6 +444,9 @@ class ChildFrameViewHost : public NaroViewHost {
   int m_screenHeight = 0;
   std::function<void(bool)> m_capture;
   std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
+  std::function<void(int, int)> m_timer;
+  std::function<bool(int*, int*)> m_cursor;
+  std::function<int(const std::vector<PopupItem>&, int, int, int)> m_popup;
 };
 
 // The view is its child frame's ChildFrameView: the frame hands it
@@ -450,6 +505,16 @@ class CNAROView : public Window, public ChildFrameView {
   // `clamp` it stays inside the bitmap. `ended`: the move is the last of a
   // drag, and the window is repainted later; otherwise at once.
   void ScrollByPixels(bool clamp, int dx, int dy, bool ended);
+  // Zooms by `factor` (above 1: in) keeping the drawing point under the
+  // cursor where it is; with the cursor outside the window, about the
+  // window's centre. The view before is kept in the screen's zoom slot.
+  void ZoomAboutCursor(double factor);
+  // The bitmap rectangle a zoom drag or the wheel previews (empty: none).
+  const DeviceRect& ZoomPreview() const { return m_canvas.m_stretchSource; }
+  // The fill-mode menu at the screen point: the chosen item changes the
+  // first fill-mode flag (`second`: the clip window's) and every canvas that
+  // uses it is drawn again. The chosen item, 0 when dismissed.
+  int ShowFillModeMenu(int x, int y, int corner, bool second);
 
   // The first update: attaches and registers the canvas, starts the
   // drawing's work (first view) or joins the frame's (later views), posts
@@ -549,6 +614,13 @@ class CNAROView : public Window, public ChildFrameView {
   void OnMButtonUp(uint64_t flags, int x, int y);
   void OnMouseMove(uint64_t flags, int x, int y);
   void OnMouseWheel(uint64_t flags, int delta, int x, int y);
+  void OnTimer(int id);
+  // The zoom drag's (and the wheel's) preview for the point: the window
+  // shows the bitmap stretched.
+  void PreviewZoomDrag(int x, int y);
+  void ClearZoomPreview();
+  // The view's zoom and pan commands; false for other ids.
+  bool ZoomCommand(uint32_t id);
   // The navigation the right button begins by the keys held.
   int RightButtonMode(uint64_t flags) const;
   // The zoom window's rectangle leaves the window and the canvas.
@@ -598,6 +670,10 @@ class CNAROView : public Window, public ChildFrameView {
   DevicePoint m_lastPoint;
   double m_pressX = 0, m_pressY = 0;
   double m_lastX = 0, m_lastY = 0;
+  // The wheel zoom's virtual point (moved by the notches) and the point the
+  // mouse may move about before the zoom is applied.
+  DevicePoint m_wheelPoint;
+  DevicePoint m_wheelAnchor;
   // After the canvas: it leaves the canvas before the canvas goes.
   std::unique_ptr<RectRubber> m_zoomRubber;
 };

@@ -98,6 +98,28 @@ ContextMenuChoice RunContextMenu(const ViewContextMenu& content, const QPoint& a
   return choice;
 }
 
+// A popup of numbered items at the screen point; the chosen number, 0
+// when dismissed.
+int RunPopupMenu(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, int corner) {
+  QMenu menu;
+  for (const NaroViewHost::PopupItem& item : items) {
+    if (item.number == 0) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(FromProgramText(item.caption));
+    action->setCheckable(true);
+    action->setChecked(item.checked);
+    action->setData(item.number);
+  }
+  // The point is the menu's given corner.
+  const QSize size = menu.sizeHint();
+  if (corner == 1 || corner == 3) at.rx() -= size.width();
+  if (corner == 2 || corner == 3) at.ry() -= size.height();
+  QAction* chosen = menu.exec(at);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
 }  // namespace
 
 QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::function<bool(QtChildFrame*)> closing)
@@ -130,6 +152,16 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   m_viewHost->SetContextMenuHandler([face](const ViewContextMenu& menu, int x, int y) {
     return RunContextMenu(menu, face->mapToGlobal(QPoint(x, y)));
   });
+  m_viewHost->SetNavigationHandlers([this](int id, int periodMs) { SetViewTimer(id, periodMs); },
+                                    [face](int* x, int* y) {
+                                      const QPoint at = face->mapFromGlobal(QCursor::pos());
+                                      *x = at.x();
+                                      *y = at.y();
+                                      return face->rect().contains(at);
+                                    },
+                                    [](const std::vector<NaroViewHost::PopupItem>& items, int x, int y, int corner) {
+                                      return RunPopupMenu(items, QPoint(x, y), corner);
+                                    });
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));
@@ -146,7 +178,9 @@ void QtChildFrame::Detach() {
     m_canvasView->SetKeyFilter(nullptr);
     m_canvasView->SetMouseHook(nullptr);
   }
+  for (auto& timer : m_viewTimers) timer.second->stop();
   if (m_viewHost) {
+    m_viewHost->SetNavigationHandlers(nullptr, nullptr, nullptr);
     m_viewHost->SetCaptureHandler(nullptr);
     m_viewHost->SetContextMenuHandler(nullptr);
   }
@@ -254,6 +288,20 @@ void QtChildFrame::StartTimer(int id, int periodMs) {
     });
   }
   m_idleTimer->start(periodMs);
+}
+
+void QtChildFrame::SetViewTimer(int id, int periodMs) {
+  QTimer*& timer = m_viewTimers[id];
+  if (!timer) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, id] {
+      if (m_view) (void)m_view->HandleWindowMessage(kWmTimer, static_cast<uint64_t>(id), 0);  // answers nothing
+    });
+  }
+  if (periodMs > 0)
+    timer->start(periodMs);
+  else
+    timer->stop();
 }
 
 void QtChildFrame::StopTimer(int id) {

@@ -10,6 +10,7 @@
 // idle timer ends the period.
 #include <QMdiSubWindow>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -87,4 +88,7 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   std::unique_ptr<CNAROView> m_view;
   std::function<bool(const std::string&)> m_opener;
   QTimer* m_idleTimer = nullptr;
+  // The 2D view's timers by id: started with a period, stopped with 0.
+  void SetViewTimer(int id, int periodMs);
+  std::map<int, QTimer*> m_viewTimers;
 };

@@ -435,6 +435,11 @@ ManagerToolBars::ManagerToolBars(MainFrame& frame) : m_frame(frame), m_control(s
   AddCombo(setting, 31403, ToolbarComboKind::kPlain, false, 110, "ペン幅");
   AddCombo(setting, 31406, ToolbarComboKind::kPlain, true, 70, "管径");
   AddCombo(setting, 31407, ToolbarComboKind::kPlain, true, 70, "管径(2)");
+  // The 2D view's fill mode: the button fills all categories or none, its
+  // arrow chooses them one by one.
+  setting->addSeparator();
+  AddButton(setting, 30830, "塗り", "塗りつぶし表示のオン/オフ", false);
+  AddArrow(setting, 30830, "塗りつぶす分類を選ぶ");
   setting->show();
   SetToolBarsControl(m_control.get());
 }

@@ -154,7 +154,9 @@ struct DoubleDefault {
   int number;
   double value;
 };
-const DoubleDefault kDoubleDefaults[] = {{2003, 10.0}, {3001, 1.0}};
+// 3002-3004: the 2D view's pan step (a quarter of the window), its zoom step
+// and its wheel zoom per notch.
+const DoubleDefault kDoubleDefaults[] = {{2003, 10.0}, {3001, 1.0}, {3002, 0.25}, {3003, 2.0}, {3004, 1.25}};
 
 std::string DefaultString(int number) {
   switch (number) {

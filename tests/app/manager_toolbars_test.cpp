@@ -338,7 +338,7 @@ TEST_F(ManagerToolBarsTest, EachBarHoldsItsItemsAndItsViewMenuItemShowsAndHidesI
       {kReformToolBar, "ReformToolBar", {31320, 31322, 31325, 31326}, {31321, 31323, 31324}},
       {kEntitySelectToolBar, "EntitySelectToolBar", {31341, 31342, 31343, 31344, 31346, 31347}, {31340}},
       {kMaskToolBar, "MaskToolBar", {31350, 31351, 31352, 31353, 31360, 31372}, {}},
-      {kSettingToolBar, "SettingToolBar", {}, {31404, 31400, 31405, 31401, 31402, 31403, 31406, 31407}},
+      {kSettingToolBar, "SettingToolBar", {30830}, {31404, 31400, 31405, 31401, 31402, 31403, 31406, 31407}},
   };
   for (const auto& b : kBars) {
     SCOPED_TRACE(b.objectName);

@@ -793,9 +793,28 @@ class NavigationHost : public RecordingViewHost {
     if (view) (void)view->HandleWindowMessage(kWmCaptureChanged, 0, 0);
   }
 
+  // The wheel reaches the 2D face while it shows.
+  NavigationHost() { faceShown = true; }
+  void SetViewTimer(int id, int periodMs) override { timers.emplace_back(id, periodMs); }
+  void KillViewTimer(int id) override { timers.emplace_back(id, 0); }
+  bool CursorInView(int* x, int* y) override {
+    *x = cursorX;
+    *y = cursorY;
+    return cursorInside;
+  }
+  int TrackPopupMenu(const std::vector<PopupItem>& items, int, int, int) override {
+    popups.push_back(items);
+    return popupChoice;
+  }
+
   ImageWindowDevice device{kClientWidth, kClientHeight};
   CNAROView* view = nullptr;
   bool captured = false;
+  std::vector<std::pair<int, int>> timers;  // (id, period), 0: stopped
+  int cursorX = 0, cursorY = 0;
+  bool cursorInside = false;
+  std::vector<std::vector<PopupItem>> popups;
+  int popupChoice = 0;
 };
 
 struct DrawingPoint {
@@ -806,6 +825,8 @@ class ViewNavigationTest : public NaroViewTest {
  protected:
   void SetUp() override {
     NaroViewTest::SetUp();
+    // The navigation's settings are the test's own.
+    SetSettingsHomeForTest(settings_.File("home").c_str());
     host_.view = &view_;
     view_.OnInitialUpdate();
     ASSERT_NE(view_.Canvas().MainBitmap(), nullptr);
@@ -845,6 +866,9 @@ class ViewNavigationTest : public NaroViewTest {
     return differing;
   }
 
+  void TearDown() override { SetSettingsHomeForTest(nullptr); }
+
+  TempFolder settings_;
   NavigationHost host_;
   CNAROView view_{document_, host_, target_};
   ZoomData start_;
@@ -874,7 +898,7 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
        kWmRButtonDown,
        kMouseRButton | kMouseShift | kMouseControl,
        kViewChildFrame,
-       kNavigationNone,
+       kNavigationZoomDrag,
        {}},
       {"left button, normal mode",
        0,
@@ -884,7 +908,7 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
        kNavigationCommandDrag,
        {"down 40,30"}},
       {"left button, pan mode", 1, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationPan, {}},
-      {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationNone, {}},
+      {"left button, zoom drag mode", 2, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomDrag, {}},
       {"left button, zoom window mode", 3, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomWindow, {}},
       {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton, {}},
       {"right button in the full window", 0, kWmRButtonDown, kMouseRButton, kViewFullWindow, kNavigationNone, {}},
@@ -1072,8 +1096,8 @@ TEST_F(ViewNavigationTest, ANavigationDoesNotStartWhileAnotherRuns) {
   EXPECT_TRUE(view_.CancelNavigation());
   EXPECT_FALSE(view_.CancelNavigation());
   EXPECT_FALSE(view_.EndNavigation(0, 10, 10));
-  // Modes this view does not navigate by are refused.
-  for (int mode : {kNavigationNone, kNavigationZoomDrag, kNavigationWheelZoom, 7}) {
+  // Modes that do not exist are refused.
+  for (int mode : {kNavigationNone, 7, -1}) {
     EXPECT_FALSE(view_.BeginNavigation(mode, 0, 10, 10)) << mode;
     EXPECT_FALSE(host_.captured) << mode;
   }
@@ -1348,8 +1372,10 @@ TEST_F(ViewNavigationTest, TheMiddleButtonAndTheWheelReachTheCommandByWheelType)
     // The wheel, with its sign, goes to the command with the same types
     // when no navigation runs.
     target_.calls.clear();
-    for (int delta : {120, -240})
+    for (int delta : {120, -240}) {
       (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(0, delta), MousePointParam(10, 10));
+      (void)view_.CancelNavigation();  // a wheel zoom the command left to the view
+    }
     Mouse(kWmRButtonDown, kMouseRButton, 10, 10);
     (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(kMouseRButton, 120), MousePointParam(10, 10));
     (void)view_.CancelNavigation();
@@ -1357,6 +1383,262 @@ TEST_F(ViewNavigationTest, TheMiddleButtonAndTheWheelReachTheCommandByWheelType)
     EXPECT_EQ(target_.calls, c.wheelType >= 2 ? wheel : std::vector<std::string>{}) << c.wheelType;
   }
   EXPECT_TRUE(target_.alwaysCurrent);
+}
+
+// The zoom drag (the zoom-drag mouse mode, or Shift + Ctrl + right
+// button): the window shows the bitmap stretched while the mouse moves, and
+// the release zooms to what the preview showed, the press point staying
+// where it was.
+TEST_F(ViewNavigationTest, AZoomDragPreviewsItsFactorAndZoomsAboutThePress) {
+  struct Case {
+    const char* name;
+    int mouseMode;
+    uint32_t down, up;
+    uint64_t flags;
+    int dx, dy;  // the move from the press
+    double factor;
+  } cases[] = {
+      {"200 up", 2, kWmLButtonDown, kWmLButtonUp, kMouseLButton, 0, -200, 2.0},
+      {"200 up, 100 aside", 2, kWmLButtonDown, kWmLButtonUp, kMouseLButton, 100, -200, 4.0},
+      {"200 down", 2, kWmLButtonDown, kWmLButtonUp, kMouseLButton, 0, 200, 0.5},
+      {"far up", 2, kWmLButtonDown, kWmLButtonUp, kMouseLButton, 0, -3000, 20.0},
+      {"far down", 2, kWmLButtonDown, kWmLButtonUp, kMouseLButton, 0, 3000, 0.05},
+      {"shift control right", 0, kWmRButtonDown, kWmRButtonUp, kMouseRButton | kMouseShift | kMouseControl, 0, -200,
+       2.0},
+  };
+  const int w = NavigationHost::kClientWidth, h = NavigationHost::kClientHeight;
+  for (const Case& c : cases) {
+    WinCanvasR& canvas = view_.Canvas();
+    ASSERT_TRUE(canvas.ApplyZoom(start_));
+    ResetWindowMessages();
+    host_.mouseMode = c.mouseMode;
+    const int px = 150, py = 120;
+    const DrawingPoint pressed = At(px, py);
+    Mouse(c.down, c.flags, px, py);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationZoomDrag) << c.name;
+    Mouse(kWmMouseMove, c.flags, px + c.dx, py + c.dy);
+    // The preview: the window's rectangle shrunk by the factor about the
+    // press point, in bitmap pixels.
+    const DeviceRect preview = view_.ZoomPreview();
+    ASSERT_FALSE(preview.IsEmpty()) << c.name;
+    EXPECT_NEAR(preview.right - preview.left, (w - 1) / c.factor + 1, 1.5) << c.name;
+    EXPECT_NEAR(preview.bottom - preview.top, (h - 1) / c.factor + 1, 1.5) << c.name;
+    EXPECT_NEAR(preview.left, canvas.m_nScrollX + px - px / c.factor, 1.0) << c.name;
+    EXPECT_EQ(view_.ZoomPreview().left, canvas.m_stretchSource.left);
+    EXPECT_TRUE(ZoomUnchanged()) << c.name << ": nothing zooms before the release";
+    // The status bar names the zoom drag, with its hint in its mouse mode.
+    std::string status = "(none)";
+    for (const RecordingMessages::Event& e : messages_.Events())
+      if (e.type == RecordingMessages::Event::StatusText) status = e.text;
+    EXPECT_EQ(status, c.mouseMode == 2 ? Jp("左ボタンを押しながらマウスを上下に動かすと、図面を拡大/縮小します") : "")
+        << c.name;
+
+    Mouse(c.up, 0, px + c.dx, py + c.dy);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.name;
+    EXPECT_FALSE(host_.captured) << c.name;
+    EXPECT_TRUE(view_.ZoomPreview().IsEmpty()) << c.name;
+    EXPECT_NEAR(canvas.m_dScaleX / start_.scaleX, c.factor, c.factor * 0.02) << c.name;
+    // The pressed drawing point is still under the press (within the
+    // rounding to pixels, of the view before and after).
+    const DrawingPoint now = At(px, py);
+    const double pixel = 1.5 / std::min(start_.scaleX, canvas.m_dScaleX);
+    EXPECT_NEAR(now.x, pressed.x, pixel) << c.name;
+    EXPECT_NEAR(now.y, pressed.y, pixel) << c.name;
+    EXPECT_TRUE(RedrawPosted()) << c.name;
+  }
+}
+
+// A zoom drag released where it was pressed, or cancelled, zooms nothing
+// and asks for no redraw.
+TEST_F(ViewNavigationTest, AZoomDragWithoutAMoveOrCancelledZoomsNothing) {
+  host_.mouseMode = 2;
+  for (bool escape : {false, true}) {
+    ResetWindowMessages();
+    Mouse(kWmLButtonDown, kMouseLButton, 100, 100);
+    if (escape) {
+      Mouse(kWmMouseMove, kMouseLButton, 100, 20);
+      EXPECT_FALSE(view_.ZoomPreview().IsEmpty());
+      EXPECT_TRUE(view_.PreTranslateMessage(kWmKeyDown, kVkEscape));
+    } else {
+      Mouse(kWmLButtonUp, 0, 100, 100);
+    }
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << escape;
+    EXPECT_TRUE(view_.ZoomPreview().IsEmpty()) << escape;
+    EXPECT_TRUE(ZoomUnchanged()) << escape;
+    EXPECT_FALSE(RedrawPosted()) << escape;
+  }
+}
+
+// The wheel (wheel type 0): each notch moves a virtual point by
+// log2(setting 3004) x 200 pixels, the zoom shows as a preview, and the
+// timer or a mouse move of more than 20 pixels applies it about the cursor.
+TEST_F(ViewNavigationTest, TheWheelZoomsAboutTheCursorWhenTheTimerEndsIt) {
+  RegCtrl::SetRegDouble(3004, 2.0);
+  struct Case {
+    const char* name;
+    std::vector<int> deltas;
+    double factor;
+    bool byMove;  // else by the timer
+  } cases[] = {
+      {"one notch in", {120}, 2.0, false},
+      {"two notches in, one out", {120, 120, -120}, 2.0, false},
+      {"one notch out", {-120}, 0.5, true},
+      {"twelve notches in", std::vector<int>(12, 120), 20.0, false},
+  };
+  const int cx = 120, cy = 90;
+  for (const Case& c : cases) {
+    WinCanvasR& canvas = view_.Canvas();
+    ASSERT_TRUE(canvas.ApplyZoom(start_));
+    ResetWindowMessages();
+    host_.timers.clear();
+    const DrawingPoint under = At(cx, cy);
+    for (int delta : c.deltas)
+      (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(0, delta), MousePointParam(cx, cy));
+    EXPECT_EQ(view_.NavigationMode(), kNavigationWheelZoom) << c.name;
+    EXPECT_TRUE(host_.captured) << c.name;
+    ASSERT_FALSE(host_.timers.empty());
+    EXPECT_EQ(host_.timers.back(), std::make_pair(kViewTimerWheelZoom, 750)) << c.name << ": restarted per notch";
+    EXPECT_EQ(host_.timers.size(), c.deltas.size() + 1) << c.name;
+    EXPECT_NEAR(view_.ZoomPreview().right - view_.ZoomPreview().left, (NavigationHost::kClientWidth - 1) / c.factor + 1,
+                1.5)
+        << c.name;
+    // Small moves of the hand on the wheel and buttons let go change
+    // nothing.
+    Mouse(kWmMouseMove, 0, cx + 20, cy - 20);
+    Mouse(kWmLButtonUp, 0, cx + 20, cy - 20);
+    Mouse(kWmRButtonUp, 0, cx + 20, cy - 20);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationWheelZoom) << c.name;
+    if (c.byMove)
+      Mouse(kWmMouseMove, 0, cx + 21, cy);
+    else
+      (void)view_.HandleWindowMessage(kWmTimer, kViewTimerWheelZoom, 0);
+    EXPECT_EQ(view_.NavigationMode(), kNavigationNone) << c.name;
+    EXPECT_FALSE(host_.captured) << c.name;
+    EXPECT_EQ(host_.timers.back(), std::make_pair(kViewTimerWheelZoom, 0)) << c.name << ": the timer goes";
+    EXPECT_NEAR(canvas.m_dScaleX / start_.scaleX, c.factor, c.factor * 0.02) << c.name;
+    const DrawingPoint now = At(cx, cy);
+    EXPECT_NEAR(now.x, under.x, 1.5 / start_.scaleX) << c.name << ": the point under the cursor stays";
+    EXPECT_NEAR(now.y, under.y, 1.5 / start_.scaleX) << c.name;
+    EXPECT_TRUE(RedrawPosted()) << c.name;
+  }
+}
+
+// Wheel types 1 and 4 zoom a step of setting 3003 per notch at once; a
+// frame that shows its 3D window leaves the wheel to it.
+TEST_F(ViewNavigationTest, TheStepWheelZoomsAtOnceAndTheHiddenFaceIgnoresTheWheel) {
+  RegCtrl::SetRegDouble(3003, 1.5);
+  host_.cursorX = 60;
+  host_.cursorY = 200;
+  host_.cursorInside = true;
+  WinCanvasR& canvas = view_.Canvas();
+  for (int type : {1, 4}) {
+    SetWheelType(type);
+    for (int delta : {120, -120}) {
+      ASSERT_TRUE(canvas.ApplyZoom(start_));
+      const DrawingPoint under = At(60, 200);
+      (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(0, delta), MousePointParam(60, 200));
+      EXPECT_EQ(view_.NavigationMode(), kNavigationNone);
+      EXPECT_NEAR(canvas.m_dScaleX / start_.scaleX, delta > 0 ? 1.5 : 1 / 1.5, 1e-9) << type << " " << delta;
+      EXPECT_NEAR(At(60, 200).x, under.x, 1.5 / canvas.m_dScaleX);
+    }
+  }
+  SetWheelType(0);
+  ASSERT_TRUE(canvas.ApplyZoom(start_));
+  host_.faceShown = false;
+  (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(0, 120), MousePointParam(60, 200));
+  EXPECT_EQ(view_.NavigationMode(), kNavigationNone);
+  EXPECT_TRUE(ZoomUnchanged());
+}
+
+// The zoom commands keep the view before in the screen's slot: the
+// previous zoom exchanges the two, so twice comes back.
+TEST_F(ViewNavigationTest, ThePreviousZoomTwiceReturnsToTheFirstZoom) {
+  RegCtrl::SetRegDouble(3003, 2.0);
+  host_.cursorX = 100;
+  host_.cursorY = 100;
+  host_.cursorInside = true;
+  WinCanvasR& canvas = view_.Canvas();
+  EXPECT_FALSE(canvas.IsZoomSlotSet(canvas.m_nScreen - 1));
+  CommandState state{true, false};
+  EXPECT_TRUE(view_.OnUpdateCommand(kCmdPreviousZoom, state));
+  EXPECT_FALSE(state.enabled) << "nothing to go back to";
+  EXPECT_TRUE(view_.OnCommand(kCmdPreviousZoom));
+  EXPECT_TRUE(ZoomUnchanged());
+  EXPECT_TRUE(view_.OnCommand(kCmdZoomIn));
+  state = CommandState{true, false};
+  EXPECT_TRUE(view_.OnUpdateCommand(kCmdPreviousZoom, state));
+  EXPECT_TRUE(state.enabled);
+  ZoomData zoomed;
+  canvas.GetZoom(&zoomed);
+  EXPECT_NEAR(zoomed.scaleX / start_.scaleX, 2.0, 1e-9);
+  ResetWindowMessages();
+  EXPECT_TRUE(view_.OnCommand(kCmdPreviousZoom));
+  EXPECT_TRUE(ZoomUnchanged()) << "back to the first zoom";
+  EXPECT_TRUE(RedrawPosted());
+  EXPECT_TRUE(view_.OnCommand(kCmdPreviousZoom));
+  ZoomData again;
+  canvas.GetZoom(&again);
+  EXPECT_EQ(again.scaleX, zoomed.scaleX);
+  EXPECT_EQ(again.originX, zoomed.originX);
+  EXPECT_EQ(again.scrollY, zoomed.scrollY);
+  // Zoom out by the step, about the centre when the cursor is elsewhere.
+  host_.cursorInside = false;
+  EXPECT_TRUE(view_.OnCommand(kCmdZoomOut));
+  EXPECT_NEAR(canvas.m_dScaleX / zoomed.scaleX, 0.5, 1e-9);
+  // Fitting the paper keeps the view before too.
+  EXPECT_TRUE(view_.OnCommand(kCmdFitPaper));
+  EXPECT_TRUE(ZoomUnchanged()) << "the first placement is the paper fitted";
+  EXPECT_NEAR(canvas.m_zoomSlots[canvas.m_nScreen - 1].scaleX / zoomed.scaleX, 0.5, 1e-9);
+}
+
+// Pan commands move the visible area by setting 3002 of the window.
+TEST_F(ViewNavigationTest, ThePanCommandsMoveByTheStepOfTheWindow) {
+  RegCtrl::SetRegDouble(3002, 0.5);
+  WinCanvasR& canvas = view_.Canvas();
+  const DrawingPoint centre = At(199, 149);
+  ResetWindowMessages();
+  EXPECT_TRUE(view_.OnCommand(30812));  // right
+  const DrawingPoint moved = At(199, 149);
+  EXPECT_NEAR(moved.x - centre.x, 200 / canvas.m_dScaleX, 1e-9);
+  EXPECT_NEAR(moved.y, centre.y, 1e-9);
+  EXPECT_TRUE(RedrawPosted());
+  EXPECT_TRUE(view_.OnCommand(30813));  // up and left
+  const DrawingPoint back = At(199, 149);
+  EXPECT_NEAR(back.x, centre.x, 1e-9);
+  EXPECT_NEAR(back.y - centre.y, 150 / -canvas.m_dScaleY, 1e-9) << "up: the drawing's y grows";
+}
+
+// The fill-mode button's arrow shows the menu; 8 turns every category on,
+// 9 off, and the child frames' canvases are drawn again. The button
+// itself toggles all at once.
+TEST_F(ViewNavigationTest, TheFillModeMenuTurnsCategoriesOnAndOff) {
+  struct Case {
+    int mask, choice;
+    bool debug;
+    int expected;
+  } cases[] = {{0x00, 8, false, 0x1F},
+               {0x7F, 9, false, 0x60},
+               {0x7F, 9, true, 0x00},
+               {0x03, 2, false, 0x01},
+               {0x03, 0, false, 0x03}};
+  for (const Case& c : cases) {
+    SetDebugMode(c.debug ? 1 : 0);
+    SetDrawFillMode(c.mask);
+    host_.popupChoice = c.choice;
+    host_.popups.clear();
+    ResetWindowMessages();
+    EXPECT_TRUE(view_.OnToolbarEvent(ToolbarEvent::kDropDown, kCmdFillMode, (int64_t{40} << 32) | 30));
+    ASSERT_EQ(host_.popups.size(), 1u);
+    EXPECT_EQ(host_.popups[0].size(), c.debug ? 10u : 8u);
+    EXPECT_EQ(GetDrawFillMode(), c.expected) << c.mask << " " << c.choice;
+    EXPECT_EQ(RedrawPosted(), c.choice != 0) << c.choice;
+  }
+  SetDebugMode(0);
+  SetDrawFillMode(0x15);
+  EXPECT_TRUE(view_.OnCommand(kCmdFillMode));
+  EXPECT_EQ(GetDrawFillMode(), 0);
+  EXPECT_TRUE(view_.OnCommand(kCmdFillMode));
+  EXPECT_EQ(GetDrawFillMode(), kDrawFillModeAll);
 }
 
 TEST_F(NaroViewTest, TheDoubleClickMessageRunsTheDoubleClickCommand) {

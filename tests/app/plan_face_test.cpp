@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QWheelEvent>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/child_frame.h"
 #include "app/document_commands.h"
@@ -26,6 +29,7 @@
 #include "app/qt_main_frame.h"
 #include "app/read_drawing.h"
 #include "app/startup.h"
+#include "canvas2d/win_canvas.h"
 #include "convert/read_request.h"
 #include "document/aperture_search.h"
 #include "document/database.h"
@@ -108,6 +112,26 @@ class PlanFaceTest : public QtFrameTest {
 
   static void Settle() {
     for (int i = 0; i < 8; ++i) QApplication::processEvents();
+  }
+
+  // The example read and opened in a shown drawing window; its 2D face.
+  QtCanvasView* OpenExampleWindow() {
+    const std::string drawing = ReadExample();
+    document_ = std::make_unique<CNARODoc>(documentHost_);
+    Database& db = document_->GetDatabase();
+    DbFile* in = OpenDbFile(drawing.c_str(), 'r');
+    if (!in) return nullptr;
+    db.PushCurrent(nullptr);
+    EXPECT_EQ(LoadDbEntities(in), 0u);
+    CloseDbFile(in);
+    db.LoadDrawingTables();
+    EXPECT_EQ(BuildViewList(), kViewListOk);
+    db.PopCurrent();
+    window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
+    window_->resize(1000, 700);
+    window_->show();
+    Settle();
+    return window_->CanvasWidget();
   }
 
   TempFolder temp_;
@@ -254,6 +278,68 @@ TEST_F(PlanFaceTest, AnEntityDrawnInThePlanIsFoundByTheApertureSearchThere) {
   db.PopCurrent();
   ASSERT_GT(tried, 0) << "no ink on the middle row";
   EXPECT_GE(found, tried * 3 / 4) << found << " of " << tried << " inked pixels";
+}
+
+// The example's plan on the 2D face: a wheel notch zooms about the cursor
+// once the wheel rests, and a drag with the middle button pans the drawing
+// along with the mouse.
+TEST_F(PlanFaceTest, TheExampleZoomsWithTheWheelAboutTheCursorAndPansWithTheMiddleButton) {
+  QtCanvasView* face = OpenExampleWindow();
+  ASSERT_NE(face, nullptr);
+  ASSERT_TRUE(face->isVisible());
+  RegCtrl::SetRegDouble(3004, 2.0);  // a notch doubles
+  CNAROView* view = window_->View();
+  WinCanvasR& canvas = view->Canvas();
+  ASSERT_EQ(canvas.m_nClientWidth, face->width());
+  ZoomData before;
+  canvas.GetZoom(&before);
+  ASSERT_NE(before.scaleX, 0);
+
+  // One notch away from the user over a point off the centre.
+  const QPoint at(face->width() / 3, face->height() / 4);
+  double x0 = 0, y0 = 0;
+  canvas.ScreenToModel(at.x(), at.y(), &x0, &y0);
+  QWheelEvent wheel(QPointF(at), QPointF(face->mapToGlobal(at)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(face, &wheel);
+  EXPECT_TRUE(wheel.isAccepted());
+  EXPECT_EQ(view->NavigationMode(), kNavigationWheelZoom) << "the zoom waits for the wheel to rest";
+  EXPECT_FALSE(view->ZoomPreview().IsEmpty()) << "meanwhile the face shows it stretched";
+  // The wheel's timer applies it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (view->NavigationMode() != kNavigationNone && std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(view->NavigationMode(), kNavigationNone);
+  Settle();
+  EXPECT_NEAR(canvas.m_dScaleX / before.scaleX, 2.0, 0.02);
+  double x1 = 0, y1 = 0;
+  canvas.ScreenToModel(at.x(), at.y(), &x1, &y1);
+  EXPECT_NEAR(x1, x0, 1.5 / before.scaleX) << "the drawing point under the cursor stays there";
+  EXPECT_NEAR(y1, y0, 1.5 / before.scaleX);
+  EXPECT_TRUE(view->ZoomPreview().IsEmpty());
+
+  // The middle button's drag: the grabbed point follows the mouse.
+  const QPoint from(face->width() / 2, face->height() / 2), to = from + QPoint(-40, 25);
+  double gx = 0, gy = 0;
+  canvas.ScreenToModel(from.x(), from.y(), &gx, &gy);
+  QMouseEvent down(QEvent::MouseButtonPress, QPointF(from), QPointF(face->mapToGlobal(from)), Qt::MiddleButton,
+                   Qt::MiddleButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &down);
+  EXPECT_EQ(view->NavigationMode(), kNavigationPan);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(face->mapToGlobal(to)), Qt::NoButton, Qt::MiddleButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &move);
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(to), QPointF(face->mapToGlobal(to)), Qt::MiddleButton,
+                 Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(face, &up);
+  Settle();
+  EXPECT_EQ(view->NavigationMode(), kNavigationNone);
+  double ux = 0, uy = 0;
+  canvas.ScreenToModel(to.x(), to.y(), &ux, &uy);
+  EXPECT_NEAR(ux, gx, 1.0 / canvas.m_dScaleX) << "the grabbed point is under the mouse";
+  EXPECT_NEAR(uy, gy, 1.0 / canvas.m_dScaleX);
 }
 
 }  // namespace
