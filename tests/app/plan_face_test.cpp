@@ -114,26 +114,6 @@ class PlanFaceTest : public QtFrameTest {
     for (int i = 0; i < 8; ++i) QApplication::processEvents();
   }
 
-  // The example read and opened in a shown drawing window; its 2D face.
-  QtCanvasView* OpenExampleWindow() {
-    const std::string drawing = ReadExample();
-    document_ = std::make_unique<CNARODoc>(documentHost_);
-    Database& db = document_->GetDatabase();
-    DbFile* in = OpenDbFile(drawing.c_str(), 'r');
-    if (!in) return nullptr;
-    db.PushCurrent(nullptr);
-    EXPECT_EQ(LoadDbEntities(in), 0u);
-    CloseDbFile(in);
-    db.LoadDrawingTables();
-    EXPECT_EQ(BuildViewList(), kViewListOk);
-    db.PopCurrent();
-    window_ = std::make_unique<QtChildFrame>(*frame_, *document_, [](QtChildFrame*) { return true; });
-    window_->resize(1000, 700);
-    window_->show();
-    Settle();
-    return window_->CanvasWidget();
-  }
-
   TempFolder temp_;
   RecordingMessages messages_;
   PlanFaceDocumentHost documentHost_;
@@ -284,7 +264,8 @@ TEST_F(PlanFaceTest, AnEntityDrawnInThePlanIsFoundByTheApertureSearchThere) {
 // once the wheel rests, and a drag with the middle button pans the drawing
 // along with the mouse.
 TEST_F(PlanFaceTest, TheExampleZoomsWithTheWheelAboutTheCursorAndPansWithTheMiddleButton) {
-  QtCanvasView* face = OpenExampleWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  QtCanvasView* face = window_->CanvasWidget();
   ASSERT_NE(face, nullptr);
   ASSERT_TRUE(face->isVisible());
   RegCtrl::SetRegDouble(3004, 2.0);  // a notch doubles
