@@ -163,8 +163,13 @@ std::vector<Index*> PickedFigures(const Database& database, EntityId picked) {
     return run;
   }
   const uint64_t element = GetFigureElement(database, copy);
-  FreeEntity(copy);
   CollectElementFigures(database, element, &figures);
+  // A figure that came from no 2D element (or whose element names nothing
+  // stored) is still the part the user picked: it is painted alone.
+  if (figures.empty())
+    figures.push_back(copy);
+  else
+    FreeEntity(copy);
   return figures;
 }
 
@@ -193,6 +198,8 @@ uint64_t GetFigureElement(const Database& database, const Index* figure) {
 }
 
 void CollectElementFigures(const Database& database, uint64_t element, std::vector<Index*>* figures) {
+  // 0 is no element: the entities without one are no figure of each other.
+  if (element == 0) return;
   if (void* head = database.FindEntityData(element)) {
     AppendCopy(EntityIdOf(*static_cast<const Index*>(head)), figures);
     return;

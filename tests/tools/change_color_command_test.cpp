@@ -271,6 +271,20 @@ TEST_F(ChangeColorTest, AFigureWithoutElementSendsZeroAndAnInterferenceColourIsK
   EXPECT_EQ(sent_[0].file, "0");
   EXPECT_EQ(StoredTempColors(id), (std::vector<std::pair<int32_t, int32_t>>{{1, 280}}));
   EXPECT_TRUE(PaintList().empty());
+
+  // Without an element the picked figure alone is painted; entities that
+  // share "no element" are not its figures.
+  Index* picked = Make(59);
+  Index* unrelated = Make(59);
+  db_.AddEntityLink(0, Id(unrelated));
+  const EntityId pickedId = Id(picked), unrelatedId = Id(unrelated);
+  StoreAll();
+  ASSERT_EQ(Pick(command, pickedId, UCmdBar_T_ChangeColor::kPaint), 1);
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[1].file, "0");
+  EXPECT_EQ(StoredTempColors(pickedId), (std::vector<std::pair<int32_t, int32_t>>{{2, 1}}));
+  EXPECT_TRUE(StoredTempColors(unrelatedId).empty());
+  EXPECT_EQ(PaintList(), std::vector<EntityId>{pickedId});
 }
 
 TEST_F(ChangeColorTest, RestoresSendTheRestoreColourAndRestoreAllListsEveryNumberByCrLf) {
