@@ -371,6 +371,9 @@ int UCmd_T_ChangeColor::Execute(int /*repeat*/) {
     default:
       return 1;
   }
+  // The 3D windows show the new colours now, not at their next redraw.
+  RefreshShadingWindows(*database);
+  InvalidateShadingWindows(*database);
   if (elements.empty()) return 1;
 
   // The file holds the numbers one a line, CR LF between them and none
