@@ -33,6 +33,7 @@ constexpr uint32_t kCmdRenderProperty = 31065;
 constexpr uint32_t kCmdRenderLight = 31066;
 constexpr uint32_t kCmdUpdatePartLibraries = 32391;  // a command of the drawing's table
 constexpr uint32_t kCmdInterferenceCheck = 32306;    // a command of the drawing's table
+constexpr uint32_t kCmdChangeColor = 32398;          // a command of the drawing's table
 constexpr uint32_t kCmdVrmlExport = 31533;           // a command of the drawing's table
 
 struct MenuItem {

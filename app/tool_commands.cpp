@@ -15,6 +15,7 @@
 #include "document/shading.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "tools/change_color_command.h"
 #include "tools/write_vrml_command.h"
 
 namespace {
@@ -166,7 +167,7 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 }
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
-  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId}) {
+  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {
@@ -187,4 +188,5 @@ void RegisterToolCommandClasses() {
   RegisterCommandClass(kKanshouCommandId, &WindowedKanshouCommand::CreateObject);
   RegisterCommandClass(kKanshouPipeCommandId, &WindowedKanshouCommand::CreatePipeObject);
   RegisterCommandClass(WindowedVrmlExportCommand::kCommandId, &WindowedVrmlExportCommand::CreateObject);
+  RegisterCommandClass(kChangeColorCommandId, &UCmd_T_ChangeColor::CreateObject);
 }

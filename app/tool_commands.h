@@ -80,10 +80,11 @@ class WindowedVrmlExportCommand : public NaroCmd {
   bool m_bWritten = false;
 };
 
-// Registers the two classes for their command ids.
+// Registers the three classes (and the colour change, 32398) for their
+// command ids.
 void RegisterToolCommandClasses();
 
-// The menu items of the two commands: chosen, the command starts in the
+// The menu items of the check, the export and the colour change: chosen, the command starts in the
 // active drawing's view (through the view's substitution of the pipe
 // application's ids); disabled without a drawing.
 class CommandRouter;

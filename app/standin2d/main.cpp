@@ -44,6 +44,10 @@ int Serve(const StandinOptions& options) {
         fd,
         [&options](const LinkMessage& message) {
           std::printf("%s\n", StandinLine(message).c_str());
+          // The file a hand-back names is read before the answer, as the
+          // 2D application does: the program removes it once answered.
+          const std::string file = StandinFileLine(message);
+          if (!file.empty()) std::printf("%s\n", file.c_str());
           std::fflush(stdout);
           return StandinAnswer(options, message);
         },

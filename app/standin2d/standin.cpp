@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace {
 bool ParseCount(const std::string& text, int* count) {
@@ -87,6 +89,29 @@ std::string StandinLine(const LinkMessage& message) {
   // One message, one line.
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
+  }
+  return line;
+}
+
+std::string StandinFileLine(const LinkMessage& message) {
+  const std::string& text = message.text;
+  if (text.rfind("[THRDCON(", 0) != 0) return "";
+  const size_t end = text.rfind('"');
+  if (end == std::string::npos || end == 0) return "";
+  const size_t begin = text.rfind('"', end - 1);
+  if (begin == std::string::npos) return "";
+  std::ifstream in(text.substr(begin + 1, end - begin - 1), std::ios::binary);
+  if (!in) return "file\t<unreadable>";
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::string line = "file\t";
+  for (const char c : bytes.str()) {
+    if (c == '\r')
+      line += "\\r";
+    else if (c == '\n')
+      line += "\\n";
+    else
+      line += c;
   }
   return line;
 }

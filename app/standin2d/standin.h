@@ -31,5 +31,10 @@ StandinOptions ParseStandinArgs(const std::vector<std::string>& args);
 std::string StandinAnswer(const StandinOptions& options, const LinkMessage& message);
 // A received message as one printed line: target, a tab, text.
 std::string StandinLine(const LinkMessage& message);
+// For a hand-back whose text starts "[THRDCON(" and names a file in its
+// last quoted field: "file", a tab, and the file's bytes with CR and LF
+// shown as \r and \n ("" for other messages; "file\t<unreadable>" when the
+// file cannot be read).
+std::string StandinFileLine(const LinkMessage& message);
 // The usage text.
 const char* StandinUsage();

@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,18 +57,23 @@
 #include "geometry/vector.h"
 #include "interference/kanshou_command.h"
 #include "interference/result_record.h"
+#include "platform/color_palette.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
+#include "platform/shared_process_data.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
 #include "store/class_table.h"
+#include "store/dictionary.h"
 #include "store/entity_classes.h"
 #include "store/store.h"
+#include "store/value_records.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
+#include "tools/change_color_command.h"
 
 namespace {
 
@@ -510,6 +517,161 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
   windows->SetMainFrame(nullptr);
   frame.reset();
   windows.reset();
+}
+
+// The colour change from the Tools menu's command in a drawing window, with
+// the stand-in as the 2D application: a Shift+click on a duct (or a pipe
+// when the drawing has no duct in sight) in the 3D view paints its part,
+// and the stand-in receives the hand-back's text and reads its element
+// file, which the program removes once answered.
+TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheTwoDApplication) {
+  if (RanItselfOnAVirtualDisplay()) return;
+  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
+  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
+  {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+  }
+  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+
+  // Both sides of the link in a runtime folder of the test's own.
+  const std::string runtime = temp_.File("run");
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string log = temp_.File("standin.txt");
+  ASSERT_EQ(std::system(("timeout 120 '" + standin + "' serve --count 1 >'" + log + "' 2>&1 &").c_str()), 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  SetSoftwareType(5);
+  auto windows = std::make_unique<QtWindowSystem>(false);
+  auto frame = std::make_unique<MainFrame>();
+  windows->SetMainFrame(frame.get());
+  {
+    QtDocuments documents(*frame, nullptr, nullptr);
+    documents.ShowDrawingWindows(true);
+    frame->show();
+    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    CNARODoc* document = documents.Documents().Active();
+    ASSERT_NE(document, nullptr);
+    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+    QTest::qWait(200);
+    auto idle = [&] {
+      for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+        (void)windows->RunIdlePass();
+        QApplication::processEvents();
+      }
+    };
+    idle();
+    QtChildFrame* window = documents.FrameOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    QtRenderWindow* widget = window->RenderWidget();
+    CRenderWnd* view = widget->RenderWindow();
+    QTest::qWait(300);
+
+    FCmdManager& manager = document->GetCmdManager();
+    ASSERT_TRUE(manager.PostCmdID(kCmdChangeColor));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return dynamic_cast<UCmd_T_ChangeColor*>(manager.GetMainCommand()) != nullptr;
+        },
+        5000));
+    auto* command = dynamic_cast<UCmd_T_ChangeColor*>(manager.GetMainCommand());
+    ASSERT_EQ(command->GetPickTarget(), command);
+    command->GetBar()->m_nColorNo = 4;
+
+    // A point where the 3D view's pick finds a duct, else a pipe (the
+    // building's surfaces hidden layer by layer as in the test above).
+    Database& db = document->GetDatabase();
+    uint64_t part = 0;
+    QPoint at;
+    const double ratio = widget->devicePixelRatioF();
+    for (const int wanted : {kClassDuct, kClassPipe}) {
+      for (int round = 0; round < 8 && part == 0; ++round) {
+        std::set<int> hidden;
+        for (int y = 8; y < widget->height() && part == 0; y += 6) {
+          for (int x = 8; x < widget->width() && part == 0; x += 6) {
+            float origin[3], direction[3], hit[3], far[3], normal[3];
+            view->GetClickedVector({static_cast<int>(x * ratio), static_cast<int>(y * ratio)}, origin, direction);
+            uint64_t entity = 0;
+            if (!view->Pick(origin, direction, &entity, hit, far, normal, command->m_nPickOption)) continue;
+            db.PushCurrent(nullptr);
+            Index* record = nullptr;
+            if (FindEntityByNumber(entity, &record) == 0 && record) {
+              if (record->classNo == wanted) {
+                part = entity;
+                at = QPoint(x, y);
+              } else if (record->classNo == kClassSurface) {
+                hidden.insert(record->layer & 0xFFFF);
+              }
+            }
+            db.PopCurrent();
+          }
+        }
+        for (int layer : hidden)
+          if (layer >= 1 && layer < 1550) view->Property()->layerFlags[layer] = 2;
+        if (hidden.empty()) break;
+      }
+      if (part != 0) break;
+    }
+    ASSERT_NE(part, 0u) << "a duct or a pipe in the 3D view";
+
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return !command->LastText().empty();
+        },
+        15000));
+    const std::string text = command->LastText();
+    EXPECT_EQ(text.rfind("[THRDCON(101,\"", 0), 0u) << text;
+    char color[16];
+    std::snprintf(color, sizeof color, "%lx", static_cast<unsigned long>(ColorPalette::GetRenderColor(4)));
+    EXPECT_NE(text.find(",\"" + std::string(color) + "\",\""), std::string::npos) << text;
+    db.PushCurrent(nullptr);
+    Index* record = nullptr;
+    ASSERT_EQ(FindEntityByNumber(part, &record), 0);
+    TempColorRecord paint{};
+    ASSERT_EQ(GetSubrecord(record, kKindTempcolor, 1, &paint), 0);
+    db.PopCurrent();
+    EXPECT_EQ(paint.typ, 2);
+    EXPECT_EQ(paint.col, 4);
+
+    // What the stand-in printed: the hand-back, then its file's numbers.
+    std::string printed;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          std::ifstream in(log);
+          std::stringstream bytes;
+          bytes << in.rdbuf();
+          printed = bytes.str();
+          return printed.find("\nfile\t") != std::string::npos;
+        },
+        10000));
+    EXPECT_NE(printed.find("APP_VAMO_2D:3DPAIN\t" + text + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nfile\t" + command->LastElements() + "\n"), std::string::npos) << printed;
+    const size_t end = text.rfind('"');
+    const size_t begin = text.rfind('"', end - 1);
+    EXPECT_FALSE(std::filesystem::exists(text.substr(begin + 1, end - begin - 1))) << "removed once answered";
+    documents.CloseAll();
+  }
+  windows->SetMainFrame(nullptr);
+  frame.reset();
+  windows.reset();
+  unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
