@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/qt_clipping_bar.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
 #include "commands/cmd_manager.h"
@@ -144,6 +145,7 @@ void QtCommandFrame::Refresh() {
 
 void InstallQtCommandFrames(QWidget* mainWindow) {
   RegisterQtKanshouBarView();
+  RegisterQtClippingBarView();
   QPointer<QWidget> owner(mainWindow);
   SetCommandFrameFactory(
       [owner]() -> std::unique_ptr<NaroCmdFrm> { return std::make_unique<QtCommandFrame>(owner.data()); });

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/clipping_command.h"
 #include "app/command_router.h"
 #include "app/interference_check.h"
 #include "app/naro_doc.h"
@@ -166,7 +167,7 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 }
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
-  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId}) {
+  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kClippingCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {
@@ -187,4 +188,5 @@ void RegisterToolCommandClasses() {
   RegisterCommandClass(kKanshouCommandId, &WindowedKanshouCommand::CreateObject);
   RegisterCommandClass(kKanshouPipeCommandId, &WindowedKanshouCommand::CreatePipeObject);
   RegisterCommandClass(WindowedVrmlExportCommand::kCommandId, &WindowedVrmlExportCommand::CreateObject);
+  RegisterCommandClass(kClippingCommandId, &UCmd_T_Clipping::CreateObject);
 }

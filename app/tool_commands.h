@@ -1,7 +1,8 @@
 #pragma once
 // The tool commands of a drawing's window that have a bar or a dialog:
 // the interference check (32306, and 32365 under the pipe application) and
-// the VRML export (31533).
+// the VRML export (31533) and the clipping command (32403,
+// app/clipping_command.h).
 //
 // UI thread only.
 #include <functional>
@@ -80,10 +81,10 @@ class WindowedVrmlExportCommand : public NaroCmd {
   bool m_bWritten = false;
 };
 
-// Registers the two classes for their command ids.
+// Registers the classes for their command ids.
 void RegisterToolCommandClasses();
 
-// The menu items of the two commands: chosen, the command starts in the
+// The menu items of the commands: chosen, the command starts in the
 // active drawing's view (through the view's substitution of the pipe
 // application's ids); disabled without a drawing.
 class CommandRouter;

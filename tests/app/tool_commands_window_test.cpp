@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/clipping_command.h"
 #include "app/document_commands.h"
 #include "app/example_job.h"
 #include "app/interference_check.h"
@@ -36,6 +39,7 @@
 #include "app/process_state.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
+#include "app/qt_clipping_bar.h"
 #include "app/qt_command_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_kanshou_bar.h"
@@ -61,6 +65,7 @@
 #include "platform/text.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
+#include "render3d/render_wnd_d3d.h"
 #include "store/class_table.h"
 #include "store/entity_classes.h"
 #include "store/store.h"
@@ -505,6 +510,105 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
       taken = taken || selection.GetSelected(i)->GetEntity().record == record;
     EXPECT_TRUE(taken) << "the pipe picked in 3D, among " << selection.GetConfirmedCount();
     EXPECT_EQ(record->selectMark, selection.GetId());
+    documents.CloseAll();
+  }
+  windows->SetMainFrame(nullptr);
+  frame.reset();
+  windows.reset();
+}
+
+// The clipping command from its menu item clips the example at its floor:
+// its bar lists the drawing's floor (the sheet "2F" at 4000, as the
+// conversion records it), its floor-clip button sends the 3D window one
+// plane at z -4000 keeping what lies above the floor, and the end button
+// ends the command, which leaves its record in the drawing and the plane in
+// force.
+TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
+  if (RanItselfOnAVirtualDisplay()) return;
+  {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+  }
+  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  SetSoftwareType(5);
+  auto windows = std::make_unique<QtWindowSystem>(false);
+  auto frame = std::make_unique<MainFrame>();
+  windows->SetMainFrame(frame.get());
+  {
+    QtDocuments documents(*frame, nullptr, nullptr);
+    documents.ShowDrawingWindows(true);
+    frame->show();
+    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    CNARODoc* document = documents.Documents().Active();
+    ASSERT_NE(document, nullptr);
+    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+    QTest::qWait(200);
+    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+      (void)windows->RunIdlePass();
+      QApplication::processEvents();
+    }
+    QtChildFrame* window = documents.FrameOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    auto* view = dynamic_cast<CRenderWndD3D*>(window->RenderWidget()->RenderWindow());
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(300);
+    EXPECT_FALSE(view->IsClipping());
+    const size_t boxesAtOpen = messages.BoxTextsUtf8().size();
+    Database& db = document->GetDatabase();
+    // The drawing file keeps no sheet map; the conversion's record of the
+    // example's sheet.
+    std::vector<SheetMapEntry> sheets;
+    db.CopyPartsList(&sheets);
+    if (sheets.empty()) db.SetNameMapText("2F", {"2F", "2F", 4000.0, 0});
+
+    frame->UpdateCommandStates();
+    QAction* clipping = frame->ActionFor(kCmdClipping);
+    ASSERT_NE(clipping, nullptr);
+    ASSERT_TRUE(clipping->isEnabled());
+    clipping->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !OpenCommandFrames().empty(); }, 10000));
+    auto* bar = dynamic_cast<QtClippingBarView*>(OpenCommandFrames().front()->View());
+    ASSERT_NE(bar, nullptr);
+    auto* command = dynamic_cast<UCmd_T_Clipping*>(document->GetCmdManager().GetMainCommand());
+    ASSERT_NE(command, nullptr);
+    QTest::qWait(100);
+    ASSERT_EQ(bar->Floors()->count(), 1);
+    EXPECT_EQ(bar->Floors()->currentIndex(), 0);
+    EXPECT_GE(command->SceneBoxSize(), 600.0);
+
+    bar->Button(kClipActionFloor)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->IsClipping(); }, 10000));
+    QTest::qWait(100);
+    ASSERT_EQ(view->ClipRecords().size(), 1u);
+    const RenderClipPlaneRecord& plane = view->ClipRecords()[0];
+    EXPECT_FLOAT_EQ(plane.point[2], -4000.0f);
+    EXPECT_FLOAT_EQ(plane.normal[0], 0.0f);
+    EXPECT_FLOAT_EQ(plane.normal[1], 0.0f);
+    EXPECT_FLOAT_EQ(plane.normal[2], -1.0f);
+    EXPECT_EQ(plane.invert, 0);
+    EXPECT_TRUE(command->Bar()->m_bClipState);
+    EXPECT_EQ(bar->Planes()->count(), 1);
+
+    bar->Button(kClipActionEnd)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->GetCmdManager().GetMainCommand() == nullptr; }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(OpenCommandFrames().empty());
+    EXPECT_TRUE(view->IsClipping()) << "the plane stays in force";
+    ASSERT_EQ(db.Shading().clipRecords.size(), 7u) << "six box faces and the floor's plane";
+    EXPECT_EQ(db.Shading().clipRecords[6].origin.z, -4000.0);
+    EXPECT_EQ(messages.BoxTextsUtf8().size(), boxesAtOpen) << ::testing::PrintToString(messages.BoxTextsUtf8());
     documents.CloseAll();
   }
   windows->SetMainFrame(nullptr);
