@@ -94,6 +94,7 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     // The tool commands of the drawing's 3D model.
     MenuPopup tools{JpEn("ツール(&T)", "Tools(&T)"), {}};
     tools.items.push_back(Item(kCmdInterferenceCheck, "干渉チェック(&K)", "Interference Check(&K)"));
+    tools.items.push_back(Item(kCmdMeasure, "計測(&M)", "Measure(&M)"));
     tools.items.push_back(Item(kCmdClipping, "クリッピング(&C)", "Clipping(&C)"));
     menu.push_back(tools);
   }

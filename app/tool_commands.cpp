@@ -8,6 +8,7 @@
 #include "app/clipping_command.h"
 #include "app/command_router.h"
 #include "app/interference_check.h"
+#include "app/measure_command.h"
 #include "app/naro_doc.h"
 #include "commands/cmd_manager.h"
 #include "document/database.h"
@@ -167,7 +168,8 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 }
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
-  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kClippingCommandId}) {
+  for (const int id :
+       {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kClippingCommandId, kMeasureCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {
@@ -189,4 +191,5 @@ void RegisterToolCommandClasses() {
   RegisterCommandClass(kKanshouPipeCommandId, &WindowedKanshouCommand::CreatePipeObject);
   RegisterCommandClass(WindowedVrmlExportCommand::kCommandId, &WindowedVrmlExportCommand::CreateObject);
   RegisterCommandClass(kClippingCommandId, &UCmd_T_Clipping::CreateObject);
+  RegisterCommandClass(kMeasureCommandId, &UCmd_T_Measure::CreateObject);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The tool commands of a drawing's window that have a bar or a dialog:
 // the interference check (32306, and 32365 under the pipe application) and
-// the VRML export (31533) and the clipping command (32403,
-// app/clipping_command.h).
+// the VRML export (31533), the clipping command (32403,
+// app/clipping_command.h) and the measure command (32400,
+// app/measure_command.h).
 //
 // UI thread only.
 #include <functional>
