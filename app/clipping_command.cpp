@@ -178,9 +178,11 @@ void UCmd_T_Clipping::SetPick(uint64_t entity, const Point3d& point, const Point
 
 int UCmd_T_Clipping::OnPick3DEx(uint64_t entity, const double* hit, const double* normal) {
   if (!hit || !normal) return 1;
-  // The plane faces away from the viewer: the normal of the face the ray
-  // hit points back at the viewer.
-  SetPick(entity, {hit[0], hit[1], hit[2]}, {-normal[0], -normal[1], -normal[2]});
+  // The 3D window hands model coordinates; the planes are in its own, whose
+  // z is the model's negated. The plane faces away from the viewer: the
+  // pick takes the face turned towards the ray, whose normal points back at
+  // the viewer.
+  SetPick(entity, {hit[0], hit[1], -hit[2]}, {-normal[0], -normal[1], normal[2]});
   m_pBar->m_nAction = kClipActionPick;
   PostCmdID(kStepExecute);
   return 1;

@@ -140,8 +140,11 @@ class UCmd_T_Clipping : public NaroCmd {
   int BoxMode() const { return m_nBoxMode; }
   double SceneBoxSize() const { return m_dBoxSize; }
   const Point3d& SceneCentre() const { return m_center; }
-  // The pick the next Execute works on, as OnPick3DEx leaves it.
+  // The pick the next Execute works on (3D window coordinates), as
+  // OnPick3DEx leaves it.
   void SetPick(uint64_t entity, const Point3d& point, const Point3d& normal);
+  const Point3d& PickPoint() const { return m_pickPoint; }
+  const Point3d& PickNormal() const { return m_pickNormal; }
 
  private:
   void ShowPickGuide();

@@ -82,8 +82,8 @@ int UCmd_T_Measure::NextArg(int /*repeat*/, int depth) {
 
 int UCmd_T_Measure::OnPick3D(uint64_t /*entity*/, const double* hit) {
   if (!hit) return 1;
-  // The 3D window's z axis points opposite to the model's.
-  m_point = {hit[0], hit[1], -hit[2]};
+  // The 3D window hands the hit in model coordinates (its own z negated).
+  m_point = {hit[0], hit[1], hit[2]};
   m_pBar->m_nMode = kMeasureModeMeasure;
   PostCmdID(kStepExecute);
   return 1;

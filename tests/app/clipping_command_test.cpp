@@ -236,6 +236,22 @@ TEST_F(ClippingCommandTest, TheRecordsComeFromTheDrawingAndGoBackWithTheBoxFaces
   EXPECT_EQ(stored[8].offset, 0.0);
 }
 
+TEST_F(ClippingCommandTest, APickTakesTheHitInWindowCoordinatesFacingAwayFromTheViewer) {
+  UCmd_T_Clipping command;
+  Begin(command);
+  // The top of a figure at model height 250, seen from above: the 3D window
+  // hands the hit and the face's normal (towards the viewer) in model
+  // coordinates.
+  const double hit[3] = {100, 200, 250};
+  const double normal[3] = {0, 0, 1};
+  EXPECT_EQ(command.OnPick3DEx(9, hit, normal), 1);
+  EXPECT_EQ(command.PickPoint().x, 100.0);
+  EXPECT_EQ(command.PickPoint().z, -250.0);
+  // Downwards in the model is +z in the window: away from the viewer.
+  EXPECT_EQ(command.PickNormal().z, 1.0);
+  EXPECT_EQ(command.PickNormal().x, 0.0);
+}
+
 TEST_F(ClippingCommandTest, APickWithoutAFigureOrOfAFigureOutsideTheStoreAddsNoPlane) {
   UCmd_T_Clipping command;
   Begin(command);

@@ -35,9 +35,10 @@ TEST_F(MeasureCommandTest, APickPlacesTheRulersAtTheModelPointAndClearTakesThemA
   UCmd_T_Measure command;
   command.SetDatabase(&db_);
   ASSERT_EQ(command.Begin(false), 1);
-  const double hit[3] = {1200, -300, 250};
+  // A hit at z 250 of the 3D window, which hands it in model coordinates:
+  // height -250.
+  const double hit[3] = {1200, -300, -250};
   EXPECT_EQ(command.OnPick3D(7, hit), 1);
-  // z 250 in the 3D window is model height -250.
   EXPECT_EQ(command.MeasurePoint().x, 1200.0);
   EXPECT_EQ(command.MeasurePoint().y, -300.0);
   EXPECT_EQ(command.MeasurePoint().z, -250.0);

@@ -34,6 +34,7 @@
 #include "app/example_job.h"
 #include "app/interference_check.h"
 #include "app/main_menus.h"
+#include "app/measure_command.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"
@@ -44,6 +45,7 @@
 #include "app/qt_documents.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_measure_bar.h"
 #include "app/qt_render_window.h"
 #include "app/qt_vrml_dialog.h"
 #include "app/qt_window_system.h"
@@ -66,6 +68,8 @@
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
 #include "render3d/render_wnd_d3d.h"
+#include "render3d/shading.h"
+#include "render3d/shading_build.h"
 #include "store/class_table.h"
 #include "store/entity_classes.h"
 #include "store/store.h"
@@ -609,6 +613,103 @@ TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
     ASSERT_EQ(db.Shading().clipRecords.size(), 7u) << "six box faces and the floor's plane";
     EXPECT_EQ(db.Shading().clipRecords[6].origin.z, -4000.0);
     EXPECT_EQ(messages.BoxTextsUtf8().size(), boxesAtOpen) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    documents.CloseAll();
+  }
+  windows->SetMainFrame(nullptr);
+  frame.reset();
+  windows.reset();
+}
+
+// The measure command from its menu item: a Shift+click on the example in
+// the 3D view places the rulers (tool shading) through the hit point, the
+// bar's clear button takes them away, and the command goes on measuring.
+TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClearsThem) {
+  if (RanItselfOnAVirtualDisplay()) return;
+  {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+  }
+  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  // The drawing's shading calls reach the renderer, as the program's start
+  // installs it.
+  InstallShadingRenderer();
+  SetSoftwareType(5);
+  auto windows = std::make_unique<QtWindowSystem>(false);
+  auto frame = std::make_unique<MainFrame>();
+  windows->SetMainFrame(frame.get());
+  {
+    QtDocuments documents(*frame, nullptr, nullptr);
+    documents.ShowDrawingWindows(true);
+    frame->show();
+    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    CNARODoc* document = documents.Documents().Active();
+    ASSERT_NE(document, nullptr);
+    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+    QTest::qWait(200);
+    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+      (void)windows->RunIdlePass();
+      QApplication::processEvents();
+    }
+    QtChildFrame* window = documents.FrameOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    QtRenderWindow* widget = window->RenderWidget();
+    CRenderWnd* view = widget->RenderWindow();
+    QTest::qWait(300);
+    Database& db = document->GetDatabase();
+
+    frame->UpdateCommandStates();
+    QAction* measure = frame->ActionFor(kCmdMeasure);
+    ASSERT_NE(measure, nullptr);
+    ASSERT_TRUE(measure->isEnabled());
+    measure->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !OpenCommandFrames().empty(); }, 10000));
+    auto* bar = dynamic_cast<QtMeasureBarView*>(OpenCommandFrames().front()->View());
+    ASSERT_NE(bar, nullptr);
+    auto* command = dynamic_cast<UCmd_T_Measure*>(document->GetCmdManager().GetMainCommand());
+    ASSERT_NE(command, nullptr);
+    QTest::qWait(100);
+    ASSERT_EQ(command->GetPickTarget(), command);
+
+    // A point of the view where the 3D view's pick finds a figure.
+    QPoint at;
+    float hit[3] = {};
+    bool found = false;
+    const double ratio = widget->devicePixelRatioF();
+    for (int y = widget->height() / 2; y < widget->height() && !found; y += 6) {
+      for (int x = widget->width() / 2; x < widget->width() && !found; x += 6) {
+        float origin[3], direction[3], far[3], normal[3];
+        view->GetClickedVector({static_cast<int>(x * ratio), static_cast<int>(y * ratio)}, origin, direction);
+        uint64_t entity = 0;
+        if (!view->Pick(origin, direction, &entity, hit, far, normal, command->m_nPickOption)) continue;
+        found = true;
+        at = QPoint(x, y);
+      }
+    }
+    ASSERT_TRUE(found) << "a figure in the 3D view";
+    EXPECT_TRUE(ShadingListEntities(db, ShadingList::kTool).empty());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShadingListEntities(db, ShadingList::kTool).empty(); }, 10000));
+    EXPECT_NEAR(command->MeasurePoint().x, hit[0], 1.0);
+    EXPECT_NEAR(command->MeasurePoint().y, hit[1], 1.0);
+    EXPECT_NEAR(command->MeasurePoint().z, -hit[2], 1.0);
+
+    bar->ClearButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShadingListEntities(db, ShadingList::kTool).empty(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(document->GetCmdManager().GetMainCommand(), command) << "the command goes on measuring";
+    EXPECT_EQ(command->Bar()->m_nMode, kMeasureModeMeasure);
     documents.CloseAll();
   }
   windows->SetMainFrame(nullptr);
