@@ -7,6 +7,7 @@
 
 #include "app/process_state.h"
 #include "document/database.h"
+#include "document/shading.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "render3d/shading.h"
@@ -24,7 +25,11 @@ class MeasureCommandTest : public ::testing::Test {
     // The drawing's shading calls reach the renderer, as in the program.
     InstallShadingRenderer();
   }
-  void TearDown() override { ResetProcessState(); }
+  void TearDown() override {
+    // The renderer is process-wide: later tests start without it.
+    SetShadingRenderer(nullptr);
+    ResetProcessState();
+  }
 
   RecordingMessages messages_;
   TempFolder folder_;

@@ -55,6 +55,7 @@
 #include "commands/get_ents.h"
 #include "commands/mask_manager.h"
 #include "document/database.h"
+#include "document/shading.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
 #include "entitygeom/primitive_extents.h"
@@ -712,6 +713,7 @@ TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClea
     EXPECT_EQ(command->Bar()->m_nMode, kMeasureModeMeasure);
     documents.CloseAll();
   }
+  SetShadingRenderer(nullptr);
   windows->SetMainFrame(nullptr);
   frame.reset();
   windows.reset();
