@@ -95,6 +95,8 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     MenuPopup tools{JpEn("ツール(&T)", "Tools(&T)"), {}};
     tools.items.push_back(Item(kCmdInterferenceCheck, "干渉チェック(&K)", "Interference Check(&K)"));
     tools.items.push_back(Item(kCmdChangeColor, "色変更(&C)", "Change Colour(&C)"));
+    tools.items.push_back(Item(kCmdMeasure, "計測(&M)", "Measure(&M)"));
+    tools.items.push_back(Item(kCmdClipping, "クリッピング(&L)", "Clipping(&L)"));
     menu.push_back(tools);
   }
 

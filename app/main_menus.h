@@ -35,6 +35,8 @@ constexpr uint32_t kCmdUpdatePartLibraries = 32391;  // a command of the drawing
 constexpr uint32_t kCmdInterferenceCheck = 32306;    // a command of the drawing's table
 constexpr uint32_t kCmdChangeColor = 32398;          // a command of the drawing's table
 constexpr uint32_t kCmdVrmlExport = 31533;           // a command of the drawing's table
+constexpr uint32_t kCmdClipping = 32403;             // a command of the drawing's table
+constexpr uint32_t kCmdMeasure = 32400;              // a command of the drawing's table
 
 struct MenuItem {
   uint32_t id;       // 0: a separator

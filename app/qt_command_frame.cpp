@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/qt_change_color_bar.h"
+#include "app/qt_clipping_bar.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_measure_bar.h"
 #include "commands/cmd_manager.h"
 #include "commands/naro_cmd.h"
 #include "platform/cmd_ctrl.h"
@@ -146,6 +148,8 @@ void QtCommandFrame::Refresh() {
 void InstallQtCommandFrames(QWidget* mainWindow) {
   RegisterQtKanshouBarView();
   RegisterQtChangeColorBarView();
+  RegisterQtClippingBarView();
+  RegisterQtMeasureBarView();
   QPointer<QWidget> owner(mainWindow);
   SetCommandFrameFactory(
       [owner]() -> std::unique_ptr<NaroCmdFrm> { return std::make_unique<QtCommandFrame>(owner.data()); });

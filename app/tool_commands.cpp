@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/clipping_command.h"
 #include "app/command_router.h"
 #include "app/interference_check.h"
+#include "app/measure_command.h"
 #include "app/naro_doc.h"
 #include "commands/cmd_manager.h"
 #include "document/database.h"
@@ -167,7 +169,8 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 }
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
-  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId}) {
+  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId,
+                       kClippingCommandId, kMeasureCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {
@@ -189,4 +192,6 @@ void RegisterToolCommandClasses() {
   RegisterCommandClass(kKanshouPipeCommandId, &WindowedKanshouCommand::CreatePipeObject);
   RegisterCommandClass(WindowedVrmlExportCommand::kCommandId, &WindowedVrmlExportCommand::CreateObject);
   RegisterCommandClass(kChangeColorCommandId, &UCmd_T_ChangeColor::CreateObject);
+  RegisterCommandClass(kClippingCommandId, &UCmd_T_Clipping::CreateObject);
+  RegisterCommandClass(kMeasureCommandId, &UCmd_T_Measure::CreateObject);
 }

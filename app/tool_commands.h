@@ -1,7 +1,9 @@
 #pragma once
 // The tool commands of a drawing's window that have a bar or a dialog:
 // the interference check (32306, and 32365 under the pipe application) and
-// the VRML export (31533).
+// the VRML export (31533), the clipping command (32403,
+// app/clipping_command.h) and the measure command (32400,
+// app/measure_command.h).
 //
 // UI thread only.
 #include <functional>
@@ -80,11 +82,10 @@ class WindowedVrmlExportCommand : public NaroCmd {
   bool m_bWritten = false;
 };
 
-// Registers the three classes (and the colour change, 32398) for their
-// command ids.
+// Registers the classes for their command ids.
 void RegisterToolCommandClasses();
 
-// The menu items of the check, the export and the colour change: chosen, the command starts in the
+// The menu items of the commands: chosen, the command starts in the
 // active drawing's view (through the view's substitution of the pipe
 // application's ids); disabled without a drawing.
 class CommandRouter;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "document/clip_records.h"
 #include "document/shading_settings.h"
 
 class Database;
@@ -81,6 +82,9 @@ struct ShadingData {
   // The mode given with the last build of the clipping planes' transparent
   // faces (0 after ResetShadingExtents and ClearTransparentShading).
   uint8_t transparentMode = 0;
+  // The clipping command's records (document/clip_records.h): the six box
+  // faces first, then the user's planes; they outlive the command.
+  std::vector<ClipVectorData> clipRecords;
 };
 
 // ---- The drawing's shading data ---------------------------------------------

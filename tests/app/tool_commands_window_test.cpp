@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -29,19 +31,23 @@
 #include <string>
 #include <vector>
 
+#include "app/clipping_command.h"
 #include "app/document_commands.h"
 #include "app/example_job.h"
 #include "app/interference_check.h"
 #include "app/main_menus.h"
+#include "app/measure_command.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
+#include "app/qt_clipping_bar.h"
 #include "app/qt_command_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_measure_bar.h"
 #include "app/qt_render_window.h"
 #include "app/qt_vrml_dialog.h"
 #include "app/qt_window_system.h"
@@ -51,6 +57,7 @@
 #include "commands/get_ents.h"
 #include "commands/mask_manager.h"
 #include "document/database.h"
+#include "document/shading.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
 #include "entitygeom/primitive_extents.h"
@@ -65,6 +72,9 @@
 #include "platform/text.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
+#include "render3d/render_wnd_d3d.h"
+#include "render3d/shading.h"
+#include "render3d/shading_build.h"
 #include "store/class_table.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
@@ -672,6 +682,203 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
   frame.reset();
   windows.reset();
   unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The clipping command from its menu item clips the example at its floor:
+// its bar lists the drawing's floor (the sheet "2F" at 4000, as the
+// conversion records it), its floor-clip button sends the 3D window one
+// plane at z -4000 keeping what lies above the floor, and the end button
+// ends the command, which leaves its record in the drawing and the plane in
+// force.
+TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
+  if (RanItselfOnAVirtualDisplay()) return;
+  {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+  }
+  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  SetSoftwareType(5);
+  auto windows = std::make_unique<QtWindowSystem>(false);
+  auto frame = std::make_unique<MainFrame>();
+  windows->SetMainFrame(frame.get());
+  {
+    QtDocuments documents(*frame, nullptr, nullptr);
+    documents.ShowDrawingWindows(true);
+    frame->show();
+    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    CNARODoc* document = documents.Documents().Active();
+    ASSERT_NE(document, nullptr);
+    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+    QTest::qWait(200);
+    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+      (void)windows->RunIdlePass();
+      QApplication::processEvents();
+    }
+    QtChildFrame* window = documents.FrameOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    auto* view = dynamic_cast<CRenderWndD3D*>(window->RenderWidget()->RenderWindow());
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(300);
+    EXPECT_FALSE(view->IsClipping());
+    const size_t boxesAtOpen = messages.BoxTextsUtf8().size();
+    Database& db = document->GetDatabase();
+    // The drawing file keeps no sheet map; the conversion's record of the
+    // example's sheet.
+    std::vector<SheetMapEntry> sheets;
+    db.CopyPartsList(&sheets);
+    if (sheets.empty()) db.SetNameMapText("2F", {"2F", "2F", 4000.0, 0});
+
+    frame->UpdateCommandStates();
+    QAction* clipping = frame->ActionFor(kCmdClipping);
+    ASSERT_NE(clipping, nullptr);
+    ASSERT_TRUE(clipping->isEnabled());
+    clipping->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !OpenCommandFrames().empty(); }, 10000));
+    auto* bar = dynamic_cast<QtClippingBarView*>(OpenCommandFrames().front()->View());
+    ASSERT_NE(bar, nullptr);
+    auto* command = dynamic_cast<UCmd_T_Clipping*>(document->GetCmdManager().GetMainCommand());
+    ASSERT_NE(command, nullptr);
+    QTest::qWait(100);
+    ASSERT_EQ(bar->Floors()->count(), 1);
+    EXPECT_EQ(bar->Floors()->currentIndex(), 0);
+    EXPECT_GE(command->SceneBoxSize(), 600.0);
+
+    bar->Button(kClipActionFloor)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->IsClipping(); }, 10000));
+    QTest::qWait(100);
+    ASSERT_EQ(view->ClipRecords().size(), 1u);
+    const RenderClipPlaneRecord& plane = view->ClipRecords()[0];
+    EXPECT_FLOAT_EQ(plane.point[2], -4000.0f);
+    EXPECT_FLOAT_EQ(plane.normal[0], 0.0f);
+    EXPECT_FLOAT_EQ(plane.normal[1], 0.0f);
+    EXPECT_FLOAT_EQ(plane.normal[2], -1.0f);
+    EXPECT_EQ(plane.invert, 0);
+    EXPECT_TRUE(command->Bar()->m_bClipState);
+    EXPECT_EQ(bar->Planes()->count(), 1);
+
+    bar->Button(kClipActionEnd)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->GetCmdManager().GetMainCommand() == nullptr; }, 10000));
+    QTest::qWait(50);
+    EXPECT_TRUE(OpenCommandFrames().empty());
+    EXPECT_TRUE(view->IsClipping()) << "the plane stays in force";
+    ASSERT_EQ(db.Shading().clipRecords.size(), 7u) << "six box faces and the floor's plane";
+    EXPECT_EQ(db.Shading().clipRecords[6].origin.z, -4000.0);
+    EXPECT_EQ(messages.BoxTextsUtf8().size(), boxesAtOpen) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    documents.CloseAll();
+  }
+  windows->SetMainFrame(nullptr);
+  frame.reset();
+  windows.reset();
+}
+
+// The measure command from its menu item: a Shift+click on the example in
+// the 3D view places the rulers (tool shading) through the hit point, the
+// bar's clear button takes them away, and the command goes on measuring.
+TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClearsThem) {
+  if (RanItselfOnAVirtualDisplay()) return;
+  {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+  }
+  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  RegCtrl::SetRegString(2, Base().c_str());
+  RegisterCommandClasses();
+  // The drawing's shading calls reach the renderer, as the program's start
+  // installs it.
+  InstallShadingRenderer();
+  SetSoftwareType(5);
+  auto windows = std::make_unique<QtWindowSystem>(false);
+  auto frame = std::make_unique<MainFrame>();
+  windows->SetMainFrame(frame.get());
+  {
+    QtDocuments documents(*frame, nullptr, nullptr);
+    documents.ShowDrawingWindows(true);
+    frame->show();
+    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    CNARODoc* document = documents.Documents().Active();
+    ASSERT_NE(document, nullptr);
+    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
+    QTest::qWait(200);
+    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+      (void)windows->RunIdlePass();
+      QApplication::processEvents();
+    }
+    QtChildFrame* window = documents.FrameOf(document);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    QtRenderWindow* widget = window->RenderWidget();
+    CRenderWnd* view = widget->RenderWindow();
+    QTest::qWait(300);
+    Database& db = document->GetDatabase();
+
+    frame->UpdateCommandStates();
+    QAction* measure = frame->ActionFor(kCmdMeasure);
+    ASSERT_NE(measure, nullptr);
+    ASSERT_TRUE(measure->isEnabled());
+    measure->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !OpenCommandFrames().empty(); }, 10000));
+    auto* bar = dynamic_cast<QtMeasureBarView*>(OpenCommandFrames().front()->View());
+    ASSERT_NE(bar, nullptr);
+    auto* command = dynamic_cast<UCmd_T_Measure*>(document->GetCmdManager().GetMainCommand());
+    ASSERT_NE(command, nullptr);
+    QTest::qWait(100);
+    ASSERT_EQ(command->GetPickTarget(), command);
+
+    // A point of the view where the 3D view's pick finds a figure.
+    QPoint at;
+    float hit[3] = {};
+    bool found = false;
+    const double ratio = widget->devicePixelRatioF();
+    for (int y = widget->height() / 2; y < widget->height() && !found; y += 6) {
+      for (int x = widget->width() / 2; x < widget->width() && !found; x += 6) {
+        float origin[3], direction[3], far[3], normal[3];
+        view->GetClickedVector({static_cast<int>(x * ratio), static_cast<int>(y * ratio)}, origin, direction);
+        uint64_t entity = 0;
+        if (!view->Pick(origin, direction, &entity, hit, far, normal, command->m_nPickOption)) continue;
+        found = true;
+        at = QPoint(x, y);
+      }
+    }
+    ASSERT_TRUE(found) << "a figure in the 3D view";
+    EXPECT_TRUE(ShadingListEntities(db, ShadingList::kTool).empty());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ShadingListEntities(db, ShadingList::kTool).empty(); }, 10000));
+    EXPECT_NEAR(command->MeasurePoint().x, hit[0], 1.0);
+    EXPECT_NEAR(command->MeasurePoint().y, hit[1], 1.0);
+    EXPECT_NEAR(command->MeasurePoint().z, -hit[2], 1.0);
+
+    bar->ClearButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShadingListEntities(db, ShadingList::kTool).empty(); }, 10000));
+    QTest::qWait(50);
+    EXPECT_EQ(document->GetCmdManager().GetMainCommand(), command) << "the command goes on measuring";
+    EXPECT_EQ(command->Bar()->m_nMode, kMeasureModeMeasure);
+    documents.CloseAll();
+  }
+  SetShadingRenderer(nullptr);
+  windows->SetMainFrame(nullptr);
+  frame.reset();
+  windows.reset();
 }
 
 }  // namespace
