@@ -130,6 +130,14 @@ constexpr uint32_t kCmdZoomOut = 30808;
 constexpr uint32_t kCmdSaveZoom = 30819;
 constexpr uint32_t kCmdPreviousZoom = 30820;
 constexpr uint32_t kCmdFillMode = 30830;
+// The screens and their paper. 30817 comes with the tab to switch to (the
+// tab sheet's click); 30818 applies the current screen's paper.
+constexpr uint32_t kCmdShowScreen = 30817;
+constexpr uint32_t kCmdApplyPaper = 30818;
+constexpr uint32_t kCmdScreenDialog = 30828;
+constexpr uint32_t kCmdPaperDialog = 30829;
+constexpr uint32_t kCmdNextTab = 30836;
+constexpr uint32_t kCmdPreviousTab = 30837;
 // Steps of the running command.
 constexpr uint32_t kStepExecute = 31105;
 constexpr uint32_t kStepSetCursor = 31115;
@@ -286,6 +294,18 @@ class NaroViewHost : public AppTypeQuestions {
 
   // Shows or hides the view's window.
   virtual void ShowView([[maybe_unused]] bool show) {}
+  // The frame's tab sheet shows these screen names (tab order) with
+  // `current` selected (-1: none).
+  virtual void RebuildScreenTabs([[maybe_unused]] const std::vector<std::string>& names,
+                                 [[maybe_unused]] int current) {}
+  // The screen and paper dialogs: the chosen entry of `names` (`current`
+  // chosen first), -1 when cancelled. Without a window nothing is chosen.
+  virtual int ChooseScreen([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
+    return -1;
+  }
+  virtual int ChoosePaper([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
+    return -1;
+  }
   // Whether the child frame shows its 2D face (it has no 3D window).
   virtual bool Frame2DFaceShown() { return false; }
 
@@ -516,6 +536,27 @@ class CNAROView : public Window, public ChildFrameView {
   // uses it is drawn again. The chosen item, 0 when dismissed.
   int ShowFillModeMenu(int x, int y, int corner, bool second);
 
+  // Screens and paper. 30817 switches to the screen of tab `value` (its
+  // zoom is kept for the way back), 30818 gives the current screen the
+  // paper of list entry `value` (an undoable step; every view on that
+  // screen applies it). False when nothing changed.
+  bool SelectScreenOrPaper(uint32_t id, int value);
+  // A view whose screen lost its tab moves to the nearest shown one;
+  // otherwise the frame's tab sheet is rebuilt. Child-frame views only.
+  void SyncScreenTab();
+  // The screen names in tab order (a screen never named shows its default
+  // name) and the current screen's tab (-1: none).
+  std::vector<std::string> ScreenTabNames() const;
+  int CurrentTab() const;
+  // Undoable tab changes, each followed by the tab sync of the drawing's
+  // views (this one skipped unless `all`). False when nothing changed.
+  bool RenameScreenOf(int screen, const std::string& name, bool all);
+  bool MoveScreenTab(int from, int to, bool all);
+  bool HideScreenTab(int tab);
+  // Gives the first free screen a tab beside `tab` and switches to it;
+  // without a free screen a warning and false.
+  bool InsertScreenTab(int tab, bool before);
+
   // The first update: attaches and registers the canvas, starts the
   // drawing's work (first view) or joins the frame's (later views), posts
   // the placement and tab commands, and follows the frame's face.
@@ -592,10 +633,11 @@ class CNAROView : public Window, public ChildFrameView {
   // requests do nothing and the view never draws.
   int64_t SendCommand(uint32_t id, int64_t data) override { return HandleWindowMessage(kWmCommand, id, data); }
   void PostCommand(uint32_t id, int64_t data) override { PostWindowMessage(this, kWmCommand, id, data); }
-  void RenameScreen(int, const std::string&) override {}
-  void MoveTab(int, int) override {}
-  void InsertScreen(int, int) override {}
-  void HideTab(int) override {}
+  // The tab sheet's own changes: the other views follow by the tab sync.
+  void RenameScreen(int tab, const std::string& name) override;
+  void MoveTab(int tab, int position) override { (void)MoveScreenTab(tab, position, false); }
+  void InsertScreen(int tab, int side) override { (void)InsertScreenTab(tab, side == 0); }
+  void HideTab(int tab) override { (void)HideScreenTab(tab); }
   void TabMenu(int, int) override {}
   // While an interruptible redraw of the view runs (its handlers run
   // inside it, from the message pump).
@@ -621,6 +663,14 @@ class CNAROView : public Window, public ChildFrameView {
   void ClearZoomPreview();
   // The view's zoom and pan commands; false for other ids.
   bool ZoomCommand(uint32_t id);
+  // The screen, paper and tab commands; false for other ids.
+  bool ScreenCommand(uint32_t id);
+  // Runs `change` on the drawing's tables as the undoable step `name`
+  // (the screen tables stored with it); false when `change` said nothing
+  // changed.
+  bool TableStep(const char* name, const std::function<bool()>& change);
+  // WM_COMMAND 30824 to every view of the drawing (`skipSelf`: not this).
+  void SyncAllViews(bool skipSelf);
   // The navigation the right button begins by the keys held.
   int RightButtonMode(uint64_t flags) const;
   // The zoom window's rectangle leaves the window and the canvas.
