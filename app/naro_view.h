@@ -296,8 +296,8 @@ class NaroViewHost : public AppTypeQuestions {
   virtual void ShowView([[maybe_unused]] bool show) {}
   // The frame's tab sheet shows these screen names (tab order) with
   // `current` selected (-1: none).
-  virtual void RebuildScreenTabs([[maybe_unused]] const std::vector<std::string>& names,
-                                 [[maybe_unused]] int current) {}
+  virtual void RebuildScreenTabs([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
+  }
   // The screen and paper dialogs: the chosen entry of `names` (`current`
   // chosen first), -1 when cancelled. Without a window nothing is chosen.
   virtual int ChooseScreen([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
@@ -427,6 +427,23 @@ class ChildFrameViewHost : public NaroViewHost {
     return m_contextMenu ? m_contextMenu(menu, x, y) : ContextMenuChoice{};
   }
 
+  // The frame's tab sheet and the screen and paper choices of the window
+  // system; without handlers the tabs show nothing and nothing is chosen.
+  void SetScreenHandlers(std::function<void(const std::vector<std::string>&, int)> tabs,
+                         std::function<int(bool paper, const std::vector<std::string>&, int)> choose) {
+    m_screenTabs = std::move(tabs);
+    m_choose = std::move(choose);
+  }
+  void RebuildScreenTabs(const std::vector<std::string>& names, int current) override {
+    if (m_screenTabs) m_screenTabs(names, current);
+  }
+  int ChooseScreen(const std::vector<std::string>& names, int current) override {
+    return m_choose ? m_choose(false, names, current) : -1;
+  }
+  int ChoosePaper(const std::vector<std::string>& names, int current) override {
+    return m_choose ? m_choose(true, names, current) : -1;
+  }
+
   // The mouse capture of the 2D face: taken (true) or released (false).
   // Without a handler the capture does nothing.
   void SetCaptureHandler(std::function<void(bool capture)> handler) { m_capture = std::move(handler); }
@@ -463,6 +480,8 @@ class ChildFrameViewHost : public NaroViewHost {
   int m_screenWidth = 0;
   int m_screenHeight = 0;
   std::function<void(bool)> m_capture;
+  std::function<void(const std::vector<std::string>&, int)> m_screenTabs;
+  std::function<int(bool, const std::vector<std::string>&, int)> m_choose;
   std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
   std::function<void(int, int)> m_timer;
   std::function<bool(int*, int*)> m_cursor;

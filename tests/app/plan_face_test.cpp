@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTabBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <chrono>
 #include <cstdio>
@@ -33,7 +35,9 @@
 #include "convert/read_request.h"
 #include "document/aperture_search.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/rubber.h"
+#include "document/screen_tables.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
 #include "platform/color_palette.h"
@@ -324,3 +328,82 @@ TEST_F(PlanFaceTest, TheExampleZoomsWithTheWheelAboutTheCursorAndPansWithTheMidd
 }
 
 }  // namespace
+
+// The example's screen tabs under its 2D face: a tab inserted from the tab
+// sheet takes a free screen and is shown; clicking the first tab comes back
+// to the plan with its zoom as it was left; the View menu's previous and
+// next screen step through the tabs; a new paper refits the face; hiding
+// the current tab moves the view to the tab that remains.
+TEST_F(PlanFaceTest, TheExampleSwitchesScreensByItsTabsAndTakesANewPaper) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  QTabBar* tabs = window_->ScreenTabs();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(tabs->isVisible());
+  CNAROView* view = window_->View();
+  WinCanvasR& canvas = view->Canvas();
+  const ScreenData63& screens = document_->GetDatabase().Tables().Screens();
+  ASSERT_EQ(tabs->count(), screens.GetTabCount());
+  const int planScreen = canvas.m_nScreen;
+  const int planTab = screens.ScreenToTab(planScreen);
+  ASSERT_GE(planTab, 0);
+  EXPECT_EQ(tabs->currentIndex(), planTab);
+  ASSERT_TRUE(view->ZoomToRect(0, canvas.m_dPaperWidth * 0.2, canvas.m_dPaperHeight * 0.2, canvas.m_dPaperWidth * 0.6,
+                               canvas.m_dPaperHeight * 0.6));
+  ZoomData planZoom;
+  canvas.GetZoom(&planZoom);
+
+  // Insert after the plan's tab: the view is on the new screen.
+  const int before = tabs->count();
+  window_->Frame().HandleWindowMessage(kMsgTabSheet, 3, (1 << 16) | planTab);
+  Settle();
+  ASSERT_EQ(tabs->count(), before + 1);
+  EXPECT_NE(canvas.m_nScreen, planScreen);
+  EXPECT_EQ(tabs->currentIndex(), planTab + 1);
+  EXPECT_EQ(screens.ScreenToTab(canvas.m_nScreen), planTab + 1);
+
+  // A click on the plan's tab restores the plan's zoom exactly.
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(planTab).center());
+  Settle();
+  EXPECT_EQ(canvas.m_nScreen, planScreen);
+  ZoomData back;
+  canvas.GetZoom(&back);
+  EXPECT_EQ(back.scaleX, planZoom.scaleX);
+  EXPECT_EQ(back.originX, planZoom.originX);
+  EXPECT_EQ(back.originY, planZoom.originY);
+  EXPECT_EQ(back.scrollX, planZoom.scrollX);
+  EXPECT_EQ(back.scrollY, planZoom.scrollY);
+
+  // The View menu has the screen steps; the next screen is the new tab.
+  bool listed = false;
+  for (const MenuPopup& popup : MainFrameMenu(true))
+    for (const MenuItem& item : popup.items) listed = listed || item.id == kCmdNextTab;
+  EXPECT_TRUE(listed);
+  (void)view->SendCommand(kCmdNextTab, 0);
+  Settle();
+  EXPECT_EQ(tabs->currentIndex(), planTab + 1);
+  (void)view->SendCommand(kCmdPreviousTab, 0);
+  Settle();
+  EXPECT_EQ(canvas.m_nScreen, planScreen);
+
+  // A0 for the plan's screen: the face fits the new paper.
+  ASSERT_TRUE(view->SelectScreenOrPaper(kCmdApplyPaper, 0));
+  Settle();
+  const PaperData63& papers = document_->GetDatabase().Tables().Papers();
+  EXPECT_EQ(canvas.m_dPaperWidth, papers.GetPaperSizeX(planScreen));
+  EXPECT_EQ(canvas.m_dPaperWidth, PaperData63::m_PSC.papers[0].width);
+  ZoomData fitted;
+  canvas.GetZoom(&fitted);
+  ASSERT_TRUE(canvas.FitPaperToWindow());
+  ZoomData expected;
+  canvas.GetZoom(&expected);
+  EXPECT_EQ(fitted.scaleX, expected.scaleX);
+  EXPECT_EQ(fitted.scrollX, expected.scrollX);
+
+  // Hiding the plan's tab: the view moves to the one left.
+  window_->Frame().HandleWindowMessage(kMsgTabSheet, 4, planTab);
+  Settle();
+  EXPECT_EQ(tabs->count(), before);
+  EXPECT_EQ(screens.ScreenToTab(planScreen), -1);
+  EXPECT_GE(screens.ScreenToTab(canvas.m_nScreen), 0);
+  EXPECT_EQ(tabs->currentIndex(), screens.ScreenToTab(canvas.m_nScreen));
+}

@@ -109,10 +109,10 @@ TEST_F(ScreenTabsTest, AHiddenScreenMovesToTheNextShownTabElseTheNearestBefore) 
 TEST_F(ScreenTabsTest, AFreeScreenHasNoTabNoEntityAndNoNameOfItsOwn) {
   int32_t counts[64] = {};
   EXPECT_EQ(FindFreeScreen(screens, counts), 2);
-  counts[2] = 5;                          // used
-  screens.SetScreenName(4, "Plant");      // renamed
+  counts[2] = 5;                           // used
+  screens.SetScreenName(4, "Plant");       // renamed
   screens.SetScreenName(5, Jp("画面05"));  // the 2D application's default name
-  (void)screens.SetUseTab(5, 0);          // sort 5 is screen 6: no tab anyway
+  (void)screens.SetUseTab(5, 0);           // sort 5 is screen 6: no tab anyway
   EXPECT_EQ(FindFreeScreen(screens, counts), 5);
   for (int n = 1; n <= 63; ++n) counts[n] = n == 1 || n == 3 || n == 7 ? 0 : 1;
   EXPECT_EQ(FindFreeScreen(screens, counts), 0);
