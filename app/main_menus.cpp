@@ -19,6 +19,8 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     file.items.push_back(Item(57603, "上書き保存(&S)", "Save(&S)"));
     file.items.push_back(Item(30909, "ファイルに保存(&W)...", "Save as(&W)..."));
     file.items.push_back(Item(kCmdVrmlExport, "VRML書き出し(&V)...", "Export VRML(&V)..."));
+    // What the drawing window's 2D face shows, on a page of its paper.
+    file.items.push_back(Item(57607, "印刷(&P)...", "Print(&P)..."));
     // The same text in both languages.
     file.items.push_back({30923, Jp("名前を付けて保存(&A)...")});
   }

@@ -337,6 +337,10 @@ bool CNAROView::OnCommand(uint32_t id) {
     RepostRedraw();
     return true;
   }
+  if (id == kViewCmdFilePrint || id == kViewCmdFileDirectPrint) {
+    (void)m_host.PrintView();  // a cancelled or failed print has said so itself
+    return true;
+  }
   switch (range) {
     case ViewCommandRange::kNone:
       return false;
@@ -501,7 +505,9 @@ bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {
   const ViewCommandRange range = ClassifyViewCommand(id);
   switch (range) {
     case ViewCommandRange::kNone:
-      return false;
+      if (id != kViewCmdFilePrint && id != kViewCmdFileDirectPrint) return false;
+      state.enabled = true;
+      return true;
     case ViewCommandRange::kView:
       // Enabled by default: the previous zoom while there is one to go back
       // to; the fill mode checked while something is filled.

@@ -306,6 +306,9 @@ class NaroViewHost : public AppTypeQuestions {
   virtual int ChoosePaper([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
     return -1;
   }
+  // Prints what the view shows (the file menu's print and direct print);
+  // false when nothing was printed. Without a window nothing is.
+  virtual bool PrintView() { return false; }
   // Whether the child frame shows its 2D face (it has no 3D window).
   virtual bool Frame2DFaceShown() { return false; }
 
@@ -443,6 +446,8 @@ class ChildFrameViewHost : public NaroViewHost {
   int ChoosePaper(const std::vector<std::string>& names, int current) override {
     return m_choose ? m_choose(true, names, current) : -1;
   }
+  void SetPrintHandler(std::function<bool()> print) { m_print = std::move(print); }
+  bool PrintView() override { return m_print && m_print(); }
 
   // The mouse capture of the 2D face: taken (true) or released (false).
   // Without a handler the capture does nothing.
@@ -482,6 +487,7 @@ class ChildFrameViewHost : public NaroViewHost {
   std::function<void(bool)> m_capture;
   std::function<void(const std::vector<std::string>&, int)> m_screenTabs;
   std::function<int(bool, const std::vector<std::string>&, int)> m_choose;
+  std::function<bool()> m_print;
   std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
   std::function<void(int, int)> m_timer;
   std::function<bool(int*, int*)> m_cursor;

@@ -12,6 +12,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
 #include <QScreen>
 #include <QStyle>
 #include <QTabBar>
@@ -25,6 +29,9 @@
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_window.h"
+#include "app/screen_tabs.h"
+#include "document/screen_tables.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 
 namespace {
@@ -154,6 +161,15 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
         const QString chosen = QInputDialog::getItem(this, caption, caption, items, std::max(0, current), false, &ok);
         return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
       });
+  m_viewHost->SetPrintHandler([this] {
+    const QString path =
+        QFileDialog::getSaveFileName(this, FromProgramText(JpEn("印刷", "Print")), QString(),
+                                     FromProgramText(JpEn("PDFファイル (*.pdf)", "PDF Files (*.pdf)")));
+    if (path.isEmpty()) return false;
+    if (PrintScreenToPdf(path.toUtf8().toStdString())) return true;
+    (void)MBErrorO(JpEn("印刷", "Print"), JpEn("印刷できませんでした。", "The print could not be made."));
+    return false;
+  });
   // The tab sheet before the first update, whose tab sync fills it.
   (void)m_frame->OnCreateClient(m_view.get());  // every part this window builds is made
   CNAROView* view = m_view.get();
@@ -235,6 +251,33 @@ void QtChildFrame::ReleaseRenderWindow([[maybe_unused]] CRenderWnd& window) {
   m_render->hide();
   m_render->deleteLater();
   m_render = nullptr;
+}
+
+bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
+  if (!m_view || !m_canvasView) return false;
+  const WinCanvasR& canvas = m_view->Canvas();
+  // A screen without paper prints on A3 landscape.
+  double width = canvas.m_dPaperWidth > 0 ? canvas.m_dPaperWidth : kDefaultPaperWidth;
+  double height = canvas.m_dPaperHeight > 0 ? canvas.m_dPaperHeight : kDefaultPaperHeight;
+  const QImage image = m_canvasView->grab().toImage();
+  if (image.isNull()) return false;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path));
+  const bool landscape = width > height;
+  const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter);
+  if (!printer.setPageLayout(
+          QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
+    return false;
+  // The whole sheet is ours: the painter's origin is the paper's corner.
+  printer.setFullPage(true);
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const QRectF page = printer.paperRect(QPrinter::DevicePixel);
+  const PagePlacement placed = PlaceOnPage(image.width(), image.height(), page.width(), page.height());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(placed.x, placed.y, placed.width, placed.height), image);
+  return painter.end();
 }
 
 bool QtChildFrame::CreatePart(Part part) {

@@ -44,6 +44,10 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   // or hides a tab, a double click renames, a drag moves).
   QtCanvasView* CanvasWidget() const { return m_canvasView; }
   QTabBar* ScreenTabs() const { return m_tabs; }
+  // Prints what the 2D face shows into a PDF file of one page the size of
+  // the screen's paper (the face's image as large as fits, centred). False
+  // when the file could not be made.
+  bool PrintScreenToPdf(const std::string& path);
   CNAROView* View() const { return m_view.get(); }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();

@@ -1,5 +1,7 @@
 #include "app/screen_tabs.h"
 
+#include <algorithm>
+
 #include "canvas2d/win_canvas.h"
 #include "document/screen_tables.h"
 
@@ -70,4 +72,15 @@ bool MoveScreenTab(ScreenData63& screens, int fromTab, int toTab) {
   const int to = screens.TabToSort(toTab);
   if (from < 0 || to < 0 || from == to) return false;
   return screens.Sort(from, to) != 0;
+}
+
+PagePlacement PlaceOnPage(double imageWidth, double imageHeight, double pageWidth, double pageHeight) {
+  PagePlacement placed;
+  if (!(imageWidth > 0 && imageHeight > 0 && pageWidth > 0 && pageHeight > 0)) return placed;
+  const double scale = std::min(pageWidth / imageWidth, pageHeight / imageHeight);
+  placed.width = imageWidth * scale;
+  placed.height = imageHeight * scale;
+  placed.x = (pageWidth - placed.width) / 2;
+  placed.y = (pageHeight - placed.height) / 2;
+  return placed;
 }

@@ -50,3 +50,11 @@ int InsertScreenTab(ScreenData63& screens, PaperData63& papers, int screen, int 
 // Moves a tab to another tab position; false when either lies past the
 // last tab or both are the same.
 bool MoveScreenTab(ScreenData63& screens, int fromTab, int toTab);
+
+// Where an image of imageWidth x imageHeight lands on a page of pageWidth x
+// pageHeight (any one unit): as large as fits with its proportions kept,
+// centred. Empty (all 0) when either has no size.
+struct PagePlacement {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+PagePlacement PlaceOnPage(double imageWidth, double imageHeight, double pageWidth, double pageHeight);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
 #include "app/read_drawing.h"
+#include "app/screen_tabs.h"
 #include "app/startup.h"
 #include "canvas2d/win_canvas.h"
 #include "convert/read_request.h"
@@ -406,4 +408,81 @@ TEST_F(PlanFaceTest, TheExampleSwitchesScreensByItsTabsAndTakesANewPaper) {
   EXPECT_EQ(screens.ScreenToTab(planScreen), -1);
   EXPECT_GE(screens.ScreenToTab(canvas.m_nScreen), 0);
   EXPECT_EQ(tabs->currentIndex(), screens.ScreenToTab(canvas.m_nScreen));
+}
+
+// Printing the example's screen into a PDF file: one page the size of the
+// screen's paper, whose picture (rendered back by poppler's pdftoppm) is the
+// face's own, colour for colour within the resampling's blur.
+TEST_F(PlanFaceTest, TheExamplePrintsToAPdfPageThatMatchesTheFace) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  CNAROView* view = window_->View();
+  (void)view->SendCommand(kCmdFitPaper, 0);
+  Settle();
+  const QImage face = window_->CanvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const std::string pdf = temp_.File("plan.pdf");
+  ASSERT_TRUE(window_->PrintScreenToPdf(pdf));
+  const std::string png = temp_.File("plan");
+  // Rendered back at the face's own pixel size, so neither is resampled
+  // much (the face is wider than the paper's proportions: it spans the
+  // page's width).
+  const std::string command = "pdftoppm -png -scale-to-x " + std::to_string(face.width()) +
+                              " -scale-to-y -1 -singlefile '" + pdf + "' '" + png + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const QImage page = QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(page.isNull());
+  // The paper's proportions: the page is paper-sized.
+  const WinCanvasR& canvas = view->Canvas();
+  ASSERT_GT(face.width() * canvas.m_dPaperHeight, face.height() * canvas.m_dPaperWidth);
+  EXPECT_EQ(page.width(), face.width());
+  EXPECT_NEAR(page.height(), face.width() * canvas.m_dPaperHeight / canvas.m_dPaperWidth, 1.5);
+
+  // The face where it lies on the page, both at the page's resolution.
+  const PagePlacement placed = PlaceOnPage(face.width(), face.height(), page.width(), page.height());
+  const QRect area(static_cast<int>(placed.x + 0.5), static_cast<int>(placed.y + 0.5), static_cast<int>(placed.width),
+                   static_cast<int>(placed.height));
+  const QImage printed = page.copy(area);
+  const QImage shown = face.scaled(printed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Compared where the face shows ink (a blank page would differ there
+  // by the ink's whole contrast against its ground), against that contrast.
+  // The ground: the paper's and the surround's colours, the face's two
+  // most frequent ones.
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 0; x < face.width(); ++x) ++counts[face.pixel(x, y)];
+  QRgb grounds[2] = {};
+  int best[2] = {0, 0};
+  for (const auto& [colour, count] : counts) {
+    if (count > best[0]) {
+      grounds[1] = grounds[0], best[1] = best[0];
+      grounds[0] = colour, best[0] = count;
+    } else if (count > best[1]) {
+      grounds[1] = colour, best[1] = count;
+    }
+  }
+  auto distance = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+  };
+  double difference = 0, contrast = 0;
+  int inked = 0;
+  for (int y = 0; y < printed.height(); ++y)
+    for (int x = 0; x < printed.width(); ++x) {
+      const QRgb a = printed.pixel(x, y), b = shown.pixel(x, y);
+      const int fromGround = std::min(distance(b, grounds[0]), distance(b, grounds[1]));
+      if (fromGround < 48) continue;
+      ++inked;
+      // The nearest match within a pixel: both resamplings may put a thin
+      // line a pixel apart.
+      int nearest = distance(a, b);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (printed.valid(x + dx, y + dy)) nearest = std::min(nearest, distance(printed.pixel(x + dx, y + dy), b));
+      difference += nearest;
+      contrast += fromGround;
+    }
+  ASSERT_GT(inked, printed.width() * printed.height() / 200) << "the face shows the plan";
+  // A blank page differs by the whole contrast (and more); the print keeps
+  // under half of it, the rest being the PDF image's own filtering of
+  // lines a pixel wide.
+  EXPECT_LT(difference, contrast * 0.6) << "mean difference " << difference / inked << ", contrast "
+                                        << contrast / inked;
 }

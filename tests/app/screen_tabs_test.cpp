@@ -156,4 +156,24 @@ TEST_F(ScreenTabsTest, MoveTakesTabPositions) {
     EXPECT_FALSE(MoveScreenTab(screens, from, to)) << from << " " << to;
 }
 
+TEST(PlaceOnPageTest, TheImageFillsOneSideAndIsCentredOnTheOther) {
+  const struct {
+    double iw, ih, pw, ph;
+    PagePlacement expect;
+  } cases[] = {
+      {200, 100, 400, 400, {0, 100, 400, 200}},  // wider than the page
+      {100, 200, 400, 400, {100, 0, 200, 400}},  // taller
+      {420, 297, 840, 594, {0, 0, 840, 594}},    // the page's own proportions
+      {0, 100, 400, 400, {}},                    // no image
+      {100, 100, 400, -1, {}},                   // no page
+  };
+  for (const auto& c : cases) {
+    const PagePlacement p = PlaceOnPage(c.iw, c.ih, c.pw, c.ph);
+    EXPECT_DOUBLE_EQ(p.x, c.expect.x) << c.iw << "x" << c.ih;
+    EXPECT_DOUBLE_EQ(p.y, c.expect.y) << c.iw << "x" << c.ih;
+    EXPECT_DOUBLE_EQ(p.width, c.expect.width) << c.iw << "x" << c.ih;
+    EXPECT_DOUBLE_EQ(p.height, c.expect.height) << c.iw << "x" << c.ih;
+  }
+}
+
 }  // namespace
