@@ -1296,7 +1296,9 @@ bool CNAROView::SelectScreenOrPaper(uint32_t id, int value) {
   if (id != kCmdApplyPaper) return false;
   const int screen = m_canvas.m_nScreen;
   PaperData63& papers = db.Tables().Papers();
-  if (value == papers.GetPaperSizePos(screen)) return false;
+  // Refused before the step begins, so that no empty step is recorded.
+  const bool inList = value >= 0 && value < static_cast<int>(PaperData63::m_PSC.papers.size());
+  if (screen < 1 || screen > ScreenData63::kCount || !inList || value == papers.GetPaperSizePos(screen)) return false;
   const bool changed = TableStep(kStepChangePaper, [&] { return papers.SetPaperSize(screen, value); });
   if (!changed) return false;
   // Every view on that screen takes the new paper.

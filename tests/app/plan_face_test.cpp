@@ -390,6 +390,8 @@ TEST_F(PlanFaceTest, TheExampleSwitchesScreensByItsTabsAndTakesANewPaper) {
   // A0 for the plan's screen: the face fits the new paper.
   ASSERT_TRUE(view->SelectScreenOrPaper(kCmdApplyPaper, 0));
   Settle();
+  // The same paper again, or one not in the list, changes nothing.
+  for (int index : {0, -1, 999}) EXPECT_FALSE(view->SelectScreenOrPaper(kCmdApplyPaper, index)) << index;
   const PaperData63& papers = document_->GetDatabase().Tables().Papers();
   EXPECT_EQ(canvas.m_dPaperWidth, papers.GetPaperSizeX(planScreen));
   EXPECT_EQ(canvas.m_dPaperWidth, PaperData63::m_PSC.papers[0].width);
