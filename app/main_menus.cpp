@@ -19,6 +19,8 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     file.items.push_back(Item(57603, "上書き保存(&S)", "Save(&S)"));
     file.items.push_back(Item(30909, "ファイルに保存(&W)...", "Save as(&W)..."));
     file.items.push_back(Item(kCmdVrmlExport, "VRML書き出し(&V)...", "Export VRML(&V)..."));
+    // What the drawing window's 2D face shows, on a page of its paper.
+    file.items.push_back(Item(57607, "印刷(&P)...", "Print(&P)..."));
     // The same text in both languages.
     file.items.push_back({30923, Jp("名前を付けて保存(&A)...")});
   }
@@ -68,6 +70,12 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     view.items.push_back(Item(30808, "縮小(&O)", "Zoom Out(&O)"));
     view.items.push_back(Item(30820, "前の表示(&V)", "Previous View(&V)"));
     view.items.push_back(Item(30830, "塗りつぶし表示(&L)", "Fill(&L)"));
+    // The 2D face's screens (the tab sheet switches them too) and paper.
+    view.items.push_back(Separator());
+    view.items.push_back(Item(30836, "次の画面(&N)", "Next Screen(&N)"));
+    view.items.push_back(Item(30837, "前の画面(&B)", "Previous Screen(&B)"));
+    view.items.push_back(Item(30828, "画面の選択(&C)...", "Choose Screen(&C)..."));
+    view.items.push_back(Item(30829, "用紙サイズ(&Z)...", "Paper Size(&Z)..."));
   }
   menu.push_back(view);
 

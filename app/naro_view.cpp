@@ -1,6 +1,7 @@
 #include "app/naro_view.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "app/document_list.h"
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
+#include "app/screen_tabs.h"
 #include "app/view_cursor_source.h"
 #include "app/view_navigation.h"
 #include "commands/cmd_manager.h"
@@ -335,6 +337,10 @@ bool CNAROView::OnCommand(uint32_t id) {
     RepostRedraw();
     return true;
   }
+  if (id == kViewCmdFilePrint || id == kViewCmdFileDirectPrint) {
+    (void)m_host.PrintView();  // a cancelled or failed print has said so itself
+    return true;
+  }
   switch (range) {
     case ViewCommandRange::kNone:
       return false;
@@ -375,6 +381,7 @@ bool CNAROView::OnCommand(uint32_t id) {
           if (m_canvas.MainBitmap()) m_canvas.PostRedraw();
           return true;
         default:
+          if (ScreenCommand(id)) return true;
           if (ZoomCommand(id)) return true;
           break;
       }
@@ -498,7 +505,9 @@ bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {
   const ViewCommandRange range = ClassifyViewCommand(id);
   switch (range) {
     case ViewCommandRange::kNone:
-      return false;
+      if (id != kViewCmdFilePrint && id != kViewCmdFileDirectPrint) return false;
+      state.enabled = true;
+      return true;
     case ViewCommandRange::kView:
       // Enabled by default: the previous zoom while there is one to go back
       // to; the fill mode checked while something is filled.
@@ -1250,5 +1259,192 @@ int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
       return 0;
     default:
       return 0;
+  }
+}
+
+std::vector<std::string> CNAROView::ScreenTabNames() const {
+  const ScreenData63& screens = m_document.GetDatabase().Tables().Screens();
+  std::vector<std::string> names;
+  for (int tab = 0; tab < screens.GetTabCount(); ++tab) {
+    const int screen = screens.TabToScreen(tab);
+    std::string name = screens.GetScreenName(screen);
+    if (name.empty()) {
+      char number[16];
+      std::snprintf(number, sizeof number, "%02d", screen);
+      name = std::string(Jp("画面")) + number;
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+int CNAROView::CurrentTab() const {
+  return m_document.GetDatabase().Tables().Screens().ScreenToTab(m_canvas.m_nScreen);
+}
+
+bool CNAROView::SelectScreenOrPaper(uint32_t id, int value) {
+  Database& db = m_document.GetDatabase();
+  if (id == kCmdShowScreen) {
+    const bool onScreen = m_canvas.m_nScreen >= 1 && m_canvas.m_nScreen <= ScreenData63::kCount;
+    if (!SwitchToTab(m_canvas, db.Tables().Screens(), db.Tables().Papers(), value)) return false;
+    if (onScreen) {
+      SyncScreenTab();
+      if (m_canvas.MainBitmap()) m_canvas.PostRedraw();
+    }
+    return true;
+  }
+  if (id != kCmdApplyPaper) return false;
+  const int screen = m_canvas.m_nScreen;
+  PaperData63& papers = db.Tables().Papers();
+  // Refused before the step begins, so that no empty step is recorded.
+  const bool inList = value >= 0 && value < static_cast<int>(PaperData63::m_PSC.papers.size());
+  if (screen < 1 || screen > ScreenData63::kCount || !inList || value == papers.GetPaperSizePos(screen)) return false;
+  const bool changed = TableStep(kStepChangePaper, [&] { return papers.SetPaperSize(screen, value); });
+  if (!changed) return false;
+  // Every view on that screen takes the new paper.
+  for (int64_t i = 0; i < db.GetViewCount(); ++i) {
+    const ViewCanvas* canvas = db.GetViewAt(static_cast<int>(i));
+    if (canvas && canvas->m_nScreen == screen && canvas->m_pWindow)
+      PostWindowMessage(canvas->m_pWindow, kWmCommand, kCmdApplyPaper, 0);
+  }
+  return true;
+}
+
+void CNAROView::SyncScreenTab() {
+  if (m_kind != kViewChildFrame) return;
+  const ScreenData63& screens = m_document.GetDatabase().Tables().Screens();
+  const int tab = NearestShownTab(screens, m_canvas.m_nScreen);
+  // The switch syncs again, with the screen that has a tab.
+  if (tab >= 0 && SelectScreenOrPaper(kCmdShowScreen, tab)) return;
+  m_host.RebuildScreenTabs(ScreenTabNames(), CurrentTab());
+}
+
+bool CNAROView::TableStep(const char* name, const std::function<bool()>& change) {
+  BeginOperation(false);
+  Database& db = m_document.GetDatabase();
+  bool changed = false;
+  if (db.BeginCommand(Jp(name))) {
+    changed = change();
+    // A table that could not be stored stays changed in memory: the next
+    // save writes it.
+    if (changed) (void)db.Tables().CommitScreens();
+    db.EndCommand(0);
+  }
+  EndOperation(false);
+  return changed;
+}
+
+void CNAROView::SyncAllViews(bool skipSelf) {
+  Database& db = m_document.GetDatabase();
+  // A view's sync may switch its screen, which never changes the list.
+  for (int64_t i = 0; i < db.GetViewCount(); ++i) {
+    Window* window = db.GetViewWindow(static_cast<int>(i));
+    if (!window || (skipSelf && window == this)) continue;
+    (void)SendWindowMessage(window, kWmCommand, kCmdSyncScreenTabs, 0);  // a view answers nothing
+  }
+}
+
+void CNAROView::RenameScreen(int tab, const std::string& name) {
+  const int screen = m_document.GetDatabase().Tables().Screens().TabToScreen(tab);
+  (void)RenameScreenOf(screen, name, false);
+}
+
+bool CNAROView::RenameScreenOf(int screen, const std::string& name, bool all) {
+  if (screen < 1 || screen > ScreenData63::kCount) return false;
+  ScreenData63& screens = m_document.GetDatabase().Tables().Screens();
+  if (screens.GetScreenName(screen) == name) return false;
+  if (!TableStep(kStepRenameScreen, [&] {
+        screens.SetScreenName(screen, name.c_str());
+        return true;
+      }))
+    return false;
+  SyncAllViews(!all);
+  if (!all) SyncScreenTab();  // its own tab sheet shows the new name too
+  return true;
+}
+
+bool CNAROView::MoveScreenTab(int from, int to, bool all) {
+  ScreenData63& screens = m_document.GetDatabase().Tables().Screens();
+  if (!TableStep(kStepMoveTab, [&] { return ::MoveScreenTab(screens, from, to); })) return false;
+  SyncAllViews(!all);
+  if (!all) SyncScreenTab();
+  return true;
+}
+
+bool CNAROView::HideScreenTab(int tab) {
+  ScreenData63& screens = m_document.GetDatabase().Tables().Screens();
+  const int sort = screens.TabToSort(tab);
+  if (sort < 0) return false;
+  if (!TableStep(kStepHideTab, [&] { return screens.SetUseTab(sort, 0) != 0; })) return false;
+  screens.m_pChangedBy = this;
+  screens.m_nChangedTab = tab;
+  SyncAllViews(false);
+  return true;
+}
+
+bool CNAROView::InsertScreenTab(int tab, bool before) {
+  Database& db = m_document.GetDatabase();
+  ScreenData63& screens = db.Tables().Screens();
+  if (screens.TabToScreen(tab) <= 0) return false;
+  // Model-space entities by screen (mode number); the count walks the
+  // drawing's store, so the drawing is current meanwhile.
+  int32_t modelCounts[64] = {};
+  int32_t drawCounts[64] = {};
+  BeginOperation(false);
+  db.CountEntitiesByKind(modelCounts, drawCounts, 1);
+  EndOperation(false);
+  const int screen = FindFreeScreen(screens, modelCounts);
+  if (screen == 0) {
+    (void)MBWarningO(Jp(kStepInsertTab), Jp(kNoFreeScreenText));  // only OK
+    return false;
+  }
+  int newTab = -1;
+  (void)TableStep(kStepInsertTab, [&] {
+    newTab = ::InsertScreenTab(screens, db.Tables().Papers(), screen, tab, before, m_canvas.m_dPaperWidth,
+                               m_canvas.m_dPaperHeight);
+    return newTab >= 0;
+  });
+  if (newTab < 0) return false;
+  screens.m_pChangedBy = this;
+  screens.m_nChangedTab = newTab;
+  SyncAllViews(false);
+  (void)SelectScreenOrPaper(kCmdShowScreen, newTab);  // a view on no screen only takes the number
+  return true;
+}
+
+bool CNAROView::ScreenCommand(uint32_t id) {
+  Database& db = m_document.GetDatabase();
+  switch (id) {
+    case kCmdShowScreen:
+      (void)SelectScreenOrPaper(kCmdShowScreen, static_cast<int>(m_commandParam));  // an unknown tab does nothing
+      return true;
+    case kCmdApplyPaper: {
+      const PaperSizeUnit* unit = db.Tables().Papers().GetUnit(m_canvas.m_nScreen);
+      if (unit && m_canvas.MainBitmap()) (void)ZoomCommand(kCmdFitPaper);  // saves the slot, fits, redraws
+      return true;
+    }
+    case kCmdSyncScreenTabs:
+      SyncScreenTab();
+      return true;
+    case kCmdNextTab:
+    case kCmdPreviousTab: {
+      const int tab = CurrentTab();
+      if (tab >= 0) (void)SelectScreenOrPaper(kCmdShowScreen, tab + (id == kCmdNextTab ? 1 : -1));
+      return true;
+    }
+    case kCmdScreenDialog: {
+      const int tab = m_host.ChooseScreen(ScreenTabNames(), CurrentTab());
+      if (tab >= 0) (void)SelectScreenOrPaper(kCmdShowScreen, tab);
+      return true;
+    }
+    case kCmdPaperDialog: {
+      std::vector<std::string> names;
+      PaperData63::GetPaperNameList(&names);
+      const int index = m_host.ChoosePaper(names, db.Tables().Papers().GetPaperSizePos(m_canvas.m_nScreen));
+      if (index >= 0) (void)SelectScreenOrPaper(kCmdApplyPaper, index);
+      return true;
+    }
+    default:
+      return false;
   }
 }

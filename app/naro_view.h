@@ -130,6 +130,14 @@ constexpr uint32_t kCmdZoomOut = 30808;
 constexpr uint32_t kCmdSaveZoom = 30819;
 constexpr uint32_t kCmdPreviousZoom = 30820;
 constexpr uint32_t kCmdFillMode = 30830;
+// The screens and their paper. 30817 comes with the tab to switch to (the
+// tab sheet's click); 30818 applies the current screen's paper.
+constexpr uint32_t kCmdShowScreen = 30817;
+constexpr uint32_t kCmdApplyPaper = 30818;
+constexpr uint32_t kCmdScreenDialog = 30828;
+constexpr uint32_t kCmdPaperDialog = 30829;
+constexpr uint32_t kCmdNextTab = 30836;
+constexpr uint32_t kCmdPreviousTab = 30837;
 // Steps of the running command.
 constexpr uint32_t kStepExecute = 31105;
 constexpr uint32_t kStepSetCursor = 31115;
@@ -286,6 +294,21 @@ class NaroViewHost : public AppTypeQuestions {
 
   // Shows or hides the view's window.
   virtual void ShowView([[maybe_unused]] bool show) {}
+  // The frame's tab sheet shows these screen names (tab order) with
+  // `current` selected (-1: none).
+  virtual void RebuildScreenTabs([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
+  }
+  // The screen and paper dialogs: the chosen entry of `names` (`current`
+  // chosen first), -1 when cancelled. Without a window nothing is chosen.
+  virtual int ChooseScreen([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
+    return -1;
+  }
+  virtual int ChoosePaper([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] int current) {
+    return -1;
+  }
+  // Prints what the view shows (the file menu's print and direct print);
+  // false when nothing was printed. Without a window nothing is.
+  virtual bool PrintView() { return false; }
   // Whether the child frame shows its 2D face (it has no 3D window).
   virtual bool Frame2DFaceShown() { return false; }
 
@@ -407,6 +430,25 @@ class ChildFrameViewHost : public NaroViewHost {
     return m_contextMenu ? m_contextMenu(menu, x, y) : ContextMenuChoice{};
   }
 
+  // The frame's tab sheet and the screen and paper choices of the window
+  // system; without handlers the tabs show nothing and nothing is chosen.
+  void SetScreenHandlers(std::function<void(const std::vector<std::string>&, int)> tabs,
+                         std::function<int(bool paper, const std::vector<std::string>&, int)> choose) {
+    m_screenTabs = std::move(tabs);
+    m_choose = std::move(choose);
+  }
+  void RebuildScreenTabs(const std::vector<std::string>& names, int current) override {
+    if (m_screenTabs) m_screenTabs(names, current);
+  }
+  int ChooseScreen(const std::vector<std::string>& names, int current) override {
+    return m_choose ? m_choose(false, names, current) : -1;
+  }
+  int ChoosePaper(const std::vector<std::string>& names, int current) override {
+    return m_choose ? m_choose(true, names, current) : -1;
+  }
+  void SetPrintHandler(std::function<bool()> print) { m_print = std::move(print); }
+  bool PrintView() override { return m_print && m_print(); }
+
   // The mouse capture of the 2D face: taken (true) or released (false).
   // Without a handler the capture does nothing.
   void SetCaptureHandler(std::function<void(bool capture)> handler) { m_capture = std::move(handler); }
@@ -443,6 +485,9 @@ class ChildFrameViewHost : public NaroViewHost {
   int m_screenWidth = 0;
   int m_screenHeight = 0;
   std::function<void(bool)> m_capture;
+  std::function<void(const std::vector<std::string>&, int)> m_screenTabs;
+  std::function<int(bool, const std::vector<std::string>&, int)> m_choose;
+  std::function<bool()> m_print;
   std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
   std::function<void(int, int)> m_timer;
   std::function<bool(int*, int*)> m_cursor;
@@ -515,6 +560,27 @@ class CNAROView : public Window, public ChildFrameView {
   // first fill-mode flag (`second`: the clip window's) and every canvas that
   // uses it is drawn again. The chosen item, 0 when dismissed.
   int ShowFillModeMenu(int x, int y, int corner, bool second);
+
+  // Screens and paper. 30817 switches to the screen of tab `value` (its
+  // zoom is kept for the way back), 30818 gives the current screen the
+  // paper of list entry `value` (an undoable step; every view on that
+  // screen applies it). False when nothing changed.
+  bool SelectScreenOrPaper(uint32_t id, int value);
+  // A view whose screen lost its tab moves to the nearest shown one;
+  // otherwise the frame's tab sheet is rebuilt. Child-frame views only.
+  void SyncScreenTab();
+  // The screen names in tab order (a screen never named shows its default
+  // name) and the current screen's tab (-1: none).
+  std::vector<std::string> ScreenTabNames() const;
+  int CurrentTab() const;
+  // Undoable tab changes, each followed by the tab sync of the drawing's
+  // views (this one skipped unless `all`). False when nothing changed.
+  bool RenameScreenOf(int screen, const std::string& name, bool all);
+  bool MoveScreenTab(int from, int to, bool all);
+  bool HideScreenTab(int tab);
+  // Gives the first free screen a tab beside `tab` and switches to it;
+  // without a free screen a warning and false.
+  bool InsertScreenTab(int tab, bool before);
 
   // The first update: attaches and registers the canvas, starts the
   // drawing's work (first view) or joins the frame's (later views), posts
@@ -592,10 +658,11 @@ class CNAROView : public Window, public ChildFrameView {
   // requests do nothing and the view never draws.
   int64_t SendCommand(uint32_t id, int64_t data) override { return HandleWindowMessage(kWmCommand, id, data); }
   void PostCommand(uint32_t id, int64_t data) override { PostWindowMessage(this, kWmCommand, id, data); }
-  void RenameScreen(int, const std::string&) override {}
-  void MoveTab(int, int) override {}
-  void InsertScreen(int, int) override {}
-  void HideTab(int) override {}
+  // The tab sheet's own changes: the other views follow by the tab sync.
+  void RenameScreen(int tab, const std::string& name) override;
+  void MoveTab(int tab, int position) override { (void)MoveScreenTab(tab, position, false); }
+  void InsertScreen(int tab, int side) override { (void)InsertScreenTab(tab, side == 0); }
+  void HideTab(int tab) override { (void)HideScreenTab(tab); }
   void TabMenu(int, int) override {}
   // While an interruptible redraw of the view runs (its handlers run
   // inside it, from the message pump).
@@ -621,6 +688,14 @@ class CNAROView : public Window, public ChildFrameView {
   void ClearZoomPreview();
   // The view's zoom and pan commands; false for other ids.
   bool ZoomCommand(uint32_t id);
+  // The screen, paper and tab commands; false for other ids.
+  bool ScreenCommand(uint32_t id);
+  // Runs `change` on the drawing's tables as the undoable step `name`
+  // (the screen tables stored with it); false when `change` said nothing
+  // changed.
+  bool TableStep(const char* name, const std::function<bool()>& change);
+  // WM_COMMAND 30824 to every view of the drawing (`skipSelf`: not this).
+  void SyncAllViews(bool skipSelf);
   // The navigation the right button begins by the keys held.
   int RightButtonMode(uint64_t flags) const;
   // The zoom window's rectangle leaves the window and the canvas.

@@ -8,11 +8,17 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
 #include <QScreen>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -23,6 +29,9 @@
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_window.h"
+#include "app/screen_tabs.h"
+#include "document/screen_tables.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 
 namespace {
@@ -141,6 +150,28 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   m_viewHost->SetCanvasWindow(m_canvasView, screenSize.width(), screenSize.height());
   m_view = std::make_unique<CNAROView>(document, *m_viewHost, m_viewTarget);
   m_frame->SetView(m_view.get());
+  m_viewHost->SetScreenHandlers(
+      [this](const std::vector<std::string>& names, int current) { RebuildTabs(names, current); },
+      [this](bool paper, const std::vector<std::string>& names, int current) {
+        QStringList items;
+        for (const std::string& name : names) items << FromProgramText(name);
+        bool ok = false;
+        const QString caption =
+            FromProgramText(paper ? JpEn("用紙サイズの変更", "Paper Size") : JpEn("画面の選択", "Choose Screen"));
+        const QString chosen = QInputDialog::getItem(this, caption, caption, items, std::max(0, current), false, &ok);
+        return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+      });
+  m_viewHost->SetPrintHandler([this] {
+    const QString path =
+        QFileDialog::getSaveFileName(this, FromProgramText(JpEn("印刷", "Print")), QString(),
+                                     FromProgramText(JpEn("PDFファイル (*.pdf)", "PDF Files (*.pdf)")));
+    if (path.isEmpty()) return false;
+    if (PrintScreenToPdf(path.toUtf8().toStdString())) return true;
+    (void)MBErrorO(JpEn("印刷", "Print"), JpEn("印刷できませんでした。", "The print could not be made."));
+    return false;
+  });
+  // The tab sheet before the first update, whose tab sync fills it.
+  (void)m_frame->OnCreateClient(m_view.get());  // every part this window builds is made
   CNAROView* view = m_view.get();
   m_canvasView->SetKeyFilter(
       [view](uint32_t message, uint64_t key) { return view->PreTranslateMessage(message, key); });
@@ -180,6 +211,7 @@ void QtChildFrame::Detach() {
   }
   for (auto& timer : m_viewTimers) timer.second->stop();
   if (m_viewHost) {
+    m_viewHost->SetScreenHandlers(nullptr, nullptr);
     m_viewHost->SetNavigationHandlers(nullptr, nullptr, nullptr);
     m_viewHost->SetCaptureHandler(nullptr);
     m_viewHost->SetContextMenuHandler(nullptr);
@@ -221,7 +253,102 @@ void QtChildFrame::ReleaseRenderWindow([[maybe_unused]] CRenderWnd& window) {
   m_render = nullptr;
 }
 
+bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
+  if (!m_view || !m_canvasView) return false;
+  const WinCanvasR& canvas = m_view->Canvas();
+  // A screen without paper prints on A3 landscape.
+  double width = canvas.m_dPaperWidth > 0 ? canvas.m_dPaperWidth : kDefaultPaperWidth;
+  double height = canvas.m_dPaperHeight > 0 ? canvas.m_dPaperHeight : kDefaultPaperHeight;
+  const QImage image = m_canvasView->grab().toImage();
+  if (image.isNull()) return false;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path));
+  const bool landscape = width > height;
+  const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter);
+  if (!printer.setPageLayout(
+          QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
+    return false;
+  // The whole sheet is ours: the painter's origin is the paper's corner.
+  printer.setFullPage(true);
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const QRectF page = printer.paperRect(QPrinter::DevicePixel);
+  const PagePlacement placed = PlaceOnPage(image.width(), image.height(), page.width(), page.height());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(placed.x, placed.y, placed.width, placed.height), image);
+  return painter.end();
+}
+
+bool QtChildFrame::CreatePart(Part part) {
+  if (part != kTabSheet || m_tabs) return true;
+  m_tabs = new QTabBar(m_client);
+  m_tabs->setDocumentMode(true);
+  m_tabs->setExpanding(false);
+  m_tabs->setMovable(true);
+  m_tabs->setUsesScrollButtons(true);
+  m_tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
+    if (!m_rebuildingTabs && tab >= 0) TabRequest(0, tab, 0);
+  });
+  connect(m_tabs, &QTabBar::tabMoved, this, [this](int from, int to) {
+    if (!m_rebuildingTabs) TabRequest(2, from, to);
+  });
+  connect(m_tabs, &QTabBar::tabBarDoubleClicked, this, [this](int tab) {
+    if (tab < 0) return;
+    bool ok = false;
+    const QString caption = FromProgramText(JpEn("画面名の変更", "Rename Screen"));
+    const QString name = QInputDialog::getText(this, caption, caption, QLineEdit::Normal, m_tabs->tabText(tab), &ok);
+    if (!ok || name.isEmpty()) return;
+    m_tabs->setTabText(tab, name);
+    TabRequest(1, tab, 0);
+  });
+  connect(m_tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { TabMenu(at); });
+  return true;
+}
+
+std::string QtChildFrame::TabName(int tab) {
+  if (!m_tabs || tab < 0 || tab >= m_tabs->count()) return std::string();
+  return Utf8ToSjis(m_tabs->tabText(tab).toUtf8().toStdString());
+}
+
+void QtChildFrame::TabRequest(int code, int a, int b) {
+  if (!m_frame) return;
+  const int64_t data = (static_cast<int64_t>(b & 0xFFFF) << 16) | (a & 0xFFFF);
+  (void)m_frame->HandleWindowMessage(kMsgTabSheet, static_cast<uint64_t>(code), data);  // 0 without a tab sheet
+}
+
+void QtChildFrame::TabMenu(const QPoint& at) {
+  const int tab = m_tabs->tabAt(at);
+  if (tab < 0) return;
+  QMenu menu(this);
+  QAction* before = menu.addAction(FromProgramText(JpEn("前に画面を挿入", "Insert Screen Before")));
+  QAction* after = menu.addAction(FromProgramText(JpEn("後に画面を挿入", "Insert Screen After")));
+  QAction* hide = menu.addAction(FromProgramText(JpEn("タブを非表示", "Hide Tab")));
+  // The last tab stays: a drawing shows at least one screen.
+  hide->setEnabled(m_tabs->count() > 1);
+  QAction* chosen = menu.exec(m_tabs->mapToGlobal(at));
+  if (chosen == before || chosen == after) TabRequest(3, tab, chosen == before ? 0 : 1);
+  if (chosen == hide) TabRequest(4, tab, 0);
+}
+
+void QtChildFrame::RebuildTabs(const std::vector<std::string>& names, int current) {
+  if (!m_tabs) return;
+  m_rebuildingTabs = true;
+  while (m_tabs->count() > static_cast<int>(names.size())) m_tabs->removeTab(m_tabs->count() - 1);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const QString text = FromProgramText(names[i]);
+    if (static_cast<int>(i) < m_tabs->count())
+      m_tabs->setTabText(static_cast<int>(i), text);
+    else
+      m_tabs->addTab(text);
+  }
+  m_tabs->setCurrentIndex(current);
+  m_rebuildingTabs = false;
+}
+
 void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
+  if (part == kTabSheet && m_tabs) m_tabs->setGeometry(x, y, width, height);
   if (part == kRenderArea && m_render) m_render->setGeometry(x, y, width, height);
   if (part == kView && m_canvasView) m_canvasView->setGeometry(x, y, width, height);
 }
@@ -229,6 +356,10 @@ void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
 void QtChildFrame::ShowPart(Part part, bool show) {
   if (part == kRenderArea && m_render) m_render->setVisible(show);
   if (part == k2DFace && m_canvasView) m_canvasView->setVisible(show);
+  // The tabs belong to the 2D face: shown while it is and the tab sheet is.
+  if (part == k2DFace) m_faceShown = show;
+  if (part == kTabSheet) m_tabsShown = show;
+  if ((part == k2DFace || part == kTabSheet) && m_tabs) m_tabs->setVisible(m_faceShown && m_tabsShown);
 }
 
 void QtChildFrame::CloseFrame() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/document_commands.h"
@@ -22,6 +23,7 @@ class CNARODoc;
 class MainFrame;
 class QtCanvasView;
 class QtRenderWindow;
+class QTabBar;
 class QTimer;
 
 class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
@@ -37,8 +39,15 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   CNARODoc& Document() { return m_document; }
   // The 3D window's widget while the 3D face exists.
   QtRenderWindow* RenderWidget() const { return m_render; }
-  // The 2D face: the widget of the frame's 2D view.
+  // The 2D face: the widget of the frame's 2D view, and its screen tabs
+  // below it (a click switches the view's screen, the context menu inserts
+  // or hides a tab, a double click renames, a drag moves).
   QtCanvasView* CanvasWidget() const { return m_canvasView; }
+  QTabBar* ScreenTabs() const { return m_tabs; }
+  // Prints what the 2D face shows into a PDF file of one page the size of
+  // the screen's paper (the face's image as large as fits, centred). False
+  // when the file could not be made.
+  bool PrintScreenToPdf(const std::string& path);
   CNAROView* View() const { return m_view.get(); }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();
@@ -65,6 +74,10 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   void SystemCommand(int command) override;
   int RunDropMenu() override;
   void OpenDocument(const std::string& path) override;
+  // Only the tab sheet is built; the 2D face pans by mouse and keys.
+  bool CreatePart(Part part) override;
+  bool HideScrollBars() const override { return true; }
+  std::string TabName(int tab) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -80,6 +93,15 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QWidget* m_client = nullptr;
   QtRenderWindow* m_render = nullptr;
   QtCanvasView* m_canvasView = nullptr;
+  QTabBar* m_tabs = nullptr;
+  // While the tabs are rebuilt from the view their signals say nothing.
+  bool m_rebuildingTabs = false;
+  bool m_faceShown = true;
+  bool m_tabsShown = true;
+  void RebuildTabs(const std::vector<std::string>& names, int current);
+  void TabMenu(const QPoint& at);
+  // The tab sheet's request to the frame: code and the two numbers.
+  void TabRequest(int code, int a, int b);
   std::unique_ptr<CNAROFrame> m_frame;
   // The frame's 2D view (its canvas shows on m_canvasView) and what it
   // reaches: the drawing's command manager; the view goes before the frame.

@@ -12,6 +12,7 @@ packages=(
   libpng-dev libtiff-dev libglm-dev libfreetype-dev libfontconfig-dev
   libcgal-dev libgeos-dev
   clang-format locales
+  poppler-utils
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTabBar>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -206,7 +207,12 @@ TEST_F(CanvasViewTest, AResizePaintsFromTheBitmapWithoutARedraw) {
 
   window_->resize(520, 380);
   Settle();
-  EXPECT_EQ(face->size(), face->parentWidget()->size());
+  // The face fills the client above the row of the screen tabs.
+  const QTabBar* tabs = window_->ScreenTabs();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(face->width(), face->parentWidget()->width());
+  EXPECT_EQ(face->height() + tabs->height(), face->parentWidget()->height());
+  EXPECT_EQ(tabs->y(), face->height());
   EXPECT_EQ(Canvas().m_nClientWidth, face->width());
   EXPECT_EQ(Canvas().m_nClientHeight, face->height());
   EXPECT_EQ(Canvas().m_nScrollX, left);  // the top left stays

@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTabBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,12 +31,15 @@
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
 #include "app/read_drawing.h"
+#include "app/screen_tabs.h"
 #include "app/startup.h"
 #include "canvas2d/win_canvas.h"
 #include "convert/read_request.h"
 #include "document/aperture_search.h"
 #include "document/database.h"
+#include "document/drawing_tables.h"
 #include "document/rubber.h"
+#include "document/screen_tables.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
 #include "platform/color_palette.h"
@@ -324,3 +330,161 @@ TEST_F(PlanFaceTest, TheExampleZoomsWithTheWheelAboutTheCursorAndPansWithTheMidd
 }
 
 }  // namespace
+
+// The example's screen tabs under its 2D face: a tab inserted from the tab
+// sheet takes a free screen and is shown; clicking the first tab comes back
+// to the plan with its zoom as it was left; the View menu's previous and
+// next screen step through the tabs; a new paper refits the face; hiding
+// the current tab moves the view to the tab that remains.
+TEST_F(PlanFaceTest, TheExampleSwitchesScreensByItsTabsAndTakesANewPaper) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  QTabBar* tabs = window_->ScreenTabs();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_TRUE(tabs->isVisible());
+  CNAROView* view = window_->View();
+  WinCanvasR& canvas = view->Canvas();
+  const ScreenData63& screens = document_->GetDatabase().Tables().Screens();
+  ASSERT_EQ(tabs->count(), screens.GetTabCount());
+  const int planScreen = canvas.m_nScreen;
+  const int planTab = screens.ScreenToTab(planScreen);
+  ASSERT_GE(planTab, 0);
+  EXPECT_EQ(tabs->currentIndex(), planTab);
+  ASSERT_TRUE(view->ZoomToRect(0, canvas.m_dPaperWidth * 0.2, canvas.m_dPaperHeight * 0.2, canvas.m_dPaperWidth * 0.6,
+                               canvas.m_dPaperHeight * 0.6));
+  ZoomData planZoom;
+  canvas.GetZoom(&planZoom);
+
+  // Insert after the plan's tab: the view is on the new screen.
+  const int before = tabs->count();
+  window_->Frame().HandleWindowMessage(kMsgTabSheet, 3, (1 << 16) | planTab);
+  Settle();
+  ASSERT_EQ(tabs->count(), before + 1);
+  EXPECT_NE(canvas.m_nScreen, planScreen);
+  EXPECT_EQ(tabs->currentIndex(), planTab + 1);
+  EXPECT_EQ(screens.ScreenToTab(canvas.m_nScreen), planTab + 1);
+
+  // A click on the plan's tab restores the plan's zoom exactly.
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(planTab).center());
+  Settle();
+  EXPECT_EQ(canvas.m_nScreen, planScreen);
+  ZoomData back;
+  canvas.GetZoom(&back);
+  EXPECT_EQ(back.scaleX, planZoom.scaleX);
+  EXPECT_EQ(back.originX, planZoom.originX);
+  EXPECT_EQ(back.originY, planZoom.originY);
+  EXPECT_EQ(back.scrollX, planZoom.scrollX);
+  EXPECT_EQ(back.scrollY, planZoom.scrollY);
+
+  // The View menu has the screen steps; the next screen is the new tab.
+  bool listed = false;
+  for (const MenuPopup& popup : MainFrameMenu(true))
+    for (const MenuItem& item : popup.items) listed = listed || item.id == kCmdNextTab;
+  EXPECT_TRUE(listed);
+  (void)view->SendCommand(kCmdNextTab, 0);
+  Settle();
+  EXPECT_EQ(tabs->currentIndex(), planTab + 1);
+  (void)view->SendCommand(kCmdPreviousTab, 0);
+  Settle();
+  EXPECT_EQ(canvas.m_nScreen, planScreen);
+
+  // A0 for the plan's screen: the face fits the new paper.
+  ASSERT_TRUE(view->SelectScreenOrPaper(kCmdApplyPaper, 0));
+  Settle();
+  // The same paper again, or one not in the list, changes nothing.
+  for (int index : {0, -1, 999}) EXPECT_FALSE(view->SelectScreenOrPaper(kCmdApplyPaper, index)) << index;
+  const PaperData63& papers = document_->GetDatabase().Tables().Papers();
+  EXPECT_EQ(canvas.m_dPaperWidth, papers.GetPaperSizeX(planScreen));
+  EXPECT_EQ(canvas.m_dPaperWidth, PaperData63::m_PSC.papers[0].width);
+  ZoomData fitted;
+  canvas.GetZoom(&fitted);
+  ASSERT_TRUE(canvas.FitPaperToWindow());
+  ZoomData expected;
+  canvas.GetZoom(&expected);
+  EXPECT_EQ(fitted.scaleX, expected.scaleX);
+  EXPECT_EQ(fitted.scrollX, expected.scrollX);
+
+  // Hiding the plan's tab: the view moves to the one left.
+  window_->Frame().HandleWindowMessage(kMsgTabSheet, 4, planTab);
+  Settle();
+  EXPECT_EQ(tabs->count(), before);
+  EXPECT_EQ(screens.ScreenToTab(planScreen), -1);
+  EXPECT_GE(screens.ScreenToTab(canvas.m_nScreen), 0);
+  EXPECT_EQ(tabs->currentIndex(), screens.ScreenToTab(canvas.m_nScreen));
+}
+
+// Printing the example's screen into a PDF file: one page the size of the
+// screen's paper, whose picture (rendered back by poppler's pdftoppm) is the
+// face's own, colour for colour within the resampling's blur.
+TEST_F(PlanFaceTest, TheExamplePrintsToAPdfPageThatMatchesTheFace) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  CNAROView* view = window_->View();
+  (void)view->SendCommand(kCmdFitPaper, 0);
+  Settle();
+  const QImage face = window_->CanvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const std::string pdf = temp_.File("plan.pdf");
+  ASSERT_TRUE(window_->PrintScreenToPdf(pdf));
+  const std::string png = temp_.File("plan");
+  // Rendered back at the face's own pixel size, so neither is resampled
+  // much (the face is wider than the paper's proportions: it spans the
+  // page's width).
+  const std::string command = "pdftoppm -png -scale-to-x " + std::to_string(face.width()) +
+                              " -scale-to-y -1 -singlefile '" + pdf + "' '" + png + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const QImage page = QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(page.isNull());
+  // The paper's proportions: the page is paper-sized.
+  const WinCanvasR& canvas = view->Canvas();
+  ASSERT_GT(face.width() * canvas.m_dPaperHeight, face.height() * canvas.m_dPaperWidth);
+  EXPECT_EQ(page.width(), face.width());
+  EXPECT_NEAR(page.height(), face.width() * canvas.m_dPaperHeight / canvas.m_dPaperWidth, 1.5);
+
+  // The face where it lies on the page, both at the page's resolution.
+  const PagePlacement placed = PlaceOnPage(face.width(), face.height(), page.width(), page.height());
+  const QRect area(static_cast<int>(placed.x + 0.5), static_cast<int>(placed.y + 0.5), static_cast<int>(placed.width),
+                   static_cast<int>(placed.height));
+  const QImage printed = page.copy(area);
+  const QImage shown = face.scaled(printed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Compared where the face shows ink (a blank page would differ there
+  // by the ink's whole contrast against its ground), against that contrast.
+  // The ground: the paper's and the surround's colours, the face's two
+  // most frequent ones.
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 0; x < face.width(); ++x) ++counts[face.pixel(x, y)];
+  QRgb grounds[2] = {};
+  int best[2] = {0, 0};
+  for (const auto& [colour, count] : counts) {
+    if (count > best[0]) {
+      grounds[1] = grounds[0], best[1] = best[0];
+      grounds[0] = colour, best[0] = count;
+    } else if (count > best[1]) {
+      grounds[1] = colour, best[1] = count;
+    }
+  }
+  auto distance = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+  };
+  double difference = 0, contrast = 0;
+  int inked = 0;
+  for (int y = 0; y < printed.height(); ++y)
+    for (int x = 0; x < printed.width(); ++x) {
+      const QRgb a = printed.pixel(x, y), b = shown.pixel(x, y);
+      const int fromGround = std::min(distance(b, grounds[0]), distance(b, grounds[1]));
+      if (fromGround < 48) continue;
+      ++inked;
+      // The nearest match within a pixel: both resamplings may put a thin
+      // line a pixel apart.
+      int nearest = distance(a, b);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (printed.valid(x + dx, y + dy)) nearest = std::min(nearest, distance(printed.pixel(x + dx, y + dy), b));
+      difference += nearest;
+      contrast += fromGround;
+    }
+  ASSERT_GT(inked, printed.width() * printed.height() / 200) << "the face shows the plan";
+  // A blank page differs by the whole contrast (and more); the print keeps
+  // under half of it, the rest being the PDF image's own filtering of
+  // lines a pixel wide.
+  EXPECT_LT(difference, contrast * 0.6) << "mean difference " << difference / inked << ", contrast "
+                                        << contrast / inked;
+}
