@@ -52,6 +52,7 @@
 #include "store/store_context.h"
 #include "tests/app/null_document_host.h"
 #include "tests/app/qt_application.h"
+#include "tests/app/virtual_display.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -337,6 +338,9 @@ TEST_F(PlanFaceTest, TheExampleZoomsWithTheWheelAboutTheCursorAndPansWithTheMidd
 // next screen step through the tabs; a new paper refits the face; hiding
 // the current tab moves the view to the tab that remains.
 TEST_F(PlanFaceTest, TheExampleSwitchesScreensByItsTabsAndTakesANewPaper) {
+  // Qt's offscreen platform draws no face, so the paper is never centred in
+  // it: the zoom is compared on a display.
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
   QTabBar* tabs = window_->ScreenTabs();
   ASSERT_NE(tabs, nullptr);

@@ -81,16 +81,12 @@
 #include "store/store.h"
 #include "store/value_records.h"
 #include "tests/app/qt_application.h"
+#include "tests/app/virtual_display.h"
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 #include "tools/change_color_command.h"
 
 namespace {
-
-bool ProgramOnPath(const std::string& program) {
-  const std::string command = "command -v " + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
 
 std::string PrintedByJob(const std::function<int(FILE*)>& run) {
   char* data = nullptr;
@@ -170,44 +166,8 @@ class ToolCommandsWindowTest : public ::testing::Test {
   std::string previous_;
 };
 
-// Runs the test on a display of its own: its output, and whether it passed.
-bool RunOnVirtualDisplay(const std::string& test, std::string* output) {
-  const std::string log = TempFolder().path() + "-display.txt";
-  // The shard this process runs in must not choose the child's tests.
-  const std::string command =
-      "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_STATUS_FILE "
-      "QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 timeout 300 " +
-      XvfbRunPrefix() + "/proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" + test + " >'" + log + "' 2>&1";
-  const int status = std::system(command.c_str());
-  *output = ReadWholeFile(log);
-  std::filesystem::remove(log);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// On Qt's offscreen platform the drawing windows cannot draw: the test
-// runs itself again on a virtual display and answers true (the caller then
-// returns); false on a display, where the test goes on.
-bool RanItselfOnAVirtualDisplay() {
-  if (QGuiApplication::platformName() != "offscreen") return false;
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  // (GTEST_SKIP returns from the function it stands in: a lambda here.)
-  if (!ProgramOnPath("xvfb-run")) {
-    [] { GTEST_SKIP() << "needs a display (xvfb-run missing)"; }();
-    return true;
-  }
-  std::string output;
-  EXPECT_TRUE(RunOnVirtualDisplay(name, &output)) << output;
-  if (output.find("[  SKIPPED ] 1 test") != std::string::npos) {
-    [] { GTEST_SKIP() << "no OpenGL on the virtual display"; }();
-    return true;
-  }
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-  return true;
-}
-
 TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunThem) {
-  if (RanItselfOnAVirtualDisplay()) return;
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
 
   // The example drawing as the job without a display writes it, and what
   // the two jobs make of it.
@@ -373,7 +333,7 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
 // status bar names it; a second Shift+click on it in deselect mode takes it
 // out again. The click point is found by the 3D view's own picking.
 TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheCursor) {
-  if (RanItselfOnAVirtualDisplay()) return;
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   {
     RecordingMessages messages;
     SetMessageBackend(&messages);
@@ -535,7 +495,7 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
 // and the stand-in receives the hand-back's text and reads its element
 // file, which the program removes once answered.
 TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheTwoDApplication) {
-  if (RanItselfOnAVirtualDisplay()) return;
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
   ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
   {
@@ -691,7 +651,7 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
 // ends the command, which leaves its record in the drawing and the plane in
 // force.
 TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
-  if (RanItselfOnAVirtualDisplay()) return;
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   {
     RecordingMessages messages;
     SetMessageBackend(&messages);
@@ -787,7 +747,7 @@ TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
 // the 3D view places the rulers (tool shading) through the hit point, the
 // bar's clear button takes them away, and the command goes on measuring.
 TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClearsThem) {
-  if (RanItselfOnAVirtualDisplay()) return;
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   {
     RecordingMessages messages;
     SetMessageBackend(&messages);
