@@ -22,12 +22,12 @@ namespace {
 constexpr uint64_t kRenderSetClipPlanes = 16;
 constexpr uint64_t kRenderControlRedraw = 4;
 // The step that runs Execute, and the bar command that ends the command.
-constexpr int kStepExecute = 31105;
-constexpr int kStepEndCancelled = 31202;
+constexpr int kClippingStepExecute = 31105;
+constexpr int kClippingStepEndCancelled = 31202;
 // The box faces occupy the first places of the stored list.
 constexpr size_t kBoxFaceCount = 6;
 
-const char* Caption() { return JpEn("クリッピング", "Clipping"); }
+const char* ClippingCaption() { return JpEn("クリッピング", "Clipping"); }
 
 ClipVectorData NewRecord(const Point3d& origin, const Point3d& normal, double size) {
   ClipVectorData r;
@@ -68,7 +68,7 @@ double ClipSceneBoxSize(const float minimum[3], const float maximum[3]) {
 UCmdBar_T_Clipping::UCmdBar_T_Clipping(std::vector<ClipVectorData>& userRecords, std::vector<ClipVectorData>& boxFaces)
     : m_userRecords(userRecords), m_boxFaces(boxFaces) {}
 
-const char* UCmdBar_T_Clipping::GetCaption() const { return Caption(); }
+const char* UCmdBar_T_Clipping::GetCaption() const { return ClippingCaption(); }
 
 void UCmdBar_T_Clipping::AddData(const ClipVectorData& record) {
   m_userRecords.push_back(record);
@@ -114,7 +114,7 @@ UCmd_T_Clipping::~UCmd_T_Clipping() {
 
 NaroCmd* UCmd_T_Clipping::CreateObject() { return new UCmd_T_Clipping(); }
 
-const char* UCmd_T_Clipping::GetCommandName() const { return Caption(); }
+const char* UCmd_T_Clipping::GetCommandName() const { return ClippingCaption(); }
 
 void UCmd_T_Clipping::ShowPickGuide() {
   SetRenderGuide(JpEn("基準となる部材を<Shift>キーを押しながら指定します。", "Hold <Shift> and specify figure."));
@@ -184,7 +184,7 @@ int UCmd_T_Clipping::OnPick3DEx(uint64_t entity, const double* hit, const double
   // the viewer.
   SetPick(entity, {hit[0], hit[1], -hit[2]}, {-normal[0], -normal[1], normal[2]});
   m_pBar->m_nAction = kClipActionPick;
-  PostCmdID(kStepExecute);
+  PostCmdID(kClippingStepExecute);
   return 1;
 }
 
@@ -196,7 +196,7 @@ int UCmd_T_Clipping::Execute(int /*repeat*/) {
       const uint64_t picked = m_nPicked;
       m_nPicked = 0;
       if (!SelectReference(picked)) {
-        MBWarningO(Caption(), JpEn("この部材は選択できません。", "You cannot specify this figure."));
+        MBWarningO(ClippingCaption(), JpEn("この部材は選択できません。", "You cannot specify this figure."));
         return 1;
       }
       if (GetHighlights().empty()) return 1;
@@ -221,7 +221,7 @@ int UCmd_T_Clipping::Execute(int /*repeat*/) {
       return 1;
     }
     case kClipActionEnd:
-      PostCmdID(kStepEndCancelled);
+      PostCmdID(kClippingStepEndCancelled);
       return 1;
     default:
       return 1;
@@ -272,8 +272,8 @@ int UCmd_T_Clipping::BarAction(int /*repeat*/, int /*index*/) {
             }
           }
           if (!shrunk && (axes & 7))
-            MBWarningO(Caption(), JpEn("指定された増減量ではクリップ領域が作成できません。",
-                                       "Cannot create a clipping area by the specified decreasing value."));
+            MBWarningO(ClippingCaption(), JpEn("指定された増減量ではクリップ領域が作成できません。",
+                                               "Cannot create a clipping area by the specified decreasing value."));
         }
         const double sx = 2 * std::fabs(m_boxFaces[0].offset);
         const double sy = 2 * std::fabs(m_boxFaces[2].offset);
@@ -325,7 +325,7 @@ int UCmd_T_Clipping::BarAction(int /*repeat*/, int /*index*/) {
 
 bool UCmd_T_Clipping::AddClip(const ClipVectorData& record) {
   if (m_userRecords.size() >= kMaxUserClips) {
-    MBWarningO(Caption(),
+    MBWarningO(ClippingCaption(),
                JpEn("クリップ数の最大を超えました。", "The number of clipping surfaces has exceeded the limit."));
     return false;
   }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kStepExecute = 31105;
+constexpr int kMeasureStepExecute = 31105;
 
 // The axes red, green and blue with lighter minor marks, black labels.
 constexpr uint32_t kDefaultColours[kDatumColourCount] = {0x0000FF, 0x8080FF, 0x00C000, 0x80E080,
@@ -85,7 +85,7 @@ int UCmd_T_Measure::OnPick3D(uint64_t /*entity*/, const double* hit) {
   // The 3D window hands the hit in model coordinates (its own z negated).
   m_point = {hit[0], hit[1], hit[2]};
   m_pBar->m_nMode = kMeasureModeMeasure;
-  PostCmdID(kStepExecute);
+  PostCmdID(kMeasureStepExecute);
   return 1;
 }
 

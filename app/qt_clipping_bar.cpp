@@ -19,10 +19,10 @@
 
 namespace {
 
-QString BarText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
+QString ClippingBarText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
 
-constexpr int kBarCommandAction = 31200;
-constexpr int kBarCommandExecute = 31205;
+constexpr int kClippingBarCommandAction = 31200;
+constexpr int kClippingBarCommandExecute = 31205;
 
 QDoubleSpinBox* LengthBox(QWidget* parent) {
   auto* box = new QDoubleSpinBox(parent);
@@ -40,11 +40,11 @@ QtClippingBarView::QtClippingBarView(UCmdBar_T_Clipping* bar, NaroCmd* command, 
   layout->setContentsMargins(4, 4, 4, 4);
 
   auto* modeRow = new QHBoxLayout();
-  m_planeMode = new QRadioButton(BarText("平面", "Planes"), this);
-  m_boxMode = new QRadioButton(BarText("ボックス", "Box"), this);
+  m_planeMode = new QRadioButton(ClippingBarText("平面", "Planes"), this);
+  m_boxMode = new QRadioButton(ClippingBarText("ボックス", "Box"), this);
   modeRow->addWidget(m_planeMode);
   modeRow->addWidget(m_boxMode);
-  m_clipOn = new QCheckBox(BarText("クリッピングする", "Clip"), this);
+  m_clipOn = new QCheckBox(ClippingBarText("クリッピングする", "Clip"), this);
   modeRow->addWidget(m_clipOn);
   layout->addLayout(modeRow);
   connect(m_planeMode, &QRadioButton::clicked, this, [this] { Press(kClipActionPlaneMode); });
@@ -63,16 +63,16 @@ QtClippingBarView::QtClippingBarView(UCmdBar_T_Clipping* bar, NaroCmd* command, 
   });
 
   auto* grid = new QGridLayout();
-  grid->addWidget(new QLabel(BarText("移動量", "Step"), this), 0, 0);
+  grid->addWidget(new QLabel(ClippingBarText("移動量", "Step"), this), 0, 0);
   m_distance = LengthBox(this);
   grid->addWidget(m_distance, 0, 1);
-  auto* plus = new QPushButton(BarText("＋", "+"), this);
-  auto* minus = new QPushButton(BarText("－", "-"), this);
+  auto* plus = new QPushButton(ClippingBarText("＋", "+"), this);
+  auto* minus = new QPushButton(ClippingBarText("－", "-"), this);
   grid->addWidget(plus, 0, 2);
   grid->addWidget(minus, 0, 3);
   m_buttons.emplace_back(kClipActionIncrease, plus);
   m_buttons.emplace_back(kClipActionDecrease, minus);
-  grid->addWidget(new QLabel(BarText("ボックスの大きさ", "Box edge"), this), 1, 0);
+  grid->addWidget(new QLabel(ClippingBarText("ボックスの大きさ", "Box edge"), this), 1, 0);
   m_cube = LengthBox(this);
   grid->addWidget(m_cube, 1, 1);
   auto* axesRow = new QHBoxLayout();
@@ -93,10 +93,10 @@ QtClippingBarView::QtClippingBarView(UCmdBar_T_Clipping* bar, NaroCmd* command, 
   connect(m_cube, &QDoubleSpinBox::valueChanged, this, [this] { TakeValues(); });
 
   auto* floorRow = new QHBoxLayout();
-  floorRow->addWidget(new QLabel(BarText("階", "Floor"), this));
+  floorRow->addWidget(new QLabel(ClippingBarText("階", "Floor"), this));
   m_floors = new QComboBox(this);
   floorRow->addWidget(m_floors, 1);
-  auto* floorClip = new QPushButton(BarText("階でクリップ", "Clip at the floor"), this);
+  auto* floorClip = new QPushButton(ClippingBarText("階でクリップ", "Clip at the floor"), this);
   floorRow->addWidget(floorClip);
   m_buttons.emplace_back(kClipActionFloor, floorClip);
   layout->addLayout(floorRow);
@@ -106,7 +106,7 @@ QtClippingBarView::QtClippingBarView(UCmdBar_T_Clipping* bar, NaroCmd* command, 
   auto* endRow = new QHBoxLayout();
   m_state = new QLabel(this);
   endRow->addWidget(m_state, 1);
-  auto* end = new QPushButton(BarText("終了", "End"), this);
+  auto* end = new QPushButton(ClippingBarText("終了", "End"), this);
   endRow->addWidget(end);
   m_buttons.emplace_back(kClipActionEnd, end);
   layout->addLayout(endRow);
@@ -143,7 +143,7 @@ void QtClippingBarView::Press(int action) {
   if (!m_bar) return;
   TakeValues();
   m_bar->m_nAction = action;
-  PostBarCommand(action == kClipActionEnd ? kBarCommandExecute : kBarCommandAction);
+  PostBarCommand(action == kClipActionEnd ? kClippingBarCommandExecute : kClippingBarCommandAction);
 }
 
 void QtClippingBarView::Refresh() {
@@ -178,8 +178,8 @@ void QtClippingBarView::Refresh() {
   if (bar.m_nFloor >= 0 && bar.m_nFloor < m_floors->count()) m_floors->setCurrentIndex(bar.m_nFloor);
   if (QPushButton* floorClip = Button(kClipActionFloor)) floorClip->setEnabled(!bar.m_floors.empty());
 
-  m_state->setText(bar.m_bClipState ? BarText("クリッピング中", "Clipping on")
-                                    : BarText("クリッピングなし", "Clipping off"));
+  m_state->setText(bar.m_bClipState ? ClippingBarText("クリッピング中", "Clipping on")
+                                    : ClippingBarText("クリッピングなし", "Clipping off"));
   m_refreshing = false;
 }
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-QString BarText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
+QString MeasureBarText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
 
-constexpr int kBarCommandExecute = 31205;
+constexpr int kMeasureBarCommandExecute = 31205;
 
 // The colours are 0xBBGGRR.
 QString Swatch(uint32_t colour) {
@@ -38,12 +38,12 @@ QtMeasureBarView::QtMeasureBarView(UCmdBar_T_Measure* bar, NaroCmd* command, QWi
     axes->addWidget(m_swatches[i]);
   }
   layout->addLayout(axes);
-  m_clear = new QPushButton(BarText("スケールを消去", "Clear the rulers"), this);
+  m_clear = new QPushButton(MeasureBarText("スケールを消去", "Clear the rulers"), this);
   layout->addWidget(m_clear);
   connect(m_clear, &QPushButton::clicked, this, [this] {
     if (!m_bar) return;
     m_bar->m_nMode = kMeasureModeClear;
-    PostBarCommand(kBarCommandExecute);
+    PostBarCommand(kMeasureBarCommandExecute);
   });
   Refresh();
 }

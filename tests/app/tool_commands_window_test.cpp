@@ -162,6 +162,64 @@ class ToolCommandsWindowTest : public ::testing::Test {
     ResetProcessState();
   }
 
+  // The example drawing as the job without a display writes it.
+  std::string WriteExampleDrawing() {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+    return temp_.path() + "/vamo3d-example/office-2f.db";
+  }
+
+  // The program's main window in the 3D edition, its messages recorded,
+  // with the drawing open in a drawing window whose 3D view is made.
+  struct ExampleMainWindow {
+    std::unique_ptr<QtWindowSystem> windows;
+    std::unique_ptr<MainFrame> frame;
+    std::unique_ptr<QtDocuments> documents;
+    CNARODoc* document = nullptr;
+    QtChildFrame* window = nullptr;
+    // The frame's idle queue run dry (the drawing's start command waits
+    // there).
+    void RunIdlePasses() {
+      for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
+        (void)windows->RunIdlePass();
+        QApplication::processEvents();
+      }
+    }
+    ~ExampleMainWindow() {
+      if (documents) documents->CloseAll();
+      documents.reset();
+      if (windows) windows->SetMainFrame(nullptr);
+      frame.reset();
+      windows.reset();
+    }
+  };
+  void OpenInMainWindow(const std::string& drawing, RecordingMessages& messages, ExampleMainWindow* main) {
+    SetMessageBackend(&messages);
+    RegCtrl::SetRegString(2, Base().c_str());
+    RegisterCommandClasses();
+    SetSoftwareType(5);
+    main->windows = std::make_unique<QtWindowSystem>(false);
+    main->frame = std::make_unique<MainFrame>();
+    main->windows->SetMainFrame(main->frame.get());
+    main->documents = std::make_unique<QtDocuments>(*main->frame, nullptr, nullptr);
+    main->documents->ShowDrawingWindows(true);
+    main->frame->show();
+    ASSERT_TRUE(main->documents->Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    main->document = main->documents->Documents().Active();
+    ASSERT_NE(main->document, nullptr);
+    main->frame->MdiArea()->setActiveSubWindow(main->documents->FrameOf(main->document));
+    QTest::qWait(200);
+    main->RunIdlePasses();
+    main->window = main->documents->FrameOf(main->document);
+    ASSERT_NE(main->window, nullptr);
+    QtChildFrame* window = main->window;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+  }
+
   TempFolder temp_;
   std::string previous_;
 };
@@ -334,42 +392,16 @@ TEST_F(ToolCommandsWindowTest, TheMenuStartsTheCheckAndTheExportAsTheirJobsRunTh
 // out again. The click point is found by the 3D view's own picking.
 TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheCursor) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
-  {
-    RecordingMessages messages;
-    SetMessageBackend(&messages);
-    SetSoftwareType(5);
-    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
-    ResetProcessState();
-  }
-  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
   RecordingMessages messages;
-  SetMessageBackend(&messages);
-  RegCtrl::SetRegString(2, Base().c_str());
-  RegisterCommandClasses();
-  SetSoftwareType(5);
-  auto windows = std::make_unique<QtWindowSystem>(false);
-  auto frame = std::make_unique<MainFrame>();
-  windows->SetMainFrame(frame.get());
+  ExampleMainWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(drawing, messages, &main));
+  CNARODoc* document = main.document;
+  QtChildFrame* window = main.window;
   {
-    QtDocuments documents(*frame, nullptr, nullptr);
-    documents.ShowDrawingWindows(true);
-    frame->show();
-    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
-    CNARODoc* document = documents.Documents().Active();
-    ASSERT_NE(document, nullptr);
-    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
-    QTest::qWait(200);
-    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
-      (void)windows->RunIdlePass();
-      QApplication::processEvents();
-    }
-    QtChildFrame* window = documents.FrameOf(document);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
     QtRenderWindow* widget = window->RenderWidget();
     CRenderWnd* view = widget->RenderWindow();
     QTest::qWait(300);  // the first frame and its model
@@ -482,11 +514,7 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
       taken = taken || selection.GetSelected(i)->GetEntity().record == record;
     EXPECT_TRUE(taken) << "the pipe picked in 3D, among " << selection.GetConfirmedCount();
     EXPECT_EQ(record->selectMark, selection.GetId());
-    documents.CloseAll();
   }
-  windows->SetMainFrame(nullptr);
-  frame.reset();
-  windows.reset();
 }
 
 // The colour change from the Tools menu's command in a drawing window, with
@@ -498,14 +526,7 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
   ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
-  {
-    RecordingMessages messages;
-    SetMessageBackend(&messages);
-    SetSoftwareType(5);
-    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
-    ResetProcessState();
-  }
-  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
@@ -520,33 +541,12 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
   ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
 
   RecordingMessages messages;
-  SetMessageBackend(&messages);
-  RegCtrl::SetRegString(2, Base().c_str());
-  RegisterCommandClasses();
-  SetSoftwareType(5);
-  auto windows = std::make_unique<QtWindowSystem>(false);
-  auto frame = std::make_unique<MainFrame>();
-  windows->SetMainFrame(frame.get());
+  ExampleMainWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(drawing, messages, &main));
+  CNARODoc* document = main.document;
+  QtChildFrame* window = main.window;
   {
-    QtDocuments documents(*frame, nullptr, nullptr);
-    documents.ShowDrawingWindows(true);
-    frame->show();
-    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
-    CNARODoc* document = documents.Documents().Active();
-    ASSERT_NE(document, nullptr);
-    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
-    QTest::qWait(200);
-    auto idle = [&] {
-      for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
-        (void)windows->RunIdlePass();
-        QApplication::processEvents();
-      }
-    };
-    idle();
-    QtChildFrame* window = documents.FrameOf(document);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    auto idle = [&] { main.RunIdlePasses(); };
     QtRenderWindow* widget = window->RenderWidget();
     CRenderWnd* view = widget->RenderWindow();
     QTest::qWait(300);
@@ -636,11 +636,7 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
     const size_t end = text.rfind('"');
     const size_t begin = text.rfind('"', end - 1);
     EXPECT_FALSE(std::filesystem::exists(text.substr(begin + 1, end - begin - 1))) << "removed once answered";
-    documents.CloseAll();
   }
-  windows->SetMainFrame(nullptr);
-  frame.reset();
-  windows.reset();
   unsetenv("XDG_RUNTIME_DIR");
 }
 
@@ -652,42 +648,16 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
 // force.
 TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
-  {
-    RecordingMessages messages;
-    SetMessageBackend(&messages);
-    SetSoftwareType(5);
-    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
-    ResetProcessState();
-  }
-  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
   RecordingMessages messages;
-  SetMessageBackend(&messages);
-  RegCtrl::SetRegString(2, Base().c_str());
-  RegisterCommandClasses();
-  SetSoftwareType(5);
-  auto windows = std::make_unique<QtWindowSystem>(false);
-  auto frame = std::make_unique<MainFrame>();
-  windows->SetMainFrame(frame.get());
+  ExampleMainWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(drawing, messages, &main));
+  CNARODoc* document = main.document;
+  QtChildFrame* window = main.window;
   {
-    QtDocuments documents(*frame, nullptr, nullptr);
-    documents.ShowDrawingWindows(true);
-    frame->show();
-    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
-    CNARODoc* document = documents.Documents().Active();
-    ASSERT_NE(document, nullptr);
-    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
-    QTest::qWait(200);
-    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
-      (void)windows->RunIdlePass();
-      QApplication::processEvents();
-    }
-    QtChildFrame* window = documents.FrameOf(document);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
     auto* view = dynamic_cast<CRenderWndD3D*>(window->RenderWidget()->RenderWindow());
     ASSERT_NE(view, nullptr);
     QTest::qWait(300);
@@ -700,8 +670,8 @@ TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
     db.CopyPartsList(&sheets);
     if (sheets.empty()) db.SetNameMapText("2F", {"2F", "2F", 4000.0, 0});
 
-    frame->UpdateCommandStates();
-    QAction* clipping = frame->ActionFor(kCmdClipping);
+    main.frame->UpdateCommandStates();
+    QAction* clipping = main.frame->ActionFor(kCmdClipping);
     ASSERT_NE(clipping, nullptr);
     ASSERT_TRUE(clipping->isEnabled());
     clipping->trigger();
@@ -736,11 +706,7 @@ TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
     ASSERT_EQ(db.Shading().clipRecords.size(), 7u) << "six box faces and the floor's plane";
     EXPECT_EQ(db.Shading().clipRecords[6].origin.z, -4000.0);
     EXPECT_EQ(messages.BoxTextsUtf8().size(), boxesAtOpen) << ::testing::PrintToString(messages.BoxTextsUtf8());
-    documents.CloseAll();
   }
-  windows->SetMainFrame(nullptr);
-  frame.reset();
-  windows.reset();
 }
 
 // The measure command from its menu item: a Shift+click on the example in
@@ -748,52 +714,26 @@ TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
 // bar's clear button takes them away, and the command goes on measuring.
 TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClearsThem) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
-  {
-    RecordingMessages messages;
-    SetMessageBackend(&messages);
-    SetSoftwareType(5);
-    PrintedByJob([](FILE* out) { return RunExampleJob(out); });
-    ResetProcessState();
-  }
-  const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
+  const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
   RecordingMessages messages;
-  SetMessageBackend(&messages);
-  RegCtrl::SetRegString(2, Base().c_str());
-  RegisterCommandClasses();
   // The drawing's shading calls reach the renderer, as the program's start
   // installs it.
   InstallShadingRenderer();
-  SetSoftwareType(5);
-  auto windows = std::make_unique<QtWindowSystem>(false);
-  auto frame = std::make_unique<MainFrame>();
-  windows->SetMainFrame(frame.get());
+  ExampleMainWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(drawing, messages, &main));
+  CNARODoc* document = main.document;
+  QtChildFrame* window = main.window;
   {
-    QtDocuments documents(*frame, nullptr, nullptr);
-    documents.ShowDrawingWindows(true);
-    frame->show();
-    ASSERT_TRUE(documents.Open(drawing)) << ::testing::PrintToString(messages.BoxTextsUtf8());
-    CNARODoc* document = documents.Documents().Active();
-    ASSERT_NE(document, nullptr);
-    frame->MdiArea()->setActiveSubWindow(documents.FrameOf(document));
-    QTest::qWait(200);
-    for (int pass = 0; pass < 50 && frame->IdleQueue().PendingMessages() > 0; ++pass) {
-      (void)windows->RunIdlePass();
-      QApplication::processEvents();
-    }
-    QtChildFrame* window = documents.FrameOf(document);
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
     QtRenderWindow* widget = window->RenderWidget();
     CRenderWnd* view = widget->RenderWindow();
     QTest::qWait(300);
     Database& db = document->GetDatabase();
 
-    frame->UpdateCommandStates();
-    QAction* measure = frame->ActionFor(kCmdMeasure);
+    main.frame->UpdateCommandStates();
+    QAction* measure = main.frame->ActionFor(kCmdMeasure);
     ASSERT_NE(measure, nullptr);
     ASSERT_TRUE(measure->isEnabled());
     measure->trigger();
@@ -833,12 +773,8 @@ TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClea
     QTest::qWait(50);
     EXPECT_EQ(document->GetCmdManager().GetMainCommand(), command) << "the command goes on measuring";
     EXPECT_EQ(command->Bar()->m_nMode, kMeasureModeMeasure);
-    documents.CloseAll();
   }
   SetShadingRenderer(nullptr);
-  windows->SetMainFrame(nullptr);
-  frame.reset();
-  windows.reset();
 }
 
 }  // namespace
