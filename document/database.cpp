@@ -7,6 +7,7 @@
 #include "document/command_history.h"
 #include "document/drawing_tables.h"
 #include "document/entity_links.h"
+#include "document/entity_search_index.h"
 #include "document/file_state.h"
 #include "document/handover_data.h"
 #include "document/part_shapes.h"
@@ -54,6 +55,9 @@ Database::Database()
 }
 
 Database::~Database() {
+  // Another drawing may take this one's place, and its store's records the
+  // freed ones' addresses.
+  InvalidateEntitySearchIndex();
   // The layouts, the extra-screen chain and the raster state are freed by
   // their owners' release, which the tables, views and raster add here as
   // they come; nothing fills those members before that.
@@ -156,7 +160,12 @@ void Database::LoadStoreState() {
   SetCurrentDrawingContext(&Context());
 }
 
-void Database::FreeEntities() { Store().FreeEntities(); }
+void Database::FreeEntities() {
+  Store().FreeEntities();
+  // Records freed all at once come back at the same addresses as other
+  // entities, which the searches' index would take for the ones it holds.
+  InvalidateEntitySearchIndex();
+}
 
 unsigned Database::CountSubrecordsDeep(const Index* entity) {
   if (!entity) return 0;
