@@ -208,25 +208,23 @@ bool GetEnts::HasInput() const { return !m_tentative.IsEmpty() || GetConfirmedCo
 
 // ---- Life cycle ------------------------------------------------------------
 
+void GetEnts::HandOverSelection() {
+  if (!(m_nFlags & 0x2)) return;
+  std::vector<uint64_t> numbers;
+  for (int i = 0; i < GetConfirmedCount(); ++i)
+    if (const ArgUnitEnt* unit = GetSelected(i)) numbers.push_back(unit->GetEntityNumber());
+  SetPreviousSelection(numbers, m_inputTarget);
+}
+
 bool GetEnts::End() {
   ArgGetter::End();
-  if (m_nFlags & 0x2) {
-    std::vector<uint64_t> numbers;
-    for (int i = 0; i < GetConfirmedCount(); ++i)
-      if (const ArgUnitEnt* unit = GetSelected(i)) numbers.push_back(unit->GetEntityNumber());
-    SetPreviousSelection(numbers, m_inputTarget);
-  }
+  HandOverSelection();
   return true;
 }
 
 bool GetEnts::Stop() {
   ArgGetter::Stop();
-  if (m_nFlags & 0x2) {
-    std::vector<uint64_t> numbers;
-    for (int i = 0; i < GetConfirmedCount(); ++i)
-      if (const ArgUnitEnt* unit = GetSelected(i)) numbers.push_back(unit->GetEntityNumber());
-    SetPreviousSelection(numbers, m_inputTarget);
-  }
+  HandOverSelection();
   return true;
 }
 

@@ -130,6 +130,9 @@ class GetEnts : public ArgGetter {
   // themselves, and for tests).
   // Collects the candidates at the press point.
   void PickAtPoint();
+  // With option bit 0x2, the selection's entity numbers become the mask
+  // manager's previous selection (at End and Stop).
+  void HandOverSelection();
   // The entities in the window from the press to the release point into
   // the tentative list.
   void SelectByWindow();

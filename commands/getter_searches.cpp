@@ -314,16 +314,25 @@ int SearchEntitiesAtPoint(const ArgUnitPnt& cursor, double radius, int modeFilte
   return 1;
 }
 
+namespace {
+
+// The whole-store searches' rule: a live entity with the mark and the mode,
+// on an ordinary layer, not hidden by the masks, goes into the list.
+void SearchesAppendOrdinary(Index* e, int modeFilter, int mark, int pickedBy, ArgUnitEntList* list) {
+  if (SearchesDeleted(*e) || e->selectMark != mark || !SearchesModeMatches(*e, modeFilter)) return;
+  const int layer = SearchesLayerOf(*e);
+  if (layer < 1 || layer > kSearchesLastOrdinaryLayer || IsEntityMasked(e, 1) != 0) return;
+  auto unit = std::make_unique<ArgUnitEnt>();
+  unit->SetEntity(EntityRefOf(e));
+  unit->m_pickedBy = pickedBy;
+  list->Append(std::move(unit));
+}
+
+}  // namespace
+
 int SearchAllEntities(int modeFilter, ArgUnitEntList* list, int mark) {
-  for (Index* e = CurrentStore().StoreHead; e; e = e->next) {
-    if (SearchesDeleted(*e) || e->selectMark != mark || !SearchesModeMatches(*e, modeFilter)) continue;
-    const int layer = SearchesLayerOf(*e);
-    if (layer < 1 || layer > kSearchesLastOrdinaryLayer || IsEntityMasked(e, 1) != 0) continue;
-    auto unit = std::make_unique<ArgUnitEnt>();
-    unit->SetEntity(EntityRefOf(e));
-    unit->m_pickedBy = kPickedAll;
-    list->Append(std::move(unit));
-  }
+  for (Index* e = CurrentStore().StoreHead; e; e = e->next)
+    SearchesAppendOrdinary(e, modeFilter, mark, kPickedAll, list);
   return 1;
 }
 
@@ -471,13 +480,7 @@ int SearchMarkSegment(int segment, int modeFilter, ArgUnitEntList* list, int mar
       if (++marks > segment) break;
       continue;
     }
-    if (marks != segment || e->selectMark != mark || !SearchesModeMatches(*e, modeFilter)) continue;
-    const int layer = SearchesLayerOf(*e);
-    if (layer < 1 || layer > kSearchesLastOrdinaryLayer || IsEntityMasked(e, 1) != 0) continue;
-    auto unit = std::make_unique<ArgUnitEnt>();
-    unit->SetEntity(EntityRefOf(e));
-    unit->m_pickedBy = kPickedByMarkSegment;
-    list->Append(std::move(unit));
+    if (marks == segment) SearchesAppendOrdinary(e, modeFilter, mark, kPickedByMarkSegment, list);
   }
   return 1;
 }

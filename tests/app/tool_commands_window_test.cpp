@@ -138,6 +138,40 @@ std::vector<std::string> HitsOfRecord(Database& drawing) {
   return hits;
 }
 
+// A point of the 3D view where its pick (with the command's pick option)
+// finds an entity of the class, with the entity's number; the building's
+// surfaces in front are hidden layer by layer, as the user hides them from
+// the view's layer list. Number 0 when none is found.
+uint64_t FindPickedClass(QtRenderWindow* widget, Database& db, int classNo, int pickOption, QPoint* at) {
+  CRenderWnd* view = widget->RenderWindow();
+  const double ratio = widget->devicePixelRatioF();
+  for (int round = 0; round < 8; ++round) {
+    std::set<int> hidden;
+    for (int y = 8; y < widget->height(); y += 6) {
+      for (int x = 8; x < widget->width(); x += 6) {
+        float origin[3], direction[3], hit[3], far[3], normal[3];
+        view->GetClickedVector({static_cast<int>(x * ratio), static_cast<int>(y * ratio)}, origin, direction);
+        uint64_t entity = 0;
+        if (!view->Pick(origin, direction, &entity, hit, far, normal, pickOption)) continue;
+        db.PushCurrent(nullptr);
+        Index* record = nullptr;
+        const bool found = FindEntityByNumber(entity, &record) == 0 && record;
+        const int picked = found ? record->classNo : 0;
+        if (picked == kClassSurface) hidden.insert(record->layer & 0xFFFF);
+        db.PopCurrent();
+        if (picked == classNo) {
+          *at = QPoint(x, y);
+          return entity;
+        }
+      }
+    }
+    for (int layer : hidden)
+      if (layer >= 1 && layer < 1550) view->Property()->layerFlags[layer] = 2;
+    if (hidden.empty()) break;
+  }
+  return 0;
+}
+
 class ToolCommandsWindowTest : public ::testing::Test {
  protected:
   static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
@@ -403,7 +437,6 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
   QtChildFrame* window = main.window;
   {
     QtRenderWindow* widget = window->RenderWidget();
-    CRenderWnd* view = widget->RenderWindow();
     QTest::qWait(300);  // the first frame and its model
     FCmdManager& manager = document->GetCmdManager();
     ASSERT_TRUE(manager.IsIdle());
@@ -417,34 +450,8 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
     // hidden in this 3D view, as the user does from its layer list, until
     // a pipe is met.
     Database& db = document->GetDatabase();
-    uint64_t pipe = 0;
     QPoint at;
-    const double ratio = widget->devicePixelRatioF();
-    for (int round = 0; round < 8 && pipe == 0; ++round) {
-      std::set<int> hidden;
-      for (int y = 8; y < widget->height() && pipe == 0; y += 6) {
-        for (int x = 8; x < widget->width() && pipe == 0; x += 6) {
-          float origin[3], direction[3], hit[3], far[3], normal[3];
-          view->GetClickedVector({static_cast<int>(x * ratio), static_cast<int>(y * ratio)}, origin, direction);
-          uint64_t entity = 0;
-          if (!view->Pick(origin, direction, &entity, hit, far, normal, idle->m_nPickOption)) continue;
-          db.PushCurrent(nullptr);
-          Index* record = nullptr;
-          if (FindEntityByNumber(entity, &record) == 0 && record) {
-            if (record->classNo == kClassPipe) {
-              pipe = entity;
-              at = QPoint(x, y);
-            } else if (record->classNo == kClassSurface) {
-              hidden.insert(record->layer & 0xFFFF);
-            }
-          }
-          db.PopCurrent();
-        }
-      }
-      for (int layer : hidden)
-        if (layer >= 1 && layer < 1550) view->Property()->layerFlags[layer] = 2;
-      if (hidden.empty()) break;
-    }
+    const uint64_t pipe = FindPickedClass(widget, db, kClassPipe, idle->m_nPickOption, &at);
     ASSERT_NE(pipe, 0u) << "a pipe in the 3D view";
 
     auto shiftClick = [&](QPoint point) {
@@ -548,7 +555,6 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
   {
     auto idle = [&] { main.RunIdlePasses(); };
     QtRenderWindow* widget = window->RenderWidget();
-    CRenderWnd* view = widget->RenderWindow();
     QTest::qWait(300);
 
     FCmdManager& manager = document->GetCmdManager();
@@ -566,37 +572,9 @@ TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheT
     // A point where the 3D view's pick finds a duct, else a pipe (the
     // building's surfaces hidden layer by layer as in the test above).
     Database& db = document->GetDatabase();
-    uint64_t part = 0;
     QPoint at;
-    const double ratio = widget->devicePixelRatioF();
-    for (const int wanted : {kClassDuct, kClassPipe}) {
-      for (int round = 0; round < 8 && part == 0; ++round) {
-        std::set<int> hidden;
-        for (int y = 8; y < widget->height() && part == 0; y += 6) {
-          for (int x = 8; x < widget->width() && part == 0; x += 6) {
-            float origin[3], direction[3], hit[3], far[3], normal[3];
-            view->GetClickedVector({static_cast<int>(x * ratio), static_cast<int>(y * ratio)}, origin, direction);
-            uint64_t entity = 0;
-            if (!view->Pick(origin, direction, &entity, hit, far, normal, command->m_nPickOption)) continue;
-            db.PushCurrent(nullptr);
-            Index* record = nullptr;
-            if (FindEntityByNumber(entity, &record) == 0 && record) {
-              if (record->classNo == wanted) {
-                part = entity;
-                at = QPoint(x, y);
-              } else if (record->classNo == kClassSurface) {
-                hidden.insert(record->layer & 0xFFFF);
-              }
-            }
-            db.PopCurrent();
-          }
-        }
-        for (int layer : hidden)
-          if (layer >= 1 && layer < 1550) view->Property()->layerFlags[layer] = 2;
-        if (hidden.empty()) break;
-      }
-      if (part != 0) break;
-    }
+    uint64_t part = FindPickedClass(widget, db, kClassDuct, command->m_nPickOption, &at);
+    if (part == 0) part = FindPickedClass(widget, db, kClassPipe, command->m_nPickOption, &at);
     ASSERT_NE(part, 0u) << "a duct or a pipe in the 3D view";
 
     QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
