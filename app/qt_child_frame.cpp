@@ -1,5 +1,7 @@
 #include "app/qt_child_frame.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -23,6 +25,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "app/naro_doc.h"
@@ -261,9 +265,21 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
   double height = canvas.m_dPaperHeight > 0 ? canvas.m_dPaperHeight : kDefaultPaperHeight;
   const QImage image = m_canvasView->grab().toImage();
   if (image.isNull()) return false;
+  // The page goes to a file of its own beside the target, which takes its
+  // name only once it is written whole: a failed print leaves an older file
+  // of that name as it was.
+  const std::string partial = path + "." + std::to_string(::getpid()) + ".part";
+  struct PartialFile {
+    const std::string& name;
+    bool kept = false;
+    ~PartialFile() {
+      std::error_code ignored;
+      if (!kept) std::filesystem::remove(name, ignored);
+    }
+  } pending{partial};
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(path));
+  printer.setOutputFileName(QString::fromStdString(partial));
   const bool landscape = width > height;
   const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter);
   if (!printer.setPageLayout(
@@ -277,7 +293,11 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
   const PagePlacement placed = PlaceOnPage(image.width(), image.height(), page.width(), page.height());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRectF(placed.x, placed.y, placed.width, placed.height), image);
-  return painter.end();
+  if (!painter.end()) return false;
+  std::error_code failed;
+  std::filesystem::rename(partial, path, failed);
+  pending.kept = !failed;
+  return !failed;
 }
 
 bool QtChildFrame::CreatePart(Part part) {

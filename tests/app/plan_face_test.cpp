@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -426,7 +428,22 @@ TEST_F(PlanFaceTest, TheExamplePrintsToAPdfPageThatMatchesTheFace) {
   Settle();
   const QImage face = window_->CanvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const std::string pdf = temp_.File("plan.pdf");
+  // A print that cannot be written leaves the file of that name as it was,
+  // and nothing beside it.
+  const std::string kept = temp_.File("kept.pdf");
+  { std::ofstream(kept) << "older"; }
+  std::filesystem::permissions(temp_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool unwritable = !std::ofstream(temp_.File("probe"));  // (root may write all the same)
+  if (unwritable) {
+    EXPECT_FALSE(window_->PrintScreenToPdf(kept));
+    std::ifstream back(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "older");
+  }
+  std::filesystem::permissions(temp_.path(), std::filesystem::perms::owner_all);
+  std::filesystem::remove(temp_.File("probe"));
   ASSERT_TRUE(window_->PrintScreenToPdf(pdf));
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.path()))
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
   const std::string png = temp_.File("plan");
   // Rendered back at the face's own pixel size, so neither is resampled
   // much (the face is wider than the paper's proportions: it spans the
