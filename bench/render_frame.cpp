@@ -1,7 +1,9 @@
 // Frame time of the 3D view drawn without a window (OpenGL 4.5 through EGL,
 // e.g. llvmpipe): one full-quality frame of an 800 x 600 view per
 // iteration, finished by the read-back of the picture (which waits for the
-// GPU). Two drawings:
+// GPU). Every rate is counted by wall-clock time: the GPU driver's threads
+// do most of the work, so the main thread's CPU time would overstate it.
+// Two drawings:
 // - BM_ExampleFrame: the bundled office floor as `vamo3d --read` makes it;
 //   set VAMO3D_BENCH_DRAWING to that drawing (the benchmark is skipped
 //   without it), e.g.
@@ -9,6 +11,8 @@
 //     VAMO3D_BENCH_DRAWING=office.db ./build/release/bench/bench_render_frame
 // - BM_LargeFrame: a drawing of 100,000 model entities (a seeded mix of
 //   pipes, ducts and lines spread over 200 m), made in memory.
+// BM_ExampleTurn turns the camera about the example by one degree a frame,
+// as a drag does, in an 800 x 600 and a 1600 x 900 view.
 // BM_ExamplePick and BM_LargePick cast the rays of clicks over the view at
 // the same drawings (picking works on the managers' copies in memory).
 // The program folder's tables are taken from VAMO_BASE (default: the
@@ -27,6 +31,7 @@
 #include "document/database.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
+#include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
 #include "render3d/shading_build.h"
 #include "store/dictionary.h"
@@ -107,8 +112,47 @@ void ExampleView(benchmark::State& state, ViewRunner run) {
 }
 void BM_ExampleFrame(benchmark::State& state) { ExampleView(state, RunFrames); }
 void BM_ExamplePick(benchmark::State& state) { ExampleView(state, RunPicks); }
-BENCHMARK(BM_ExampleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ExamplePick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExampleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ExamplePick)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Frames of a camera turning one degree about its eye each, drawn and read
+// back one by one.
+void RunTurn(benchmark::State& state, OffscreenRenderView& view) {
+  RenderViewProperty& camera = view.Window()->Property()->View();
+  std::vector<uint8_t> rgba;
+  int width = 0, height = 0;
+  for (auto _ : state) {
+    camera.direction += 3.14159265f / 180.0f;
+    if (!view.Render() || !view.ReadPicture(&rgba, &width, &height)) {
+      state.SkipWithError("the frame failed");
+      break;
+    }
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ExampleTurn(benchmark::State& state) {
+  const char* drawing = std::getenv("VAMO3D_BENCH_DRAWING");
+  if (!drawing) {
+    state.SkipWithError("set VAMO3D_BENCH_DRAWING to the example drawing");
+    return;
+  }
+  Program program;
+  OffscreenRenderView view;
+  std::string error;
+  if (!view.Open(drawing, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  RunTurn(state, view);
+}
+BENCHMARK(BM_ExampleTurn)
+    ->Args({800, 600})
+    ->Args({1600, 900})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 void LargeView(benchmark::State& state, ViewRunner run) {
   Program program;
@@ -135,7 +179,7 @@ void LargeView(benchmark::State& state, ViewRunner run) {
 }
 void BM_LargeFrame(benchmark::State& state) { LargeView(state, RunFrames); }
 void BM_LargePick(benchmark::State& state) { LargeView(state, RunPicks); }
-BENCHMARK(BM_LargeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LargeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

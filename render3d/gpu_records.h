@@ -101,6 +101,12 @@ struct RenderMesh3 {
   std::unique_ptr<GpuBuffer> indexBuffer;
   std::vector<float> cpuVertices;    // 6 per vertex, as in the vertex buffer
   std::vector<uint16_t> cpuIndices;  // as in the index buffer
+  // Picking's bounding boxes (minimum x, y, z, then maximum x, y, z): the
+  // first six values bound the whole manager's triangles, then six per
+  // piece in order-number order bound that piece's triangles. Made from the
+  // CPU copies on the first pick, which never change afterwards; empty
+  // until then.
+  mutable std::vector<float> pickBoxes;
 };
 
 // The buffers of a line manager (no CPU copy).

@@ -1,7 +1,10 @@
-// Picking and the area box: linear scans over the CPU copies the mesh
-// managers keep (no spatial index; the per-manager filters skip whole
-// managers first).
+// Picking and the area box: scans over the CPU copies the mesh managers
+// keep. A pick skips whole managers by their filters and their bounding
+// box, then every piece whose box the ray misses, so that only the
+// triangles of the pieces along the ray are tested.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "document/database.h"
 #include "platform/messages.h"
@@ -49,6 +52,75 @@ bool RayTriangle(const PickVec3& origin, const PickVec3& direction, const PickVe
   return *t >= 0.0;
 }
 
+// The boxes of a manager's triangles, whole and per piece (see
+// RenderMesh3::pickBoxes); a piece without triangles gets an empty box.
+void PickBuildBoxes(const RenderMeshMang& g, const RenderMesh3& group) {
+  constexpr float kHuge = 3.0e38f;
+  std::vector<float>& boxes = group.pickBoxes;
+  boxes.assign(6 * (g.order.size() + 1), 0.0f);
+  const auto empty = [](float* box) {
+    for (int i = 0; i < 3; ++i) {
+      box[i] = kHuge;
+      box[3 + i] = -kHuge;
+    }
+  };
+  const auto extend = [](float* box, const float* point) {
+    for (int i = 0; i < 3; ++i) {
+      box[i] = std::min(box[i], point[i]);
+      box[3 + i] = std::max(box[3 + i], point[i]);
+    }
+  };
+  float* whole = boxes.data();
+  empty(whole);
+  const size_t triangleLimit = group.cpuIndices.size() / 3;
+  const size_t vertexLimit = group.cpuVertices.size() / 6;
+  size_t offset = 0;
+  size_t at = 1;
+  for (const auto& [order, piece] : g.order) {
+    float* box = boxes.data() + 6 * at++;
+    empty(box);
+    if (piece->vertexCount == 0 || piece->triangleCount == 0) continue;
+    const auto count = static_cast<size_t>(piece->triangleCount);
+    for (size_t tri = offset; tri < offset + count && tri < triangleLimit; ++tri) {
+      const uint16_t* index = group.cpuIndices.data() + 3 * tri;
+      if (index[0] >= vertexLimit || index[1] >= vertexLimit || index[2] >= vertexLimit) continue;
+      for (int k = 0; k < 3; ++k) extend(box, group.cpuVertices.data() + size_t{6} * index[k]);
+    }
+    offset += count;
+    if (box[0] <= box[3]) {
+      extend(whole, box);
+      extend(whole, box + 3);
+    }
+  }
+}
+
+// True when the ray from the origin meets the box at a distance of 0 or
+// more. The box is widened a little, so that a triangle lying in one of
+// its faces, which the triangle test may still hit, is never skipped.
+bool PickRayMeetsBox(const PickVec3& origin, const PickVec3& direction, const float* box) {
+  if (box[0] > box[3]) return false;
+  const double o[3] = {origin.x, origin.y, origin.z};
+  const double d[3] = {direction.x, direction.y, direction.z};
+  double near = 0.0;
+  double far = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < 3; ++i) {
+    const double pad = 1e-4 * (std::fabs(box[i]) + std::fabs(box[3 + i])) + 1e-3;
+    const double low = box[i] - pad;
+    const double high = box[3 + i] + pad;
+    if (d[i] == 0.0) {
+      if (o[i] < low || o[i] > high) return false;
+      continue;
+    }
+    double t0 = (low - o[i]) / d[i];
+    double t1 = (high - o[i]) / d[i];
+    if (t0 > t1) std::swap(t0, t1);
+    near = std::max(near, t0);
+    far = std::min(far, t1);
+    if (near > far) return false;
+  }
+  return true;
+}
+
 bool Kept(const std::vector<std::array<float, 4>>& planes, const PickVec3& p) {
   for (const auto& plane : planes) {
     if (!(plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3] > 0.0)) return false;
@@ -72,6 +144,9 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
     if (!group || group->triangleCount == 0) continue;
     if (!RenderProperty::IsShowRenderSheet(group->sheet)) continue;
     if (!RenderProperty::IsSelectLayerIn(layerFlags, group->layer, selectionMode)) continue;
+    if (group->pickBoxes.size() != 6 * (g.order.size() + 1)) PickBuildBoxes(g, *group);
+    if (!PickRayMeetsBox(o, d, group->pickBoxes.data())) continue;
+    const float* pieceBox = group->pickBoxes.data() + 6;
     const size_t triangleLimit = group->cpuIndices.size() / 3;
     const size_t vertexLimit = group->cpuVertices.size() / 6;
 
@@ -83,9 +158,11 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
     double backT = 0;
     size_t offset = 0;
     for (const auto& [order, piece] : g.order) {
+      const float* box = pieceBox;
+      pieceBox += 6;
       if (piece->vertexCount == 0 || piece->triangleCount == 0) continue;
       const auto count = static_cast<size_t>(piece->triangleCount);
-      if (piece->visible) {
+      if (piece->visible && PickRayMeetsBox(o, d, box)) {
         for (size_t tri = offset; tri < offset + count && tri < triangleLimit; ++tri) {
           const uint16_t* index = group->cpuIndices.data() + 3 * tri;
           if (index[0] >= vertexLimit || index[1] >= vertexLimit || index[2] >= vertexLimit) continue;

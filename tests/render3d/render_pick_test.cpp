@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,15 @@ class RenderPickTest : public ::testing::Test {
     }
     Model().meshBundles[BundleKey{layer, 0, colour}].push_back(
         std::make_unique<BundleUpInoAndMesh>(key, NewBox(static_cast<uint32_t>(colour), {x0, 0, 0}, {x1, 1, 1})));
+  }
+  void AddBoxAt(uint64_t key, int32_t colour, std::array<float, 3> lo, std::array<float, 3> hi) {
+    auto& e = Model().entities[key];
+    if (!e) {
+      e = std::make_unique<RenderEntity>();
+      e->layer = 1;
+    }
+    Model().meshBundles[BundleKey{1, 0, colour}].push_back(
+        std::make_unique<BundleUpInoAndMesh>(key, NewBox(static_cast<uint32_t>(colour), lo, hi)));
   }
   void Build() { RebuildShadingManagers(device_.get(), device_->ImmediateContext(), Model()); }
   bool Pick(RenderPickResult* out, const std::vector<std::array<float, 4>>& planes = {},
@@ -278,6 +289,62 @@ TEST_F(RenderPickTest, WindowAreaReportsOnlyWithShift) {
       << bar;
   EXPECT_NE(bar.find("MeshFace = 12"), std::string::npos) << bar;
   window.SetHost(nullptr);
+}
+
+// A pick skips the managers and pieces its ray misses; over a seeded field
+// of boxes it must still find what testing every triangle finds: the box
+// the ray enters first, worked out here by the slab method.
+TEST_F(RenderPickTest, SkippingMissedBoxesFindsTheFirstBoxAlongTheRay) {
+  std::mt19937 random(20261220);
+  std::uniform_real_distribution<float> place(0.0f, 100.0f);
+  std::uniform_real_distribution<float> size(0.5f, 6.0f);
+  std::vector<std::array<float, 6>> boxes;
+  // Enough boxes of three colours for several managers per colour.
+  for (uint64_t key = 1; key <= 12000; ++key) {
+    const std::array<float, 3> lo = {place(random), place(random), place(random) * 0.1f};
+    const std::array<float, 3> hi = {lo[0] + size(random), lo[1] + size(random), lo[2] + size(random)};
+    AddBoxAt(key, static_cast<int32_t>(key % 3), lo, hi);
+    boxes.push_back({lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]});
+  }
+  Build();
+  ASSERT_GT(Model().managers->meshManagers.size(), 3u);
+  const auto entry = [](const std::array<float, 6>& box, const float o[3], const float d[3]) {
+    double near = 0.0, far = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+      double t0 = (box[i] - o[i]) / d[i], t1 = (box[3 + i] - o[i]) / d[i];
+      if (t0 > t1) std::swap(t0, t1);
+      near = std::max(near, t0);
+      far = std::min(far, t1);
+    }
+    return near <= far ? near : -1.0;
+  };
+  std::uniform_real_distribution<float> aim(-0.6f, 0.6f);
+  int hits = 0;
+  for (int ray = 0; ray < 300; ++ray) {
+    // From above the field, looking down at a slant.
+    const float origin[3] = {place(random), place(random), 40.0f};
+    float direction[3] = {aim(random), aim(random), -1.0f};
+    const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + 1.0f);
+    for (float& c : direction) c /= length;
+    double best = -1.0;
+    uint64_t expected = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const double t = entry(boxes[i], origin, direction);
+      if (t >= 0.0 && (best < 0.0 || t < best)) {
+        best = t;
+        expected = i + 1;
+      }
+    }
+    RenderPickResult r;
+    const bool found = Pick(&r, {}, {origin[0], origin[1], origin[2]}, {direction[0], direction[1], direction[2]});
+    SCOPED_TRACE(ray);
+    ASSERT_EQ(found, expected != 0);
+    if (!found) continue;
+    ++hits;
+    EXPECT_EQ(r.entity, expected);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(r.hit[k], origin[k] + best * direction[k], 1e-3);
+  }
+  EXPECT_GT(hits, 100);  // the field is dense enough for most rays to hit
 }
 
 }  // namespace
