@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/qt_main_frame.h"
 #include "platform/messages.h"
@@ -21,8 +24,36 @@
 #include "render3d/gpu_gl.h"
 #include "render3d/render_screenshot.h"
 #include "render3d/render_wnd_d3d.h"
+#include "render3d/shading_build.h"
+#include "render3d/shading_model.h"
 
 namespace {
+
+// The frame log: with VAMO3D_FRAME_LOG naming a file, every paint of a 3D
+// view appends one line, "<wall-clock milliseconds since 1970> <1 when the
+// view drew its model, else 0> <entities of the model>", so that a
+// benchmark can tell from outside when the first shaded picture came and
+// how often the view was drawn meanwhile. Null without it.
+FILE* RenderFrameLog() {
+  static FILE* const log = [] {
+    const char* path = std::getenv("VAMO3D_FRAME_LOG");
+    FILE* file = path && *path ? std::fopen(path, "a") : nullptr;
+    if (file) std::setvbuf(file, nullptr, _IOLBF, 0);
+    return file;
+  }();
+  return log;
+}
+
+void LogRenderFrame(const CRenderWnd* window) {
+  FILE* log = RenderFrameLog();
+  if (!log) return;
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const ShadingModel* model = window && window->Document() ? FindModel(*window->Document()) : nullptr;
+  const size_t entities = model ? model->entities.size() : 0;
+  std::fprintf(log, "%lld %d %zu\n", static_cast<long long>(now), window && window->IsReady() ? 1 : 0, entities);
+}
 
 // Key flags of a mouse message, as the window base reads them.
 constexpr uint32_t kMkLButton = 0x01;
@@ -356,11 +387,13 @@ void QtRenderWindow::paintGL() {
   if (!m_window || !m_window->IsReady()) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
+    LogRenderFrame(m_window);
     return;
   }
   m_painting = true;
   m_window->Repaint();
   m_painting = false;
+  LogRenderFrame(m_window);
   if (m_overlay.empty()) return;
   QPainter painter(this);
   const qreal ratio = devicePixelRatioF();
