@@ -328,14 +328,18 @@ void FreeChain(Index** chain) {
 // The architecture and plumbing steps keep the nested chains of every copy
 // they make. Those copies are made by the services of the folders above
 // document/ (hundreds of store calls), so a step makes deep copies the
-// store's default for its run (DefaultChildCopy, store/store.h), the one
-// use of that default, and puts kNone back when it ends, on every return.
+// default of the converted drawing's store for its run (DefaultChildCopy,
+// store/store.h), the one use of that default, and puts kNone back there
+// when it ends, on every return.
 class DeepCopiesWhileConverting {
  public:
-  DeepCopiesWhileConverting() { SetDefaultChildCopy(ChildCopy::kDeep); }
-  ~DeepCopiesWhileConverting() { SetDefaultChildCopy(ChildCopy::kNone); }
+  DeepCopiesWhileConverting() : m_store(CurrentStore()) { SetDefaultChildCopy(ChildCopy::kDeep, m_store); }
+  ~DeepCopiesWhileConverting() { SetDefaultChildCopy(ChildCopy::kNone, m_store); }
   DeepCopiesWhileConverting(const DeepCopiesWhileConverting&) = delete;
   DeepCopiesWhileConverting& operator=(const DeepCopiesWhileConverting&) = delete;
+
+ private:
+  StoreContext& m_store;
 };
 
 }  // namespace

@@ -27,27 +27,20 @@ using EntityId = uint64_t;
 // The current store: its chain head (CurrentStore().StoreHead), number table,
 // undo and redo stops and entity index (store/store_context.h).
 
-// What a copy of subrecord data does with the nested child chain of its
-// block. Every routine that copies subrecord data (the node allocation, the
-// clones, the copy-out readers and the writers) takes the mode of its own
-// copy as its last argument: a copy that names none takes
-// DefaultChildCopy(), kNone. The store's readers take the chains they read
-// over (kShare) whatever a caller's copies do.
-enum class ChildCopy : int32_t {
-  kNone = 0,   // the copy has none
-  kDeep = 1,   // the copy gets a deep copy of the chain, at every depth
-  kShare = 2,  // the copy points at the same chain, which passes to the copy's owner
-};
+// ChildCopy, the mode of a copy of subrecord data: store/store_context.h.
 
-// The mode of the copies that name none: kNone, except while the
-// conversion of an older drawing runs its architecture and plumbing steps,
-// whose copies (made by the services of the folders above document/, far
-// too many calls to name a mode each) keep nested chains: kDeep. The
-// conversion is its one writer (SetDefaultChildCopy) and puts kNone back
-// when a step ends; no other caller sets it, and nobody saves and restores
-// it around a call: a copy that needs another mode passes it.
+// The mode of the copies that name none, the current context's own
+// (StoreContext::DefaultChildCopyMode): kNone, except in a drawing whose
+// older-format conversion runs its architecture and plumbing steps, whose
+// copies (made by the services of the folders above document/, far too
+// many calls to name a mode each) keep nested chains: kDeep. Being the
+// drawing's own, it never reaches the copies of another drawing made
+// meanwhile (the conversion's progress lets other windows draw). The
+// conversion is its one writer (SetDefaultChildCopy on its drawing's
+// context) and puts kNone back when a step ends; a copy that needs another
+// mode passes it.
 ChildCopy DefaultChildCopy();
-void SetDefaultChildCopy(ChildCopy mode);
+void SetDefaultChildCopy(ChildCopy mode, StoreContext& context);
 
 // Frees the current context's whole chain (undone versions included) and
 // empties it; the process's own context becomes current, empty, and every

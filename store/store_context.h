@@ -21,6 +21,18 @@ constexpr int kModelDrawMaskTableSize = 128;  // modeno 1..63: model half, then 
 constexpr int kModelDrawMaskHalf = 64;
 constexpr int kLayerDefaultStyleSize = 1550;  // layer 1..1549
 
+// What a copy of subrecord data does with the nested child chain of its
+// block. Every routine that copies subrecord data (the node allocation, the
+// clones, the copy-out readers and the writers) takes the mode of its own
+// copy as its last argument: a copy that names none takes
+// DefaultChildCopy(), kNone. The store's readers take the chains they read
+// over (kShare) whatever a caller's copies do.
+enum class ChildCopy : int32_t {
+  kNone = 0,   // the copy has none
+  kDeep = 1,   // the copy gets a deep copy of the chain, at every depth
+  kShare = 2,  // the copy points at the same chain, which passes to the copy's owner
+};
+
 class StoreContext {
  public:
   StoreContext() = default;
@@ -58,6 +70,9 @@ class StoreContext {
   uint8_t LayerMaskTable[kLayerMaskTableSize] = {};
   uint8_t ModelDrawMaskTable[kModelDrawMaskTableSize] = {};
   uint32_t LayerDefaultStyle[kLayerDefaultStyleSize] = {};
+  // What the copies made while this context is current do with nested
+  // child chains when they name no mode (DefaultChildCopy, store/store.h).
+  ChildCopy DefaultChildCopyMode = ChildCopy::kNone;
 };
 
 // The process's own context (current while no drawing is).

@@ -6,8 +6,6 @@
 #include "store/store_internal.h"
 
 namespace {
-// DefaultChildCopy (store/store.h).
-ChildCopy g_defaultChildCopy = ChildCopy::kNone;
 // Allocations left before they start failing; -1: none fails.
 int g_allocationsLeft = -1;
 }  // namespace
@@ -25,8 +23,8 @@ void SetCurrentStore(StoreContext* context) {
   store_detail::g_currentStore = context == &ProcessStore() ? nullptr : context;
 }
 
-ChildCopy DefaultChildCopy() { return g_defaultChildCopy; }
-void SetDefaultChildCopy(ChildCopy mode) { g_defaultChildCopy = mode; }
+ChildCopy DefaultChildCopy() { return CurrentStore().DefaultChildCopyMode; }
+void SetDefaultChildCopy(ChildCopy mode, StoreContext& context) { context.DefaultChildCopyMode = mode; }
 
 void FailStoreAllocationsAfterForTest(int count) { g_allocationsLeft = count < 0 ? -1 : count; }
 
@@ -103,7 +101,7 @@ void ResetStoreState() {
   for (StoreContext* context : {&CurrentStore(), &ProcessStore()}) {
     context->FreeEntities();
     std::memset(context->MaxNumberTable, 0, sizeof context->MaxNumberTable);
+    context->DefaultChildCopyMode = ChildCopy::kNone;
   }
   SetCurrentStore(nullptr);
-  g_defaultChildCopy = ChildCopy::kNone;
 }

@@ -317,7 +317,7 @@ TEST_F(FinishChainTest, ShellsNeedThicknessAndLeaveChildChainsAlone) {
 
   // As while an older drawing is converted: copies that name no mode are
   // deep, and the shells still carry no chain.
-  SetDefaultChildCopy(ChildCopy::kDeep);
+  SetDefaultChildCopy(ChildCopy::kDeep, CurrentStore());
   EXPECT_EQ(AddInsulationShells(chain_, 10.0, 5), 0);
   EXPECT_EQ(DefaultChildCopy(), ChildCopy::kDeep);
   ASSERT_EQ(CountSubrecords(body, kKindScircle2), 2);

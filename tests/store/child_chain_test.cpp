@@ -39,7 +39,7 @@ TEST_F(storeChildChains, ACopysModeDoesNotReachTheNextCopy) {
 
   // With deep copies the default (as while an older drawing is converted),
   // a copy that names kNone still gets no chain and changes no default.
-  SetDefaultChildCopy(ChildCopy::kDeep);
+  SetDefaultChildCopy(ChildCopy::kDeep, CurrentStore());
   ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &plain, ChildCopy::kNone), 0);
   EXPECT_EQ(plain.children, nullptr);
   ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &deep), 0);
@@ -47,6 +47,25 @@ TEST_F(storeChildChains, ACopysModeDoesNotReachTheNextCopy) {
   EXPECT_NE(deep.children, stored_->children);
   FreeEntityChain(deep.children);
   EXPECT_EQ(DefaultChildCopy(), ChildCopy::kDeep);
+}
+
+// The default is the current drawing's own: a drawing made current while
+// another converts with deep copies copies as usual, and the converting
+// one keeps its mode for when it is current again.
+TEST_F(storeChildChains, TheDefaultBelongsToTheCurrentContext) {
+  StoreContext& converting = CurrentStore();
+  SetDefaultChildCopy(ChildCopy::kDeep, converting);
+  {
+    StoreContext other;
+    SetCurrentStore(&other);
+    EXPECT_EQ(DefaultChildCopy(), ChildCopy::kNone);
+    PLine plain{};
+    ASSERT_EQ(GetSubrecord(owner_.get(), kKindPline, 1, &plain), 0);
+    EXPECT_EQ(plain.children, nullptr);
+    SetCurrentStore(&converting);
+  }
+  EXPECT_EQ(DefaultChildCopy(), ChildCopy::kDeep);
+  SetDefaultChildCopy(ChildCopy::kNone, converting);
 }
 
 TEST_F(storeChildChains, CopyOutInModeZeroHasNoChildren) {

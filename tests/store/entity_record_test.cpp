@@ -215,7 +215,7 @@ TEST_F(storeRecords, ResetFreesTheStoreWithItsUndoneVersions) {
   Index* chain = MakeChain(4);
   CurrentStore().StoreHead = chain->next->next;
   CurrentStore().MaxNumberTable[65] = 4;
-  SetDefaultChildCopy(ChildCopy::kDeep);
+  SetDefaultChildCopy(ChildCopy::kDeep, CurrentStore());
   ResetStoreState();
   EXPECT_EQ(CurrentStore().StoreHead, nullptr);
   EXPECT_EQ(CurrentStore().MaxNumberTable[65], 0);

@@ -495,7 +495,7 @@ TEST_F(storeJournalReplay, ReplayedVersionsKeepTheirChainsWhateverTheCopiesDefau
   for (ChildCopy copies : {ChildCopy::kNone, ChildCopy::kDeep}) {
     SCOPED_TRACE(static_cast<int>(copies));
     FreshStore();
-    SetDefaultChildCopy(copies);
+    SetDefaultChildCopy(copies, CurrentStore());
     Begin();
     Index* child = AllocEntity();
     child->no = 9;

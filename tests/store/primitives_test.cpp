@@ -1222,7 +1222,7 @@ TEST_F(PrimitiveFileTest, ReadChainsPassToTheNodeWhateverTheCopiesDefault) {
   for (ChildCopy copies : {ChildCopy::kNone, ChildCopy::kDeep}) {
     SCOPED_TRACE(static_cast<int>(copies));
     ClearEntity();
-    SetDefaultChildCopy(copies);
+    SetDefaultChildCopy(copies, CurrentStore());
     DbFile* file = OpenDbFile(path_.c_str(), 'r');
     ASSERT_NE(file, nullptr);
     char text[kDbLineSize];
