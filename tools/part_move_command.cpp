@@ -593,7 +593,9 @@ void UCmd_T_BuzaiMove::UpdateClearance() {
 void UCmd_T_BuzaiMove::RecheckPendingMove() {
   PendingMove& pending = GetPendingMove();
   Database* database = GetDatabase();
-  if (pending.element == 0 || !database) {
+  // The numbers of another drawing's move name other entities here: that
+  // move stays for its own drawing's answer.
+  if (pending.element == 0 || !database || pending.drawing != database) {
     if (m_pBar) m_pBar->SetNoKansyo();
     return;
   }
@@ -682,6 +684,7 @@ void UCmd_T_BuzaiMove::SavePendingMove() {
   pending.moved = m_moved;
   pending.partners = m_partners;
   pending.direction = m_data.direction;
+  pending.drawing = GetDatabase();
 }
 
 void UCmd_T_BuzaiMove::ResetSelection() {

@@ -66,6 +66,9 @@ struct PendingMove {
   std::set<uint64_t> moved;
   std::set<uint64_t> partners;
   Point3d direction{0, 0, 0};
+  // The drawing whose part was handed over: only its own answer is
+  // checked against the numbers above.
+  const Database* drawing = nullptr;
 };
 PendingMove& GetPendingMove();
 // The drawing whose part was handed over, by its title ("" when no move

@@ -344,8 +344,17 @@ TEST_F(PartMoveCommandTest, AnAnswerThatLeavesThePairsMeetingKeepsThemAndTheirCo
   const EntityId block = Block();
   Record({{pipe, block}}, {{0, 0, 100}});
   StoreAll();
-  GetPendingMove() = {41, {pipe}, {block}, {0, 0, 1}};
   Raise(pipe, 4);  // not far enough
+  // Another drawing's move is not checked here.
+  const Database other;
+  GetPendingMove() = {41, {pipe}, {block}, {0, 0, 1}, &other};
+  {
+    UCmd_T_BuzaiMove elsewhere;
+    ASSERT_EQ(elsewhere.Begin(false), 1);
+    EXPECT_FALSE(elsewhere.GetBar()->m_bHasClearance);
+    EXPECT_EQ(GetPendingMove().element, 41u);
+  }
+  GetPendingMove().drawing = &db_;
   UCmd_T_BuzaiMove command;
   ASSERT_EQ(command.Begin(false), 1);
   ASSERT_TRUE(command.GetBar()->m_bHasClearance);
