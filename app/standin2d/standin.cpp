@@ -102,6 +102,8 @@ StandinOptions ParseStandinArgs(const std::vector<std::string>& args) {
         options.baseAnswer = "ERROR:" + value;
       } else if (args[i] == "--figinfo") {
         options.figInfoAnswer = value;
+      } else if (args[i] == "--rep") {
+        options.repFile = value;
       } else if (args[i] == "--count") {
         if (!ParseCount(value, &options.count)) return Refuse("--count takes a number");
       } else {
@@ -149,6 +151,7 @@ std::string StandinFileLine(const LinkMessage& message) {
 }
 
 std::string StandinFollowUp(const StandinOptions& options, const LinkMessage& message) {
+  if (message.target == "APP_VAMO_2D:BZIMOVE") return options.repFile.empty() ? "" : "3DVIEW,REP," + options.repFile;
   if (message.target != "APP_VAMO_2D:FIGINFO") return "";
   return "3DVIEW,FIGINFO," + (options.figInfoAnswer.empty() ? "FIGURE " + message.text : options.figInfoAnswer);
 }
@@ -192,5 +195,6 @@ std::string StandinMoveLine(const LinkMessage& message) {
 
 const char* StandinUsage() {
   return "usage: vamo2d-standin send NEW|ADD|REP|FIGINFO <argument> [--cancel]\n"
-         "       vamo2d-standin serve [--base x,y,z | --error <text>] [--figinfo <text>] [--count n]\n";
+         "       vamo2d-standin serve [--base x,y,z | --error <text>] [--figinfo <text>]\n"
+         "                            [--rep <startup file>] [--count n]\n";
 }

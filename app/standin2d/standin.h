@@ -19,6 +19,9 @@ struct StandinOptions {
   // request ("3DVIEW,FIGINFO," and this text; empty: "FIGURE" and the
   // request's drawing and element numbers).
   std::string figInfoAnswer;
+  // The start-up information file of the drawing the 2D side sends again
+  // after a part move ("3DVIEW,REP," and this file; empty: no answer).
+  std::string repFile;
   int count = 0;
   std::string error;  // why the arguments were refused (kUsage)
 };
@@ -28,7 +31,7 @@ constexpr const char kStandinRequestTarget[] = "APP_VAMO_3D:3DVIEW";
 
 // Arguments without the program name:
 //   send NEW|ADD|REP|FIGINFO <argument> [--cancel]
-//   serve [--base x,y,z | --error <text>] [--figinfo <text>] [--count n]
+//   serve [--base x,y,z | --error <text>] [--figinfo <text>] [--rep <file>] [--count n]
 StandinOptions ParseStandinArgs(const std::vector<std::string>& args);
 // The answer to a message of the program: the base point for
 // "APP_VAMO_2D:BASEPOINT", "OK" for anything else.
@@ -41,8 +44,9 @@ std::string StandinLine(const LinkMessage& message);
 // file cannot be read).
 std::string StandinFileLine(const LinkMessage& message);
 // The request the 2D side sends back once it answered a message: for a
-// figure-information request "3DVIEW,FIGINFO," with the information, as
-// the 2D application answers; "" for other messages.
+// figure-information request "3DVIEW,FIGINFO," with the information, for a
+// part move "3DVIEW,REP," with the --rep file (the moved drawing read
+// again), as the 2D application answers; "" for other messages.
 std::string StandinFollowUp(const StandinOptions& options, const LinkMessage& message);
 // For a part move's hand-back ("[THRDCON(102,", its file named before
 // "@OUT"): "move", a tab, and the file's values: its length, the point,

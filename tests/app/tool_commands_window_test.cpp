@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -962,6 +963,143 @@ TEST_F(ToolCommandsWindowTest, AFigureAskedAboutInThreeDShowsTheTwoDApplications
     QTest::qWait(100);
   }
   GetPendingFigInfo() = PendingFigInfo{};
+  SetShadingRenderer(nullptr);
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The whole round of a part move on the example as a request of the 2D
+// application opened it: the stand-in, told the drawing's start-up file,
+// answers the move as the 2D application does by sending the drawing again
+// ("3DVIEW,REP,"); the program reads it into the same window (the drawing
+// is the move's target) and starts the part move again, which checks the
+// move and so consumes it.
+TEST_F(ToolCommandsWindowTest, TheTwoDApplicationsAnswerToAMoveReadsTheDrawingAgainAndChecksTheMove) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
+  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  const std::string runtime = temp_.File("run");
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  RegCtrl::SetRegString(2, Base().c_str());
+  // A handover for the first read and one for the 2D side's second.
+  std::string error;
+  const std::string first = CopyExampleHandover(&error);
+  ASSERT_FALSE(first.empty()) << error;
+  const std::string second = CopyExampleHandover(&error);
+  ASSERT_FALSE(second.empty()) << error;
+  const std::string log = temp_.File("standin.txt");
+  ASSERT_EQ(std::system(
+                ("timeout 120 '" + standin + "' serve --count 1 --rep '" + second + "' >'" + log + "' 2>&1 &").c_str()),
+            0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  InstallShadingRenderer();
+  RegisterCommandClasses();
+  SetSoftwareType(5);
+  ExampleMainWindow main;
+  main.windows = std::make_unique<QtWindowSystem>(false);
+  main.frame = std::make_unique<MainFrame>();
+  main.windows->SetMainFrame(main.frame.get());
+  main.documents = std::make_unique<QtDocuments>(*main.frame, nullptr, nullptr);
+  main.documents->ShowDrawingWindows(true);
+  main.frame->show();
+  {
+    QtRequestLink link(*main.frame, *main.documents);
+    ASSERT_TRUE(link.Start());
+    // The link handles NEW and REP requests when the event loop is about
+    // to wait, which a loop of its own does.
+    auto idle = [&] {
+      main.RunIdlePasses();
+      QEventLoop wait;
+      QTimer::singleShot(10, &wait, &QEventLoop::quit);
+      wait.exec();
+    };
+    ASSERT_TRUE(link.HandOver("APP_VAMO_3D:3DVIEW", "3DVIEW,NEW," + first));
+    CNARODoc* document = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          document = main.documents->Documents().Active();
+          if (!document || !main.documents->FrameOf(document)) return false;
+          QtRenderWindow* widget = main.documents->FrameOf(document)->RenderWidget();
+          int32_t number = 0;
+          std::string name;
+          document->GetDatabase().GetDrawingInfo(&number, nullptr, &name, nullptr);
+          return widget && widget->RenderWindow() && !name.empty() && document->GetCmdManager().IsIdle() &&
+                 main.frame->IdleQueue().PendingMessages() == 0;
+        },
+        60000))
+        << "handled " << link.HandledRequests() << ", drawings " << main.documents->Documents().Documents().size()
+        << ::testing::PrintToString(messages.BoxTextsUtf8()) << ::testing::PrintToString(messages.MessageBarUtf8());
+    main.frame->MdiArea()->setActiveSubWindow(main.documents->FrameOf(document));
+    QtRenderWindow* widget = main.documents->FrameOf(document)->RenderWidget();
+    QTest::qWait(300);
+    idle();
+    const size_t boxesBefore = messages.Boxes().size();
+
+    FCmdManager& manager = document->GetCmdManager();
+    ASSERT_TRUE(manager.PostCmdID(kCmdPartMove));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) != nullptr;
+        },
+        10000));
+    auto* command = dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand());
+    Database& db = document->GetDatabase();
+    QPoint at;
+    uint64_t part = FindPickedClass(widget, db, kClassDuct, command->m_nPickOption, &at);
+    if (part == 0) part = FindPickedClass(widget, db, kClassPipe, command->m_nPickOption, &at);
+    ASSERT_NE(part, 0u) << "a duct or a pipe in the 3D view";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return command->GetBar()->m_nState == UCmdBar_T_BuzaiMove::kStateDistance ||
+                 messages.Boxes().size() > boxesBefore;
+        },
+        15000));
+    ASSERT_EQ(messages.Boxes().size(), boxesBefore) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    const uint64_t element = command->Element();
+    command->GetBar()->m_dDistance = 100;
+    command->GetBar()->m_nState = UCmdBar_T_BuzaiMove::kStateSend;
+    ASSERT_TRUE(manager.PostCmdID(kStepDoExecute));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return GetPendingMove().element == element &&
+                 dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) == nullptr;
+        },
+        15000))
+        << ToolWindowStandinLog(log);
+    const std::string title = document->GetTitle();
+
+    // The answer: the same window reads the drawing again and the part
+    // move starts once more, consuming the move.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return GetPendingMove().element == 0 && dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) != nullptr;
+        },
+        60000))
+        << ToolWindowStandinLog(log);
+    EXPECT_TRUE(PendingMoveTarget().empty());
+    EXPECT_EQ(main.documents->Documents().Documents().size(), 1u) << "read into the same window";
+    EXPECT_EQ(document->GetTitle(), title);
+    EXPECT_NE(ToolWindowStandinLog(log).find("sent\t3DVIEW,REP," + second + "\tOK"), std::string::npos)
+        << ToolWindowStandinLog(log);
+    manager.PostCmdID(kStepEndRunning);
+    idle();
+    QTest::qWait(100);
+  }
+  RemoveExampleHandover(first);
+  RemoveExampleHandover(second);
+  ResetPartMoveState();
   SetShadingRenderer(nullptr);
   unsetenv("XDG_RUNTIME_DIR");
 }
