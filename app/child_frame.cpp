@@ -856,6 +856,13 @@ bool CNAROFrame::OnCommand(uint32_t id) {
       if (m_view) m_view->PostCommand(kViewCmdFilePrint, 0);
       return true;
     default:
+      // A command of the drawing's table posted to the frame (the part
+      // move after a replacing read, the figure information after the 2D
+      // application's answer) starts in the frame's view.
+      if (m_view && id >= 31500 && id <= 32767) {
+        m_view->PostCommand(id, 0);
+        return true;
+      }
       return false;
   }
 }

@@ -105,6 +105,8 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     tools.items.push_back(Item(kCmdChangeColor, "色変更(&C)", "Change Colour(&C)"));
     tools.items.push_back(Item(kCmdMeasure, "計測(&M)", "Measure(&M)"));
     tools.items.push_back(Item(kCmdClipping, "クリッピング(&L)", "Clipping(&L)"));
+    tools.items.push_back(Item(kCmdPartMove, "部材移動(&V)", "Move Parts(&V)"));
+    tools.items.push_back(Item(kCmdFigureInformation, "図形情報(&I)", "Figure Information(&I)"));
     menu.push_back(tools);
   }
 

@@ -11,9 +11,11 @@
 
 #include "app/qt_change_color_bar.h"
 #include "app/qt_clipping_bar.h"
+#include "app/qt_fig_info_bar.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_measure_bar.h"
+#include "app/qt_part_move_bar.h"
 #include "commands/cmd_manager.h"
 #include "commands/naro_cmd.h"
 #include "platform/cmd_ctrl.h"
@@ -150,6 +152,8 @@ void InstallQtCommandFrames(QWidget* mainWindow) {
   RegisterQtChangeColorBarView();
   RegisterQtClippingBarView();
   RegisterQtMeasureBarView();
+  RegisterQtPartMoveBarView();
+  RegisterQtFigInfoBarView();
   QPointer<QWidget> owner(mainWindow);
   SetCommandFrameFactory(
       [owner]() -> std::unique_ptr<NaroCmdFrm> { return std::make_unique<QtCommandFrame>(owner.data()); });

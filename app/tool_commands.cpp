@@ -18,6 +18,8 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "tools/change_color_command.h"
+#include "tools/fig_info_command.h"
+#include "tools/part_move_command.h"
 #include "tools/write_vrml_command.h"
 
 namespace {
@@ -170,7 +172,7 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
   for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId,
-                       kClippingCommandId, kMeasureCommandId}) {
+                       kClippingCommandId, kMeasureCommandId, kBuzaiMoveCommandId, kFigInfoCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {
@@ -194,4 +196,8 @@ void RegisterToolCommandClasses() {
   RegisterCommandClass(kChangeColorCommandId, &UCmd_T_ChangeColor::CreateObject);
   RegisterCommandClass(kClippingCommandId, &UCmd_T_Clipping::CreateObject);
   RegisterCommandClass(kMeasureCommandId, &UCmd_T_Measure::CreateObject);
+  RegisterCommandClass(kBuzaiMoveCommandId, &UCmd_T_BuzaiMove::CreateObject);
+  RegisterCommandClass(kFigInfoCommandId, &UCmd_T_FigInfo::CreateObject);
+  // The move's ruler takes the measure command's colours.
+  SetMoveRulerColours([](uint32_t colours[8]) { UCmdBar_T_Measure::GetMeasureColorFromReg(colours); });
 }

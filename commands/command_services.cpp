@@ -260,8 +260,9 @@ class PickCallDrawing {
 
 }  // namespace
 
-void NaroCmd::PickLink::OnPick3D(uint64_t entity, const double hit[3], const double* /*direction*/) {
+void NaroCmd::PickLink::OnPick3D(uint64_t entity, const double hit[3], const double* direction) {
   const PickCallDrawing current(m_pHolder);
+  for (int i = 0; i < 3; ++i) m_pCommand->m_lastPickRay[i] = direction ? direction[i] : 0.0;
   m_pCommand->OnPick3D(entity, hit);
 }
 

@@ -158,6 +158,10 @@ class NaroCmd {
   bool m_bPick3D = false;
   uint8_t m_nPickOption = 0;
   bool m_bClick3D = false;
+  // The ray direction of the pick being handed to OnPick3D and OnPick3DEx
+  // (model coordinates, as the 3D window hands it); zero before the first.
+  const double* LastPickRay() const { return m_lastPickRay; }
+  double m_lastPickRay[3] = {0, 0, 0};
 
   // ---- Run by a command manager (commands/cmd_manager.h).
   // Binds the command to its manager (whose drawing it then works on) and

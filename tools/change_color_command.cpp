@@ -197,6 +197,8 @@ uint64_t GetFigureElement(const Database& database, const Index* figure) {
   return element;
 }
 
+uint64_t RouteEntryPart(uint64_t start) { return RoutePart(start); }
+
 void CollectElementFigures(const Database& database, uint64_t element, std::vector<Index*>* figures) {
   // 0 is no element: the entities without one are no figure of each other.
   if (element == 0) return;

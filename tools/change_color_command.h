@@ -34,6 +34,10 @@ uint64_t GetFigureElement(const Database& database, const Index* figure);
 // marked surfaces of a figure's group, or the linked entity itself.
 void CollectElementFigures(const Database& database, uint64_t element, std::vector<Index*>* figures);
 
+// The pipe or duct part a route's `bziidx` entry leads to (through at most
+// three line steps along the lines' group links), 0 when none.
+uint64_t RouteEntryPart(uint64_t start);
+
 // The command's bar: what to do with a pick and the paint colour.
 class UCmdBar_T_ChangeColor : public NaroCmdBar {
  public:

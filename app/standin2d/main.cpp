@@ -40,19 +40,32 @@ int Serve(const StandinOptions& options) {
   while (options.count == 0 || served < options.count) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, -1) <= 0) continue;
+    std::string followUp;
     const bool ok = ServeLinkConnection(
         fd,
-        [&options](const LinkMessage& message) {
+        [&options, &followUp](const LinkMessage& message) {
           std::printf("%s\n", StandinLine(message).c_str());
           // The file a hand-back names is read before the answer, as the
           // 2D application does: the program removes it once answered.
           const std::string file = StandinFileLine(message);
           if (!file.empty()) std::printf("%s\n", file.c_str());
+          const std::string move = StandinMoveLine(message);
+          if (!move.empty()) std::printf("%s\n", move.c_str());
           std::fflush(stdout);
+          followUp = StandinFollowUp(options, message);
           return StandinAnswer(options, message);
         },
         kLinkAnswerTimeoutMs);
     if (ok) ++served;
+    // The answer to a request goes back as a request of the 2D side, once
+    // the program is free to take it.
+    if (ok && !followUp.empty()) {
+      std::string answer;
+      const bool taken = SendLinkRequest(LinkSocketPath(LinkSide::k3D), LinkMessage{kStandinRequestTarget, followUp},
+                                         &answer, kLinkAnswerTimeoutMs);
+      std::printf("sent\t%s\t%s\n", followUp.c_str(), taken ? answer.c_str() : "<no answer>");
+      std::fflush(stdout);
+    }
   }
   ::close(fd);
   ::unlink(path.c_str());

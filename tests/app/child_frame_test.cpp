@@ -1220,6 +1220,12 @@ TEST_F(ChildFrame2DTest, WindowCommandsBecomeSystemCommands) {
   Send(kWmCommand, kCmdPrintRenderView, int64_t{0});
   EXPECT_EQ(view_.log, std::vector<std::string>{"post 57607 0"});
   EXPECT_EQ(Send(kWmCommand, kCmdNewWindow, int64_t{0}), 0);
+  // A command of the drawing's table (the part move a replacing read
+  // posts, the figure information an answer posts) starts in the view.
+  view_.log.clear();
+  EXPECT_EQ(Send(kWmCommand, 32399, int64_t{0}), 1);
+  EXPECT_EQ(Send(kWmCommand, 32402, int64_t{0}), 1);
+  EXPECT_EQ(view_.log, (std::vector<std::string>{"post 32399 0", "post 32402 0"}));
   view_.log.clear();
   frame_->OnMdiActivate(true);
   frame_->OnMdiActivate(false);

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -45,10 +47,13 @@
 #include "app/qt_clipping_bar.h"
 #include "app/qt_command_frame.h"
 #include "app/qt_documents.h"
+#include "app/qt_fig_info_bar.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_measure_bar.h"
+#include "app/qt_part_move_bar.h"
 #include "app/qt_render_window.h"
+#include "app/qt_request_link.h"
 #include "app/qt_vrml_dialog.h"
 #include "app/qt_window_system.h"
 #include "app/vrml_export.h"
@@ -85,6 +90,8 @@
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 #include "tools/change_color_command.h"
+#include "tools/fig_info_command.h"
+#include "tools/part_move_command.h"
 
 namespace {
 
@@ -753,6 +760,348 @@ TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClea
     EXPECT_EQ(command->Bar()->m_nMode, kMeasureModeMeasure);
   }
   SetShadingRenderer(nullptr);
+}
+
+// What the stand-in printed so far.
+std::string ToolWindowStandinLog(const std::string& log) {
+  std::ifstream in(log);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The part move from its menu item on the example, with the stand-in
+// playing the 2D application and the program's own end of the link open: a
+// Shift+click on a duct or pipe highlights it and asks for the distance,
+// the bar's move button hands the move over, and the stand-in receives the
+// text and reads the move file (its length, the distance, the part's 2D
+// element), which the program removes once answered. The drawing is then
+// the part move's target, which a "3DVIEW,REP," answer is matched against.
+TEST_F(ToolCommandsWindowTest, APartPickedInThreeDIsMovedThroughTheTwoDApplication) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
+  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  const std::string runtime = temp_.File("run");
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string log = temp_.File("standin.txt");
+  ASSERT_EQ(std::system(("timeout 120 '" + standin + "' serve --count 1 >'" + log + "' 2>&1 &").c_str()), 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+
+  RecordingMessages messages;
+  InstallShadingRenderer();
+  ExampleMainWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(drawing, messages, &main));
+  {
+    QtRequestLink link(*main.frame, *main.documents);
+    ASSERT_TRUE(link.Start());
+    CNARODoc* document = main.document;
+    QtRenderWindow* widget = main.window->RenderWidget();
+    QTest::qWait(300);
+    auto idle = [&] { main.RunIdlePasses(); };
+    main.frame->UpdateCommandStates();
+    QAction* item = main.frame->ActionFor(kCmdPartMove);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    FCmdManager& manager = document->GetCmdManager();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) != nullptr && !OpenCommandFrames().empty();
+        },
+        10000));
+    auto* command = dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand());
+    auto* bar = dynamic_cast<QtPartMoveBarView*>(OpenCommandFrames().front()->View());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(command->GetPickTarget(), command);
+
+    Database& db = document->GetDatabase();
+    QPoint at;
+    uint64_t part = FindPickedClass(widget, db, kClassDuct, command->m_nPickOption, &at);
+    if (part == 0) part = FindPickedClass(widget, db, kClassPipe, command->m_nPickOption, &at);
+    ASSERT_NE(part, 0u) << "a duct or a pipe in the 3D view";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return command->GetBar()->m_nState == UCmdBar_T_BuzaiMove::kStateDistance || !messages.Boxes().empty();
+        },
+        15000));
+    ASSERT_TRUE(messages.Boxes().empty()) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    EXPECT_EQ(command->Moved().count(part), 1u);
+    const uint64_t element = command->Element();
+    EXPECT_NE(element, 0u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return bar->SendButton()->isEnabled();
+        },
+        5000));
+    bar->DistanceBox()->setValue(250);
+    bar->SendButton()->click();
+
+    std::string printed;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          printed = ToolWindowStandinLog(log);
+          return printed.find("\nmove\t") != std::string::npos;
+        },
+        15000));
+    const size_t start = printed.find("APP_VAMO_2D:BZIMOVE\t[THRDCON(102,\"");
+    ASSERT_NE(start, std::string::npos) << printed;
+    const std::string line = printed.substr(start, printed.find('\n', start) - start);
+    EXPECT_NE(line.find("@OUT\")]"), std::string::npos) << line;
+    EXPECT_NE(printed.find(" distance=250 "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(":" + std::to_string(element)), std::string::npos) << printed;
+    const size_t end = line.rfind("@OUT");
+    const size_t begin = line.rfind('"', end);
+    EXPECT_FALSE(std::filesystem::exists(line.substr(begin + 1, end - begin - 1))) << "removed once answered";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) == nullptr;
+        },
+        5000))
+        << "the command ends once the move is handed over";
+    EXPECT_EQ(PendingMoveTarget(), document->GetTitle());
+    EXPECT_EQ(GetPendingMove().element, element);
+  }
+  ResetPartMoveState();
+  SetShadingRenderer(nullptr);
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The figure information from its menu item on the example: a Shift+click
+// on a duct or pipe sends its drawing and element numbers to the stand-in,
+// which answers as the 2D application does with a "3DVIEW,FIGINFO,"
+// request; the program starts the command again and its bar shows the
+// answer with the figure's layer and colour.
+TEST_F(ToolCommandsWindowTest, AFigureAskedAboutInThreeDShowsTheTwoDApplicationsAnswer) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
+  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  const std::string runtime = temp_.File("run");
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string log = temp_.File("standin.txt");
+  ASSERT_EQ(std::system(("timeout 120 '" + standin + "' serve --count 1 >'" + log + "' 2>&1 &").c_str()), 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+
+  RecordingMessages messages;
+  InstallShadingRenderer();
+  ExampleMainWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(drawing, messages, &main));
+  {
+    QtRequestLink link(*main.frame, *main.documents);
+    ASSERT_TRUE(link.Start());
+    CNARODoc* document = main.document;
+    QtRenderWindow* widget = main.window->RenderWidget();
+    QTest::qWait(300);
+    auto idle = [&] { main.RunIdlePasses(); };
+    main.frame->UpdateCommandStates();
+    QAction* item = main.frame->ActionFor(kCmdFigureInformation);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    FCmdManager& manager = document->GetCmdManager();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return dynamic_cast<UCmd_T_FigInfo*>(manager.GetMainCommand()) != nullptr;
+        },
+        10000));
+    auto* command = dynamic_cast<UCmd_T_FigInfo*>(manager.GetMainCommand());
+    ASSERT_EQ(command->GetPickTarget(), command);
+
+    Database& db = document->GetDatabase();
+    QPoint at;
+    uint64_t part = FindPickedClass(widget, db, kClassDuct, command->m_nPickOption, &at);
+    if (part == 0) part = FindPickedClass(widget, db, kClassPipe, command->m_nPickOption, &at);
+    ASSERT_NE(part, 0u) << "a duct or a pipe in the 3D view";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+
+    // The answering command's bar shows the stand-in's answer.
+    QtFigInfoBarView* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          for (QtCommandFrame* frame : OpenCommandFrames()) {
+            auto* view = dynamic_cast<QtFigInfoBarView*>(frame->View());
+            if (view && view->ShownText().contains("FIGURE ")) shown = view;
+          }
+          return shown != nullptr || !messages.Boxes().empty();
+        },
+        20000))
+        << ToolWindowStandinLog(log);
+    ASSERT_NE(shown, nullptr) << ::testing::PrintToString(messages.BoxTextsUtf8()) << ToolWindowStandinLog(log);
+    const uint64_t element = GetPendingFigInfo().element;
+    EXPECT_NE(element, 0u);
+    int32_t number = 0;
+    db.GetDrawingInfo(&number, nullptr, nullptr, nullptr);
+    const std::string request = std::to_string(number) + "," + std::to_string(element);
+    const std::string printed = ToolWindowStandinLog(log);
+    EXPECT_NE(printed.find("APP_VAMO_2D:FIGINFO\t" + request + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("sent\t3DVIEW,FIGINFO,FIGURE " + request + "\tOK"), std::string::npos) << printed;
+    EXPECT_TRUE(shown->ShownText().contains(QString::fromStdString("FIGURE " + request)))
+        << shown->ShownText().toStdString();
+    EXPECT_TRUE(shown->ShownText().contains(FromProgramText(JpEn("3D表示設定色", "3D Shading Setting Colour"))) ||
+                shown->ShownText().contains(FromProgramText(JpEn("3Dペイント色", "3D Paint Colour"))));
+    manager.PostCmdID(kStepEndRunning);
+    idle();
+    QTest::qWait(100);
+  }
+  GetPendingFigInfo() = PendingFigInfo{};
+  SetShadingRenderer(nullptr);
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The whole round of a part move on the example as a request of the 2D
+// application opened it: the stand-in, told the drawing's start-up file,
+// answers the move as the 2D application does by sending the drawing again
+// ("3DVIEW,REP,"); the program reads it into the same window (the drawing
+// is the move's target) and starts the part move again, which checks the
+// move and so consumes it.
+TEST_F(ToolCommandsWindowTest, TheTwoDApplicationsAnswerToAMoveReadsTheDrawingAgainAndChecksTheMove) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
+  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  const std::string runtime = temp_.File("run");
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  RegCtrl::SetRegString(2, Base().c_str());
+  // A handover for the first read and one for the 2D side's second.
+  std::string error;
+  const std::string first = CopyExampleHandover(&error);
+  ASSERT_FALSE(first.empty()) << error;
+  const std::string second = CopyExampleHandover(&error);
+  ASSERT_FALSE(second.empty()) << error;
+  const std::string log = temp_.File("standin.txt");
+  ASSERT_EQ(std::system(
+                ("timeout 120 '" + standin + "' serve --count 1 --rep '" + second + "' >'" + log + "' 2>&1 &").c_str()),
+            0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+
+  RecordingMessages messages;
+  SetMessageBackend(&messages);
+  InstallShadingRenderer();
+  RegisterCommandClasses();
+  SetSoftwareType(5);
+  ExampleMainWindow main;
+  main.windows = std::make_unique<QtWindowSystem>(false);
+  main.frame = std::make_unique<MainFrame>();
+  main.windows->SetMainFrame(main.frame.get());
+  main.documents = std::make_unique<QtDocuments>(*main.frame, nullptr, nullptr);
+  main.documents->ShowDrawingWindows(true);
+  main.frame->show();
+  {
+    QtRequestLink link(*main.frame, *main.documents);
+    ASSERT_TRUE(link.Start());
+    // The link handles NEW and REP requests when the event loop is about
+    // to wait, which a loop of its own does.
+    auto idle = [&] {
+      main.RunIdlePasses();
+      QEventLoop wait;
+      QTimer::singleShot(10, &wait, &QEventLoop::quit);
+      wait.exec();
+    };
+    ASSERT_TRUE(link.HandOver("APP_VAMO_3D:3DVIEW", "3DVIEW,NEW," + first));
+    CNARODoc* document = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          document = main.documents->Documents().Active();
+          if (!document || !main.documents->FrameOf(document)) return false;
+          QtRenderWindow* widget = main.documents->FrameOf(document)->RenderWidget();
+          int32_t number = 0;
+          std::string name;
+          document->GetDatabase().GetDrawingInfo(&number, nullptr, &name, nullptr);
+          return widget && widget->RenderWindow() && !name.empty() && document->GetCmdManager().IsIdle() &&
+                 main.frame->IdleQueue().PendingMessages() == 0;
+        },
+        60000))
+        << "handled " << link.HandledRequests() << ", drawings " << main.documents->Documents().Documents().size()
+        << ::testing::PrintToString(messages.BoxTextsUtf8()) << ::testing::PrintToString(messages.MessageBarUtf8());
+    main.frame->MdiArea()->setActiveSubWindow(main.documents->FrameOf(document));
+    QtRenderWindow* widget = main.documents->FrameOf(document)->RenderWidget();
+    QTest::qWait(300);
+    idle();
+    const size_t boxesBefore = messages.Boxes().size();
+
+    FCmdManager& manager = document->GetCmdManager();
+    ASSERT_TRUE(manager.PostCmdID(kCmdPartMove));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) != nullptr;
+        },
+        10000));
+    auto* command = dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand());
+    Database& db = document->GetDatabase();
+    QPoint at;
+    uint64_t part = FindPickedClass(widget, db, kClassDuct, command->m_nPickOption, &at);
+    if (part == 0) part = FindPickedClass(widget, db, kClassPipe, command->m_nPickOption, &at);
+    ASSERT_NE(part, 0u) << "a duct or a pipe in the 3D view";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return command->GetBar()->m_nState == UCmdBar_T_BuzaiMove::kStateDistance ||
+                 messages.Boxes().size() > boxesBefore;
+        },
+        15000));
+    ASSERT_EQ(messages.Boxes().size(), boxesBefore) << ::testing::PrintToString(messages.BoxTextsUtf8());
+    const uint64_t element = command->Element();
+    command->GetBar()->m_dDistance = 100;
+    command->GetBar()->m_nState = UCmdBar_T_BuzaiMove::kStateSend;
+    ASSERT_TRUE(manager.PostCmdID(kStepDoExecute));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return GetPendingMove().element == element &&
+                 dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) == nullptr;
+        },
+        15000))
+        << ToolWindowStandinLog(log);
+    const std::string title = document->GetTitle();
+
+    // The answer: the same window reads the drawing again and the part
+    // move starts once more, consuming the move.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return GetPendingMove().element == 0 && dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) != nullptr;
+        },
+        60000))
+        << ToolWindowStandinLog(log);
+    EXPECT_TRUE(PendingMoveTarget().empty());
+    EXPECT_EQ(main.documents->Documents().Documents().size(), 1u) << "read into the same window";
+    EXPECT_EQ(document->GetTitle(), title);
+    EXPECT_NE(ToolWindowStandinLog(log).find("sent\t3DVIEW,REP," + second + "\tOK"), std::string::npos)
+        << ToolWindowStandinLog(log);
+    manager.PostCmdID(kStepEndRunning);
+    idle();
+    QTest::qWait(100);
+  }
+  RemoveExampleHandover(first);
+  RemoveExampleHandover(second);
+  ResetPartMoveState();
+  SetShadingRenderer(nullptr);
+  unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
