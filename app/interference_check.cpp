@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
+#include "render3d/shading_build.h"
 #include "store/db_file.h"
 #include "store/store.h"
 
@@ -265,27 +266,7 @@ bool SetInterferenceOptions(const char* list, bool on, KanshouSetting* options) 
   return true;
 }
 
-int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, const KanshouSetting* options) {
-  if (copy && FileExists(copy))
-    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
-  LoadedDrawing loaded(drawingPath);
-  if (!loaded.Ok()) return 1;
-  // Hidden layers and mode numbers are left out of the check, as in a
-  // window. A drawing file keeps no display flags yet: it has those of a
-  // drawing that stored none.
-  ResetShadingMasks(loaded.Drawing());
-  int checked = 0;
-  {
-    const KanshouViewFilter filter = DrawingViewFilter(loaded.Drawing());
-    UCmd_T_Kanshou command;
-    SetOptions(command.m_pBar, options);
-    command.Begin(false);
-    command.m_pViewFilter = &filter;
-    command.m_pBar->m_nAction = kActionCheckAll;
-    RunCommandStep(&command, 0);
-    checked = command.m_nCheckStatus;
-  }
-
+int PrintInterferenceHits(FILE* out) {
   // The record's hits as the result list shows them. The bar's rows need
   // the elements' links to the 2D drawing, which a drawing read from a
   // file does not have, so the rows are taken from the record itself.
@@ -299,6 +280,33 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, c
                  TerminalText(pair->name1).c_str(), IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(),
                  pair->position.x, pair->position.y, pair->position.z);
   }
+  return hits;
+}
+
+int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, const KanshouSetting* options) {
+  if (copy && FileExists(copy))
+    return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
+  LoadedDrawing loaded(drawingPath);
+  if (!loaded.Ok()) return 1;
+  // Hidden layers and mode numbers are left out of the check, as in a
+  // window: the display flags stored with the drawing (the defaults when it
+  // stores none), as the drawing opened in a window has them. Read here
+  // rather than through the installed renderer, which a job without
+  // windows may lack.
+  LoadShadingSettings(loaded.Drawing());
+  int checked = 0;
+  {
+    const KanshouViewFilter filter = DrawingViewFilter(loaded.Drawing());
+    UCmd_T_Kanshou command;
+    SetOptions(command.m_pBar, options);
+    command.Begin(false);
+    command.m_pViewFilter = &filter;
+    command.m_pBar->m_nAction = kActionCheckAll;
+    RunCommandStep(&command, 0);
+    checked = command.m_nCheckStatus;
+  }
+
+  const int hits = PrintInterferenceHits(out);
   // A check that finds nothing says so, so that no output is never the
   // only answer (unless the check ended early).
   if (hits == 0 && checked == 0)
