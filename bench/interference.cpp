@@ -18,11 +18,18 @@
 //
 //   taskset -c 2-4 ./build/release/bench/bench_interference
 //
+// BM_BvhReference: the reference for the pair check: a bounding-volume
+// tree over the same element boxes (widened by 1 mm), every overlapping
+// pair of elements of two systems (or an element and a post) given to the
+// check's own element test, on the same scenes. The check should stay
+// within a few times of it.
+//
 // With VAMO_BENCH_SCENE_OUT set to a path that does not exist, the dense
 // scene is also written there as a drawing file once, for comparing the
 // `--interfere` output of two builds on it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,14 +37,17 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "app/drawing_io.h"
 #include "app/interference_check.h"
 #include "app/process_state.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
+#include "entitygeom/primitive_extents.h"
 #include "geometry/kernel.h"
 #include "interference/check_groups.h"
+#include "interference/element_test.h"
 #include "interference/kanshou_balls.h"
 #include "interference/kanshou_command.h"
 #include "interference/kanshou_results.h"
@@ -225,6 +235,94 @@ class Scene {
     return steps;
   }
 
+  // The reference query: a tree of the element boxes, each pair of
+  // overlapping boxes of two systems (posts have none) tested exactly. The
+  // number of pairs that meet.
+  int32_t ReferenceQuery() {
+    struct Item {
+      Index* element;
+      Point3d lo, hi;
+    };
+    std::vector<Item> items;
+    for (Index* e = CurrentStore().StoreHead; e != nullptr; e = e->next) {
+      if (e->classNo != kClassPipe && e->classNo != kClassDuct && e->classNo != kClassSteel) continue;
+      Item item{e, {HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
+      for (const SubrecordNode* n = e->firstSubrecord; n != nullptr; n = n->next) {
+        Point3d lo, hi;
+        if (GetPrimitiveExtents(n->kind, n->data, &lo, &hi) != 0) continue;
+        item.lo = {std::min(item.lo.x, lo.x - 1), std::min(item.lo.y, lo.y - 1), std::min(item.lo.z, lo.z - 1)};
+        item.hi = {std::max(item.hi.x, hi.x + 1), std::max(item.hi.y, hi.y + 1), std::max(item.hi.z, hi.z + 1)};
+      }
+      if (item.lo.x <= item.hi.x) items.push_back(item);
+    }
+    // The tree: nodes over ranges of `items`, split at the median of the
+    // longest side of their box.
+    struct Node {
+      Point3d lo, hi;
+      int begin, end, left, right;
+    };
+    std::vector<Node> nodes;
+    auto build = [&](auto&& self, int begin, int end) -> int {
+      Node node{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, begin, end, -1, -1};
+      for (int i = begin; i < end; ++i) {
+        node.lo = {std::min(node.lo.x, items[i].lo.x), std::min(node.lo.y, items[i].lo.y),
+                   std::min(node.lo.z, items[i].lo.z)};
+        node.hi = {std::max(node.hi.x, items[i].hi.x), std::max(node.hi.y, items[i].hi.y),
+                   std::max(node.hi.z, items[i].hi.z)};
+      }
+      const int at = static_cast<int>(nodes.size());
+      nodes.push_back(node);
+      if (end - begin > 4) {
+        const Point3d size{node.hi.x - node.lo.x, node.hi.y - node.lo.y, node.hi.z - node.lo.z};
+        const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+        auto centre = [axis](const Item& item) {
+          return axis == 0 ? item.lo.x + item.hi.x : axis == 1 ? item.lo.y + item.hi.y : item.lo.z + item.hi.z;
+        };
+        const int middle = (begin + end) / 2;
+        std::nth_element(items.begin() + begin, items.begin() + middle, items.begin() + end,
+                         [&](const Item& a, const Item& b) { return centre(a) < centre(b); });
+        const int left = self(self, begin, middle);
+        const int right = self(self, middle, end);
+        nodes[at].left = left;
+        nodes[at].right = right;
+      }
+      return at;
+    };
+    if (items.empty()) return 0;
+    build(build, 0, static_cast<int>(items.size()));
+    auto overlap = [](const Point3d& alo, const Point3d& ahi, const Point3d& blo, const Point3d& bhi) {
+      return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y && alo.z <= bhi.z && blo.z <= ahi.z;
+    };
+    int32_t met = 0;
+    std::vector<int> stack;
+    for (size_t i = 0; i < items.size(); ++i) {
+      const Item& a = items[i];
+      stack.assign(1, 0);
+      while (!stack.empty()) {
+        const Node& node = nodes[stack.back()];
+        stack.pop_back();
+        if (!overlap(a.lo, a.hi, node.lo, node.hi)) continue;
+        if (node.left >= 0) {
+          stack.push_back(node.left);
+          stack.push_back(node.right);
+          continue;
+        }
+        for (int k = node.begin; k < node.end; ++k) {
+          const Item& b = items[k];
+          // Each pair once; two posts, or two elements of one system, are
+          // no pair of the check.
+          if (b.element <= a.element || !overlap(a.lo, a.hi, b.lo, b.hi)) continue;
+          const bool postA = a.element->classNo == kClassSteel, postB = b.element->classNo == kClassSteel;
+          if (postA && postB) continue;
+          if (!postA && !postB && a.element->layerHigh == b.element->layerHigh) continue;
+          Point3d contact{};
+          if (CheckElementPair(nullptr, a.element, b.element, nullptr, &contact) == kElementsMeet) ++met;
+        }
+      }
+    }
+    return met;
+  }
+
   // Writes the drawing to a new file; false when that fails.
   bool Write(const char* path) { return WriteDrawingToNewFile(*db_, path, false, "bench") == 0; }
 
@@ -304,6 +402,21 @@ void BM_WholeCommand(benchmark::State& state) {
   state.counters["list"] = steps.list / total;
   state.counters["print"] = steps.print / total;
 }
+
+void BM_BvhReference(benchmark::State& state) {
+  const bool dense = state.range(1) != 0;
+  Scene scene(static_cast<int>(state.range(0)), dense ? kDenseElementsPerSquareMetre : kElementsPerSquareMetre);
+  int32_t met = 0;
+  for (auto _ : state) met = scene.ReferenceQuery();
+  state.counters["hits"] = static_cast<double>(met);
+}
+
+BENCHMARK(BM_BvhReference)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_WholeCommand)->Args({1000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WholeCommand)->Args({10000, 0})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -295,20 +295,30 @@ void DropPairsWithoutMarker(UCmd_T_Kanshou* command) {
   if (shown.empty()) return;
   Index* record = FindInterventionRecord();
   if (record == nullptr) return;
-  for (int32_t a = 1;;) {
+  // The hits to drop are picked in one walk along the record and dropped
+  // from the last one back, so that the numbers of those before them stay.
+  struct Dropped {
+    int32_t hit;
+    bool haveIds;
+    uint64_t id1, id2;
+  };
+  std::vector<Dropped> dropped;
+  {
+    const KanshouRecordNodes nodes = GatherKanshouRecord(record);
     int32_t number = 0;
-    if (!ReadInt(record, kKindNumber, a, &number)) break;
-    if (!PassesListFilter(command, number) || shown.count(number) != 0) {
-      ++a;
-      continue;
+    for (int32_t a = 1; KanshouRecordNodes::Read(nodes.numbers, a, &number, sizeof number); ++a) {
+      if (!PassesListFilter(command, number) || shown.count(number) != 0) continue;
+      Dropped d{a, false, 0, 0};
+      d.haveIds = KanshouRecordNodes::Read(nodes.ids, 2 * a - 1, &d.id1, sizeof d.id1) &&
+                  KanshouRecordNodes::Read(nodes.ids, 2 * a, &d.id2, sizeof d.id2);
+      dropped.push_back(d);
     }
-    uint64_t id1 = 0;
-    uint64_t id2 = 0;
-    const bool haveIds = ReadId(record, kKindIno, 2 * a - 1, &id1) && ReadId(record, kKindIno, 2 * a, &id2);
-    DeleteHitSubrecords(record, a, nullptr);
-    if (haveIds) {
-      ClearPairElementColour(command, id1);
-      ClearPairElementColour(command, id2);
+  }
+  for (auto d = dropped.rbegin(); d != dropped.rend(); ++d) {
+    DeleteHitSubrecords(record, d->hit, nullptr);
+    if (d->haveIds) {
+      ClearPairElementColour(command, d->id1);
+      ClearPairElementColour(command, d->id2);
     }
   }
 }
