@@ -272,9 +272,10 @@ int PrintInterferenceHits(FILE* out) {
   // file does not have, so the rows are taken from the record itself.
   FKanshouEntity record;
   record.Load();
+  const KanshouListFilterView filter;
   int hits = 0;
   for (const KanshouPair* pair : record.pairs) {
-    if (!pair || !PassesListFilter(nullptr, pair->number)) continue;
+    if (!pair || !filter.Passes(pair->number)) continue;
     ++hits;
     std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%.1f,%.1f,%.1f\n", static_cast<int>(pair->number), IdText(pair->id1).c_str(),
                  TerminalText(pair->name1).c_str(), IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(),

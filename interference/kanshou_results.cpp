@@ -133,6 +133,7 @@ void FillResultList(UCmd_T_Kanshou* command, int clearFlag) {
   // by pair once: looking each hit up from the head of the record, or in
   // every run, would make the list quadratic in the hits.
   const KanshouRecordNodes nodes = GatherKanshouRecord(record);
+  const KanshouListFilterView filter;
   std::map<KanshouKey, const KanshouRackRun*> runOfPair;
   bool runsIndexed = false;
   int visited = 0;
@@ -140,7 +141,7 @@ void FillResultList(UCmd_T_Kanshou* command, int clearFlag) {
     int32_t number = 0;
     if (!KanshouRecordNodes::Read(nodes.numbers, a, &number, sizeof number)) break;
     ++visited;
-    if (!PassesListFilter(command, number)) continue;
+    if (!filter.Passes(number)) continue;
     TKanshouData row;
     double xyz[3] = {0, 0, 0};
     if (!KanshouRecordNodes::ReadText(nodes.names, 2 * a - 1, &row.name1) ||
@@ -305,9 +306,10 @@ void DropPairsWithoutMarker(UCmd_T_Kanshou* command) {
   std::vector<Dropped> dropped;
   {
     const KanshouRecordNodes nodes = GatherKanshouRecord(record);
+    const KanshouListFilterView filter;
     int32_t number = 0;
     for (int32_t a = 1; KanshouRecordNodes::Read(nodes.numbers, a, &number, sizeof number); ++a) {
-      if (!PassesListFilter(command, number) || shown.count(number) != 0) continue;
+      if (!filter.Passes(number) || shown.count(number) != 0) continue;
       Dropped d{a, false, 0, 0};
       d.haveIds = KanshouRecordNodes::Read(nodes.ids, 2 * a - 1, &d.id1, sizeof d.id1) &&
                   KanshouRecordNodes::Read(nodes.ids, 2 * a, &d.id2, sizeof d.id2);
