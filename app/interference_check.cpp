@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
+#include "render3d/shading_build.h"
 #include "store/db_file.h"
 #include "store/store.h"
 
@@ -265,15 +266,35 @@ bool SetInterferenceOptions(const char* list, bool on, KanshouSetting* options) 
   return true;
 }
 
+int PrintInterferenceHits(FILE* out) {
+  // The record's hits as the result list shows them. The bar's rows need
+  // the elements' links to the 2D drawing, which a drawing read from a
+  // file does not have, so the rows are taken from the record itself.
+  FKanshouEntity record;
+  record.Load();
+  const KanshouListFilterView filter;
+  int hits = 0;
+  for (const KanshouPair* pair : record.pairs) {
+    if (!pair || !filter.Passes(pair->number)) continue;
+    ++hits;
+    std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%.1f,%.1f,%.1f\n", static_cast<int>(pair->number), IdText(pair->id1).c_str(),
+                 TerminalText(pair->name1).c_str(), IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(),
+                 pair->position.x, pair->position.y, pair->position.z);
+  }
+  return hits;
+}
+
 int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, const KanshouSetting* options) {
   if (copy && FileExists(copy))
     return Fail(JpEn("書き出し先のファイルが既にあります。", "The file to write exists already."), copy, 0);
   LoadedDrawing loaded(drawingPath);
   if (!loaded.Ok()) return 1;
   // Hidden layers and mode numbers are left out of the check, as in a
-  // window. A drawing file keeps no display flags yet: it has those of a
-  // drawing that stored none.
-  ResetShadingMasks(loaded.Drawing());
+  // window: the display flags stored with the drawing (the defaults when it
+  // stores none), as the drawing opened in a window has them. Read here
+  // rather than through the installed renderer, which a job without
+  // windows may lack.
+  LoadShadingSettings(loaded.Drawing());
   int checked = 0;
   {
     const KanshouViewFilter filter = DrawingViewFilter(loaded.Drawing());
@@ -286,19 +307,7 @@ int RunInterferenceCheck(const char* drawingPath, const char* copy, FILE* out, c
     checked = command.m_nCheckStatus;
   }
 
-  // The record's hits as the result list shows them. The bar's rows need
-  // the elements' links to the 2D drawing, which a drawing read from a
-  // file does not have, so the rows are taken from the record itself.
-  FKanshouEntity record;
-  record.Load();
-  int hits = 0;
-  for (const KanshouPair* pair : record.pairs) {
-    if (!pair || !PassesListFilter(nullptr, pair->number)) continue;
-    ++hits;
-    std::fprintf(out, "%d\t%s\t%s\t%s\t%s\t%.1f,%.1f,%.1f\n", static_cast<int>(pair->number), IdText(pair->id1).c_str(),
-                 TerminalText(pair->name1).c_str(), IdText(pair->id2).c_str(), TerminalText(pair->name2).c_str(),
-                 pair->position.x, pair->position.y, pair->position.z);
-  }
+  const int hits = PrintInterferenceHits(out);
   // A check that finds nothing says so, so that no output is never the
   // only answer (unless the check ended early).
   if (hits == 0 && checked == 0)

@@ -21,6 +21,11 @@
 struct KanshouSetting;
 int RunInterferenceCheck(const char* drawing, const char* copy, FILE* out, const KanshouSetting* options = nullptr);
 
+// Prints one line per hit of the current drawing's interference record that
+// passes the list filter, as RunInterferenceCheck does (nothing when there
+// are none); the number of lines.
+int PrintInterferenceHits(FILE* out);
+
 // The display filter of the drawing's 3D view, as a check in a window and
 // the check of a stored drawing both take it: the drawing's layer flags
 // (hidden, translucent), its mode-number flags and its transparency, and

@@ -305,8 +305,7 @@ bool ShellsHoldSizedElement(const Index* a, const Index* b, const NominalSize& s
     if (!IsSolidKind(n->kind, n->data)) continue;
     SizedCopy storage;
     const void* prim = SizedPrimitive(*n, size, damper, true, &storage);
-    ConvexSolid s;
-    if (prim != nullptr && ConvexSolidOf(static_cast<int32_t>(n->kind), prim, &s)) va.solids.push_back(s);
+    if (prim != nullptr) ConvexPiecesOf(static_cast<int32_t>(n->kind), prim, &va.solids);
   }
   vb.solids = ConvexSolidsOfElement(b);
   return ShellContainment(va, vb, contact);

@@ -135,14 +135,17 @@ Index* BuildKanshouBalls(UCmd_T_Kanshou* command, bool* complete) {
 
   Index* record = FindInterventionRecord();
   if (!record) return nullptr;
-  const int32_t positions = CountSubrecords(record, kKindLoc);
+  // The hits in one walk along the record, not one from its head per hit.
+  const KanshouRecordNodes nodes = GatherKanshouRecord(record);
+  const KanshouListFilterView filter;
+  const auto positions = static_cast<int32_t>(nodes.points.size());
   Index* chain = nullptr;
   for (int32_t i = 1; i <= positions; ++i) {
     int32_t number = 0;
     double position[3] = {0, 0, 0};
-    if (GetSubrecord(record, kKindNumber, i, &number) != 0) continue;
-    if (!PassesListFilter(command, number)) continue;
-    if (GetSubrecord(record, kKindLoc, i, position) != 0) continue;
+    if (!KanshouRecordNodes::Read(nodes.numbers, i, &number, sizeof number)) continue;
+    if (!filter.Passes(number)) continue;
+    if (!KanshouRecordNodes::Read(nodes.points, i, position, sizeof position)) continue;
     Index* ball = BuildKanshouBall(command, layer, colour, static_cast<int>(surface), radius, number, PointOf(position),
                                    colourFlag);
     if (ball)
@@ -226,11 +229,13 @@ int NarrowListByArea(UCmd_T_Kanshou* command, const GetPnts& area, int /*action*
   // Decide every hit against the filter as it stands before adding: an
   // empty filter shows every hit, and it must not stop doing so halfway.
   std::vector<uint32_t> inside;
+  const KanshouRecordNodes nodes = GatherKanshouRecord(record);
+  const KanshouListFilterView shown;
   int32_t number = 0;
-  for (int32_t i = 1; GetSubrecord(record, kKindNumber, i, &number) == 0; ++i) {
+  for (int32_t i = 1; KanshouRecordNodes::Read(nodes.numbers, i, &number, sizeof number); ++i) {
     double position[3] = {0, 0, 0};
-    if (!PassesListFilter(command, number)) continue;
-    if (GetSubrecord(record, kKindLoc, i, position) != 0) continue;
+    if (!shown.Passes(number)) continue;
+    if (!KanshouRecordNodes::Read(nodes.points, i, position, sizeof position)) continue;
     Point3d onView{0, 0, 0};
     TransformPoint(PointOf(position), *view, &onView);
     if (PointInRect2D(onView, corner1, corner2) == 0) inside.push_back(static_cast<uint32_t>(number));
@@ -321,16 +326,22 @@ void UpdateKanshouPreview(UCmd_T_Kanshou* command) {
   double markRadius = 0;
   ReadBallSizes(command, nullptr, &markRadius, nullptr);
 
+  // One walk along the record to the current hit; the bar's values are
+  // read once, at the first hit shown.
+  const KanshouRecordNodes nodes = GatherKanshouRecord(record);
+  const KanshouListFilterView filter;
+  bool barRead = false;
   int32_t number = 0;
-  for (int32_t i = 1; GetSubrecord(record, kKindNumber, i, &number) == 0; ++i) {
+  for (int32_t i = 1; KanshouRecordNodes::Read(nodes.numbers, i, &number, sizeof number); ++i) {
     double position[3] = {0, 0, 0};
-    if (!PassesListFilter(command, number)) continue;
-    if (GetSubrecord(record, kKindLoc, i, position) != 0) continue;
-    if (command->m_pBar) command->m_pBar->UpdateData(1);
+    if (!filter.Passes(number)) continue;
+    if (!KanshouRecordNodes::Read(nodes.points, i, position, sizeof position)) continue;
+    if (command->m_pBar && !barRead) command->m_pBar->UpdateData(1);
+    barRead = true;
     if (number != command->m_nCurrentHit) continue;
     EntityId ids[2] = {0, 0};
-    GetSubrecord(record, kKindIno, 2 * i - 1, &ids[0]);
-    GetSubrecord(record, kKindIno, 2 * i, &ids[1]);
+    KanshouRecordNodes::Read(nodes.ids, 2 * i - 1, &ids[0], sizeof ids[0]);
+    KanshouRecordNodes::Read(nodes.ids, 2 * i, &ids[1], sizeof ids[1]);
     for (EntityId id : ids) {
       Index* copy = nullptr;
       if (id == 0 || CopyEntityByNumber(id, &copy) != 0 || !copy) continue;

@@ -377,4 +377,12 @@ bool PassesListFilter(const UCmd_T_Kanshou* /*command*/, int32_t number) {
   return filter.empty() || std::find(filter.begin(), filter.end(), static_cast<uint32_t>(number)) != filter.end();
 }
 
+KanshouListFilterView::KanshouListFilterView() : m_sorted(ListFilterStorage()) {
+  std::sort(m_sorted.begin(), m_sorted.end());
+}
+
+bool KanshouListFilterView::Passes(int32_t number) const {
+  return m_sorted.empty() || std::binary_search(m_sorted.begin(), m_sorted.end(), static_cast<uint32_t>(number));
+}
+
 void ResetKanshouListFilter() { ListFilterStorage().clear(); }

@@ -103,5 +103,18 @@ std::vector<uint32_t>& KanshouListFilter();
 TessellationSettings CheckTessellation(const UCmd_T_Kanshou* command);
 // True when the filter is empty or holds the number.
 bool PassesListFilter(const UCmd_T_Kanshou* command, int32_t number);
+// The filter as it stands, for a walk over many hits: one sorted copy, so
+// that each hit costs a binary search instead of a look through the whole
+// filter (a filter narrowed to most hits would make the walk quadratic).
+// Later changes to the filter are not seen.
+class KanshouListFilterView {
+ public:
+  KanshouListFilterView();
+  // True when the filter was empty or holds the number.
+  bool Passes(int32_t number) const;
+
+ private:
+  std::vector<uint32_t> m_sorted;
+};
 // Empties the filter; part of the process state reset.
 void ResetKanshouListFilter();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,13 +52,6 @@ bool ReadPoint(Index* entity, int32_t n, Point3d* point) {
   double xyz[3];
   std::memcpy(xyz, data, sizeof xyz);
   *point = Point3d{xyz[0], xyz[1], xyz[2]};
-  return true;
-}
-
-bool ReadText(Index* entity, int32_t kind, int32_t n, std::string* text) {
-  void* data = nullptr;
-  if (GetSubrecordData(entity, kind, n, &data) != 0 || data == nullptr) return false;
-  text->assign(static_cast<const char*>(data));
   return true;
 }
 
@@ -135,17 +129,28 @@ void FillResultList(UCmd_T_Kanshou* command, int clearFlag) {
     return;
   }
 
+  // One walk gathers the hits; the runs of the grouping filter are indexed
+  // by pair once: looking each hit up from the head of the record, or in
+  // every run, would make the list quadratic in the hits.
+  const KanshouRecordNodes nodes = GatherKanshouRecord(record);
+  const KanshouListFilterView filter;
+  std::map<KanshouKey, const KanshouRackRun*> runOfPair;
+  bool runsIndexed = false;
   int visited = 0;
   for (int32_t a = 1;; ++a) {
     int32_t number = 0;
-    if (!ReadInt(record, kKindNumber, a, &number)) break;
+    if (!KanshouRecordNodes::Read(nodes.numbers, a, &number, sizeof number)) break;
     ++visited;
-    if (!PassesListFilter(command, number)) continue;
+    if (!filter.Passes(number)) continue;
     TKanshouData row;
-    if (!ReadText(record, kKindString, 2 * a - 1, &row.name1) || !ReadText(record, kKindString, 2 * a, &row.name2) ||
-        !ReadPoint(record, a, &row.position) || !ReadId(record, kKindIno, 2 * a - 1, &row.id1) ||
-        !ReadId(record, kKindIno, 2 * a, &row.id2))
+    double xyz[3] = {0, 0, 0};
+    if (!KanshouRecordNodes::ReadText(nodes.names, 2 * a - 1, &row.name1) ||
+        !KanshouRecordNodes::ReadText(nodes.names, 2 * a, &row.name2) ||
+        !KanshouRecordNodes::Read(nodes.points, a, xyz, sizeof xyz) ||
+        !KanshouRecordNodes::Read(nodes.ids, 2 * a - 1, &row.id1, sizeof row.id1) ||
+        !KanshouRecordNodes::Read(nodes.ids, 2 * a, &row.id2, sizeof row.id2))
       continue;
+    row.position = Point3d{xyz[0], xyz[1], xyz[2]};
     row.number = number;
     Index* entity1 = nullptr;
     Index* entity2 = nullptr;
@@ -157,13 +162,26 @@ void FillResultList(UCmd_T_Kanshou* command, int clearFlag) {
     if (command->m_bGrouping != 0) {
       const KanshouKey key(linked1, linked2);
       // A drawing opened with hits has no run map yet; colouring needs it.
-      if (rebuildMap) PassesGroupFilter(key, command->m_runMap);
-      for (const auto& [head, run] : command->m_runMap) {
-        if (run.hits.count(key) != 0) {
-          row.members = run.members;
-          break;
+      // The map grows row by row then, so each row looks through it.
+      const KanshouRackRun* found = nullptr;
+      if (rebuildMap) {
+        PassesGroupFilter(key, command->m_runMap);
+        for (const auto& [head, run] : command->m_runMap) {
+          if (run.hits.count(key) != 0) {
+            found = &run;
+            break;
+          }
         }
+      } else {
+        if (!runsIndexed) {
+          // The first run in map order that holds a pair is its run.
+          for (const auto& [head, run] : command->m_runMap)
+            for (const KanshouKey& hit : run.hits) runOfPair.emplace(hit, &run);
+          runsIndexed = true;
+        }
+        if (const auto at = runOfPair.find(key); at != runOfPair.end()) found = at->second;
       }
+      if (found != nullptr) row.members = found->members;
     }
     bar->AddList(row);
   }
@@ -223,9 +241,12 @@ int NameResultElements(UCmd_T_Kanshou* command) {
     std::memcpy(&id, node->data, sizeof id);
     ids.push_back(id);
   }
+  // An element of many hits is named once.
+  std::map<uint64_t, std::string> named;
   for (const uint64_t id : ids) {
-    std::string name;
-    if (!GetElementName(command, id, &name)) name = JpEn("不明な要素", "Unknown Element");
+    auto [at, fresh] = named.try_emplace(id);
+    std::string& name = at->second;
+    if (fresh && !GetElementName(command, id, &name)) name = JpEn("不明な要素", "Unknown Element");
     if (const DbStatus status = AddSubrecords(record, kKindString, {name.c_str()}); status != kDbOk) return status;
   }
   return 1;
@@ -275,20 +296,31 @@ void DropPairsWithoutMarker(UCmd_T_Kanshou* command) {
   if (shown.empty()) return;
   Index* record = FindInterventionRecord();
   if (record == nullptr) return;
-  for (int32_t a = 1;;) {
+  // The hits to drop are picked in one walk along the record and dropped
+  // from the last one back, so that the numbers of those before them stay.
+  struct Dropped {
+    int32_t hit;
+    bool haveIds;
+    uint64_t id1, id2;
+  };
+  std::vector<Dropped> dropped;
+  {
+    const KanshouRecordNodes nodes = GatherKanshouRecord(record);
+    const KanshouListFilterView filter;
     int32_t number = 0;
-    if (!ReadInt(record, kKindNumber, a, &number)) break;
-    if (!PassesListFilter(command, number) || shown.count(number) != 0) {
-      ++a;
-      continue;
+    for (int32_t a = 1; KanshouRecordNodes::Read(nodes.numbers, a, &number, sizeof number); ++a) {
+      if (!filter.Passes(number) || shown.count(number) != 0) continue;
+      Dropped d{a, false, 0, 0};
+      d.haveIds = KanshouRecordNodes::Read(nodes.ids, 2 * a - 1, &d.id1, sizeof d.id1) &&
+                  KanshouRecordNodes::Read(nodes.ids, 2 * a, &d.id2, sizeof d.id2);
+      dropped.push_back(d);
     }
-    uint64_t id1 = 0;
-    uint64_t id2 = 0;
-    const bool haveIds = ReadId(record, kKindIno, 2 * a - 1, &id1) && ReadId(record, kKindIno, 2 * a, &id2);
-    DeleteHitSubrecords(record, a, nullptr);
-    if (haveIds) {
-      ClearPairElementColour(command, id1);
-      ClearPairElementColour(command, id2);
+  }
+  for (auto d = dropped.rbegin(); d != dropped.rend(); ++d) {
+    DeleteHitSubrecords(record, d->hit, nullptr);
+    if (d->haveIds) {
+      ClearPairElementColour(command, d->id1);
+      ClearPairElementColour(command, d->id2);
     }
   }
 }

@@ -36,6 +36,27 @@
 // the store holds none.
 Index* FindInterventionRecord();
 
+// The hit subrecords of a record, gathered in one walk along it: entry n-1
+// of a list is the data of the n-th subrecord of its kind (null where a node
+// carries none). Reading hit a through "the n-th subrecord of a kind" would
+// walk the record from its head for every hit, which makes every step over
+// the hits quadratic in their number. Valid while the record is unchanged.
+struct KanshouRecordNodes {
+  std::vector<const void*> numbers;   // `number`
+  std::vector<const void*> ids;       // `ino`
+  std::vector<const void*> names;     // `string`
+  std::vector<const void*> values;    // `int`
+  std::vector<const void*> points;    // `loc`
+  std::vector<const void*> excluded;  // `chgidx`
+
+  // The n-th entry (1-based) of a list copied into `out` (`size` bytes);
+  // false when the list is shorter or the entry has no data.
+  static bool Read(const std::vector<const void*>& list, int32_t n, void* out, size_t size);
+  // The n-th text of a list; false when there is none.
+  static bool ReadText(const std::vector<const void*>& list, int32_t n, std::string* out);
+};
+KanshouRecordNodes GatherKanshouRecord(const Index* record);
+
 // One interfering pair of the result. A new pair has all numbers 0, empty
 // names and the position (0, 0, 0).
 struct KanshouPair {

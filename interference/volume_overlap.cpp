@@ -6,6 +6,8 @@
 #include <new>
 #include <tuple>
 
+#include "geometry/connection_path.h"
+#include "geometry/kernel.h"
 #include "geometry/point_ops.h"
 #include "interference/row_support.h"
 #include "store/dictionary.h"
@@ -67,11 +69,20 @@ ConvexSolid Shrunk(const ConvexSolid& s, double d) {
   t.o[0] = Add(s.o[0], Scale(s.axis, d));
   t.o[1] = Sub(s.o[1], Scale(s.axis, d));
   t.length = s.length - 2 * d;
+  // A prism's sides move in by d: its corners by d over the cosine of half
+  // the angle a side spans.
+  const double corner = s.shape == ConvexSolid::Shape::kPrism ? d / std::cos(kPi / s.sides) : d;
   for (int e = 0; e < 2; ++e) {
-    t.half_w[e] = std::max(0.0, s.half_w[e] - d);
-    t.half_h[e] = std::max(0.0, s.half_h[e] - d);
+    t.half_w[e] = std::max(0.0, s.half_w[e] - corner);
+    t.half_h[e] = std::max(0.0, s.half_h[e] - corner);
   }
   return t;
+}
+
+// The corner k of a prism's section at end e.
+Point3d VolumePrismCorner(const ConvexSolid& s, int e, int k) {
+  const double angle = 2 * kPi * k / s.sides;
+  return Add(s.o[e], Add(Scale(s.across, s.half_w[e] * std::cos(angle)), Scale(s.up, s.half_w[e] * std::sin(angle))));
 }
 
 // The point of the solid farthest along direction d.
@@ -80,7 +91,18 @@ Point3d Support(const ConvexSolid& s, const Point3d& d) {
   double best_dot = -HUGE_VAL;
   for (int e = 0; e < 2; ++e) {
     Point3d p;
-    if (s.shape == ConvexSolid::Shape::kCylinder) {
+    if (s.shape == ConvexSolid::Shape::kPrism) {
+      p = VolumePrismCorner(s, e, 0);
+      double top = Dot(p, d);
+      for (int k = 1; k < s.sides; ++k) {
+        const Point3d q = VolumePrismCorner(s, e, k);
+        const double v = Dot(q, d);
+        if (v > top) {
+          top = v;
+          p = q;
+        }
+      }
+    } else if (s.shape == ConvexSolid::Shape::kCylinder) {
       // A direction along the axis has no radial part; what the rounding
       // of the axis leaves of it must not turn the rim along the axis.
       const Point3d radial = Sub(d, Scale(s.axis, Dot(d, s.axis)));
@@ -324,6 +346,138 @@ bool ConvexSolidOf(int32_t kind, const void* primitive, ConvexSolid* out) {
   return false;
 }
 
+namespace {
+
+// Corners a prism may have: a finer polygon is a cylinder in all but name.
+constexpr int kVolumePrismMostSides = 360;
+
+// A straight regular prism from its record: one section (corner count,
+// corner radius and first-corner direction) at both ends.
+bool VolumePrismOf(const SPolygon2& rec, ConvexSolid* out) {
+  const int sides = rec.s[0].n;
+  if (sides < 3 || sides > kVolumePrismMostSides || rec.s[1].n != sides) return false;
+  ConvexSolid s;
+  if (!StraightFrame(rec.s[0].o, rec.s[1].o, rec.s[0].z, rec.s[1].z, rec.s[0].x, rec.s[1].x, &s)) return false;
+  s.shape = ConvexSolid::Shape::kPrism;
+  s.sides = sides;
+  for (int e = 0; e < 2; ++e) s.half_w[e] = s.half_h[e] = rec.s[e].r;
+  if (!FiniteSizes(s)) return false;
+  *out = s;
+  return true;
+}
+
+// Any unit direction square to the unit vector u.
+Point3d VolumeSquareTo(const Point3d& u) {
+  const Point3d t = std::fabs(u.x) < 0.9 ? Point3d{1, 0, 0} : Point3d{0, 1, 0};
+  Point3d v;
+  Unit(Cross(u, t), &v);
+  return v;
+}
+
+// The radius of the circle through three points; infinite when they lie on
+// one line.
+double VolumeCircleRadius(const Point3d& a, const Point3d& b, const Point3d& c) {
+  const double ab = Length(Sub(b, a)), bc = Length(Sub(c, b)), ca = Length(Sub(a, c));
+  const double twice_area = Length(Cross(Sub(b, a), Sub(c, a)));
+  if (!(twice_area > 1e-12 * ab * ca)) return HUGE_VAL;
+  return ab * bc * ca / (2 * twice_area);
+}
+
+// The chain of cylinders inside a bend of `scircle2`: along each chord of
+// its centre path (the stations the body is built on), narrowed by twice
+// the chord's distance from the path (the sagitta of the circle through
+// the chord and a neighbouring station, the smaller of the two neighbours)
+// and by the tolerance, at the smaller of the two end radii; the chords at
+// the two ends stop short of the end planes.
+bool VolumeBendPieces(const SCircle2& rec, std::vector<ConvexSolid>* out) {
+  if (rec.l != kJointLargestBend && rec.l != kJointGivenBend) return false;
+  const Point3d p1 = PointFromArray(rec.s[0].o), p2 = PointFromArray(rec.s[1].o);
+  const Point3d chord = Sub(p2, p1);
+  Point3d d1, d2;
+  if (!Unit(PointFromArray(rec.s[0].z), &d1) || !Unit(PointFromArray(rec.s[1].z), &d2)) return false;
+  // Both directions of travel point from the first end towards the second.
+  if (Dot(d1, chord) < 0) d1 = Neg(d1);
+  if (Dot(d2, chord) < 0) d2 = Neg(d2);
+  const double radius = std::min(rec.s[0].r[0], rec.s[1].r[0]);
+  if (!std::isfinite(radius) || !(radius > 2 * kTolerance)) return false;
+  TessellationSettings tessellation;
+  tessellation.chordLength = std::max(1.0, radius / 2);
+  Point3d path[kConnectionPathMaxPoints];
+  const int count = ConnectionPathPoints(p1, d1, p1, p2, d2, p2, rec.r, rec.l, tessellation.chordLength, tessellation,
+                                         UnitMatrix, UnitMatrix, path, nullptr);
+  if (count < 2 || count > kConnectionPathMaxPoints) return false;
+  std::vector<ConvexSolid> pieces;
+  for (int i = 0; i + 1 < count; ++i) {
+    Point3d a = path[i], b = path[i + 1];
+    const double length = Length(Sub(b, a));
+    if (!(length > 2 * kTolerance)) continue;
+    double bend = HUGE_VAL;
+    if (i > 0) bend = std::min(bend, VolumeCircleRadius(path[i - 1], a, b));
+    if (i + 2 < count) bend = std::min(bend, VolumeCircleRadius(a, b, path[i + 2]));
+    const double half = length / 2;
+    const double sagitta = bend > half ? bend - std::sqrt(bend * bend - half * half) : half;
+    const double r = radius - 2 * sagitta - kTolerance;
+    if (!(r > 2 * kTolerance)) continue;
+    Point3d axis;
+    if (!Unit(Sub(b, a), &axis)) continue;
+    // The bend ends in the planes square to its end directions; the end
+    // disc of a chord that leaves an end aslant would reach past that
+    // plane, so the chord is shortened there until its disc stays behind it.
+    bool fits = true;
+    for (int end = 0; end < 2; ++end) {
+      if (end == 0 ? i != 0 : i + 2 != count) continue;
+      const double c = Dot(axis, end == 0 ? d1 : d2);
+      if (!(c > 0.5)) {
+        fits = false;
+        break;
+      }
+      const double back = r * std::sqrt(std::max(0.0, 1 - c * c)) / c + kTolerance;
+      if (end == 0)
+        a = Add(a, Scale(axis, back));
+      else
+        b = Sub(b, Scale(axis, back));
+    }
+    if (!fits || !(Dot(Sub(b, a), axis) > 2 * kTolerance)) continue;
+    const Point3d o[2] = {a, b}, z[2] = {axis, axis}, x[2] = {VolumeSquareTo(axis), VolumeSquareTo(axis)};
+    const double rr[2] = {r, r};
+    ConvexSolid piece;
+    if (ConvexCylinderOf(o, z, x, rr, &piece)) pieces.push_back(piece);
+  }
+  if (pieces.empty()) return false;
+  out->insert(out->end(), pieces.begin(), pieces.end());
+  return true;
+}
+
+// The radius of a ball about the middle of the solid that holds it.
+double VolumeReach(const ConvexSolid& s) {
+  const double w = std::max(s.half_w[0], s.half_w[1]), h = std::max(s.half_h[0], s.half_h[1]);
+  return std::sqrt(s.length * s.length / 4 + w * w + h * h);
+}
+
+}  // namespace
+
+bool ConvexPiecesOf(int32_t kind, const void* primitive, std::vector<ConvexSolid>* out) {
+  if (primitive == nullptr || out == nullptr) return false;
+  ConvexSolid s;
+  if (ConvexSolidOf(kind, primitive, &s)) {
+    out->push_back(s);
+    return true;
+  }
+  if (kind == kKindSpolygon2) {
+    if (!VolumePrismOf(*static_cast<const SPolygon2*>(primitive), &s)) return false;
+    out->push_back(s);
+    return true;
+  }
+  if (kind == kKindScircle2) {
+    try {
+      return VolumeBendPieces(*static_cast<const SCircle2*>(primitive), out);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  return false;
+}
+
 bool PointInConvexSolid(const ConvexSolid& s, const Point3d& p, double margin) {
   if (s.shape == ConvexSolid::Shape::kNone) return false;
   const Point3d v = Sub(p, s.o[0]);
@@ -335,6 +489,15 @@ bool PointInConvexSolid(const ConvexSolid& s, const Point3d& p, double margin) {
   const double x = Dot(v, s.across);
   const double y = Dot(v, s.up);
   if (s.shape == ConvexSolid::Shape::kCylinder) return std::sqrt(x * x + y * y) < hw - margin;
+  if (s.shape == ConvexSolid::Shape::kPrism) {
+    // Inside every side: the sides face the middles between the corners.
+    const double inner = hw * std::cos(kPi / s.sides) - margin;
+    for (int k = 0; k < s.sides; ++k) {
+      const double angle = (2 * k + 1) * kPi / s.sides;
+      if (x * std::cos(angle) + y * std::sin(angle) >= inner) return false;
+    }
+    return true;
+  }
   return std::fabs(x) < hw - margin && std::fabs(y) < hh - margin;
 }
 
@@ -358,8 +521,26 @@ bool ConvexSolidsOverlap(const ConvexSolid& a, const ConvexSolid& b, Point3d* co
 
 bool PrimitiveVolumesOverlap(int32_t kind_a, const void* a, int32_t kind_b, const void* b, Point3d* contact) {
   ConvexSolid sa, sb;
-  if (!ConvexSolidOf(kind_a, a, &sa) || !ConvexSolidOf(kind_b, b, &sb)) return false;
-  return ConvexSolidsOverlap(sa, sb, contact);
+  // The common case of two straight convex primitives without the lists.
+  if (ConvexSolidOf(kind_a, a, &sa) && ConvexSolidOf(kind_b, b, &sb)) return ConvexSolidsOverlap(sa, sb, contact);
+  try {
+    std::vector<ConvexSolid> pa, pb;
+    if (!ConvexPiecesOf(kind_a, a, &pa) || !ConvexPiecesOf(kind_b, b, &pb)) return false;
+    for (const ConvexSolid& x : pa) {
+      const Point3d mx = Scale(Add(x.o[0], x.o[1]), 0.5);
+      const double rx = VolumeReach(x);
+      for (const ConvexSolid& y : pb) {
+        // Pieces whose balls are apart are apart.
+        const double reach = rx + VolumeReach(y);
+        const Point3d gap = Sub(Scale(Add(y.o[0], y.o[1]), 0.5), mx);
+        if (Dot(gap, gap) > reach * reach) continue;
+        if (ConvexSolidsOverlap(x, y, contact)) return true;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return false;
 }
 
 std::vector<Point3d> ClosedFacetShell(const Index* element, bool with_parts) {
@@ -470,10 +651,8 @@ bool PartsInside(const ElementVolumes& inner, const ElementVolumes& outer, Point
 std::vector<ConvexSolid> ConvexSolidsOfElement(const Index* element) {
   std::vector<ConvexSolid> solids;
   if (element == nullptr) return solids;
-  for (const SubrecordNode* n = element->firstSubrecord; n != nullptr; n = n->next) {
-    ConvexSolid s;
-    if (ConvexSolidOf(static_cast<int32_t>(n->kind), n->data, &s)) solids.push_back(s);
-  }
+  for (const SubrecordNode* n = element->firstSubrecord; n != nullptr; n = n->next)
+    ConvexPiecesOf(static_cast<int32_t>(n->kind), n->data, &solids);
   return solids;
 }
 

@@ -16,6 +16,7 @@
 #include "app/render_commands.h"
 #include "document/database.h"
 #include "document/drawing_file.h"
+#include "document/shading.h"
 #include "document/shading_settings.h"
 #include "interference/kanshou_bar.h"
 #include "interference/result_record.h"
@@ -229,6 +230,80 @@ TEST_F(InterferenceCheckTest, HiddenLayersAndModeNumbersAreNotChecked) {
     // The flags of the process are as they were.
     EXPECT_EQ(RenderProperty::s_abLayerFlags[1100], 0);
     EXPECT_TRUE(RenderProperty::IsShowRenderModeNumber(6));
+  }
+}
+
+// A drawing keeps the display flags of its 3D view (its `setrender` entity,
+// class 97): the command line checks what they show, as the drawing opened
+// in a window shows it, not what a drawing without them would show. Pipe B
+// lies on layer 7 with mode number 1, or 6 (hidden by default), and the
+// stored flags hide or show that layer or mode number.
+TEST_F(InterferenceCheckTest, TheDrawingsStoredDisplayFlagsDecideWhatIsChecked) {
+  constexpr int kLayer = 7;
+  struct Case {
+    const char* what;
+    int modeNumber;
+    uint8_t layerFlag;  // stored flag of layer 7
+    uint8_t modeFlag;   // stored flag of pipe B's mode number
+    bool hit;
+  };
+  const Case cases[] = {
+      {"stored flags hide the layer", 1, 2, 0, false},
+      {"shown again", 1, 0, 0, true},
+      {"stored flags hide mode number 1", 1, 0, 0x11, false},
+      {"stored flags show mode number 6", 6, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string drawing;
+    {
+      Database db;
+      SetCurrentDatabase(&db);
+      std::vector<Index*> entities = crossingpipes::Make({1000, 2000, 300});
+      Index* runB = entities[2];
+      Index* pipeB = entities[3];
+      const EntityId runId = MakeEntityId(crossingpipes::kRunB, 1, c.modeNumber);
+      const EntityId pipeId = MakeEntityId(crossingpipes::kPipeB, 1, c.modeNumber);
+      for (Index* e : {runB, pipeB}) {
+        e->flags = static_cast<uint32_t>((e == runB ? runId : pipeId) >> 32);
+        e->layer = kLayer;
+      }
+      void* data = nullptr;
+      ASSERT_EQ(GetSubrecordData(runB, kKindBziidx, 1, &data), 0);
+      std::memcpy(data, &pipeId, sizeof pipeId);
+      ASSERT_EQ(GetSubrecordData(pipeB, kKindIno, 1, &data), 0);
+      std::memcpy(data, &runId, sizeof runId);
+      // The stored flags: a drawing's defaults with the case's two changes.
+      Database defaults;
+      ResetShadingMasks(defaults);
+      std::vector<uint8_t> layerFlags(defaults.Shading().layerFlags,
+                                      defaults.Shading().layerFlags + kShadingLayerFlagCount);
+      std::vector<uint8_t> modeFlags(defaults.Shading().modeNumberFlags,
+                                     defaults.Shading().modeNumberFlags + kShadingModeFlagCount);
+      layerFlags[kLayer] = c.layerFlag;
+      modeFlags[c.modeNumber] = c.modeFlag;
+      Index* setrender = AllocEntity();
+      const EntityId setrenderId = MakeEntityId(10, 0, 0);
+      setrender->no = static_cast<uint32_t>(setrenderId);
+      setrender->flags = static_cast<uint32_t>(setrenderId >> 32);
+      setrender->layer = 1;
+      setrender->classNo = 97;
+      ASSERT_EQ(AddSubrecords(setrender, kKindLayermask, {layerFlags.data()}), kDbOk);
+      ASSERT_EQ(AddSubrecords(setrender, kKindModelmask, {modeFlags.data()}), kDbOk);
+      entities.push_back(setrender);
+      drawing = Path("stored-flags.mdn");
+      std::remove(drawing.c_str());
+      WriteEntitiesToFile(drawing, 'W', entities);
+      SetCurrentDatabase(nullptr);
+    }
+    int result = -1;
+    const std::string text =
+        Printed([&](FILE* out) { return RunInterferenceCheck(drawing.c_str(), nullptr, out); }, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text.rfind("1\tN41000002\t", 0) == 0, c.hit) << text;
+    if (!c.hit) {
+      EXPECT_EQ(text, "干渉はありません。\n");
+    }
   }
 }
 

@@ -135,6 +135,23 @@ TEST_F(KanshouResultsTest, GroupingRebuildsAnEmptyRunMapAndFillsMembers) {
   EXPECT_EQ(command_.m_pBar->m_rows[0].link2, 9050u);
 }
 
+// A run map the check filled is read as it stands: each row gets the
+// members of the first run, in map order, whose hits hold its pair.
+TEST_F(KanshouResultsTest, GroupingTakesTheFirstRunThatHoldsThePair) {
+  StoreRecord(100, {{1, 2, {}}, {3, 4, {}}, {5, 6, {}}});
+  command_.m_bGrouping = 1;
+  command_.m_runMap[Id(60)] = {{KanshouKey(Id(3), Id(4))}, {Id(61)}};
+  command_.m_runMap[Id(70)] = {{KanshouKey(Id(1), Id(2)), KanshouKey(Id(3), Id(4))}, {Id(71)}};
+
+  FillResultList(&command_, 0);
+
+  ASSERT_EQ(command_.m_pBar->m_rows.size(), 3u);
+  EXPECT_EQ(command_.m_pBar->m_rows[0].members, std::set<uint64_t>{Id(71)});
+  EXPECT_EQ(command_.m_pBar->m_rows[1].members, std::set<uint64_t>{Id(61)});
+  EXPECT_TRUE(command_.m_pBar->m_rows[2].members.empty());
+  EXPECT_EQ(command_.m_runMap.size(), 2u);
+}
+
 TEST_F(KanshouResultsTest, NoBarNoList) {
   StoreRecord(100, {{1, 2, {}}});
   delete command_.m_pBar;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/kernel.h"
 #include "interference/cylinder_box.h"
 #include "interference/facet_kernel.h"
 #include "interference/pair_dispatch.h"
@@ -151,6 +152,106 @@ TEST(VolumeOverlap, OnlyStraightCylindersAndBoxesAreJudged) {
   EXPECT_FALSE(ConvexSolidOf(kKindSline2, &pipe.cylinder, &s));
   EXPECT_FALSE(ConvexSolidOf(kKindScircle2, nullptr, &s));
   EXPECT_FALSE(PrimitiveVolumesOverlap(kKindScircle2, &bend, kKindScircle2, &pipe.cylinder, nullptr));
+}
+
+// The cylinders a bend is taken as lie inside the bend (the tube of radius
+// r about its centre arc, measured at points all over each cylinder's side
+// and ends) and follow it from end to end.
+TEST(VolumeOverlap, BendPiecesLieInsideTheBendAndFollowIt) {
+  constexpr double kRadius = 50, kBend = 150;
+  SCircle2 bend = Pipe({0, 0, 0}, {kBend, kBend, 0}, kRadius, kZAxis).cylinder;
+  bend.s[0].z[0] = 1, bend.s[0].z[1] = 0;
+  bend.s[1].z[0] = 0, bend.s[1].z[1] = 1;
+  bend.l = kJointGivenBend;
+  bend.r = kBend;
+  std::vector<ConvexSolid> pieces;
+  ASSERT_TRUE(ConvexPiecesOf(kKindScircle2, &bend, &pieces));
+  ASSERT_GE(pieces.size(), 4u);
+  // Distance from the centre arc: about (0, kBend) in the plane z = 0.
+  auto off_arc = [](const Point3d& q) {
+    const double rho = std::hypot(q.x, q.y - kBend);
+    return std::hypot(rho - kBend, q.z);
+  };
+  double covered = 0;
+  for (const ConvexSolid& p : pieces) {
+    ASSERT_EQ(p.shape, ConvexSolid::Shape::kCylinder);
+    covered += p.length;
+    for (int t = 0; t <= 10; ++t) {
+      const Point3d on_axis = Add(p.o[0], Mul(p.axis, p.length * t / 10));
+      for (int k = 0; k < 24; ++k) {
+        const double angle = 2 * kPi * k / 24;
+        for (double reach : {p.half_w[0], p.half_w[0] / 2}) {
+          const Point3d q =
+              Add(on_axis, Add(Mul(p.across, reach * std::cos(angle)), Mul(p.up, reach * std::sin(angle))));
+          EXPECT_LT(off_arc(q), kRadius) << q.x << "," << q.y << "," << q.z;
+        }
+      }
+    }
+  }
+  EXPECT_GT(covered, 0.95 * kPi / 2 * kBend);
+  // A straight joint between ends of different directions is no bend.
+  bend.l = kJointStraight;
+  pieces.clear();
+  EXPECT_FALSE(ConvexPiecesOf(kKindScircle2, &bend, &pieces));
+}
+
+// The inside of a hexagonal prism against its six triangles about the
+// axis (seeded points; those within 0.01 of a side are left out).
+TEST(VolumeOverlap, PrismInsideAgreesWithItsTriangles) {
+  constexpr double kCorner = 100;
+  SPolygon2 rec{};
+  const double o[2][3] = {{0, 0, 0}, {500, 0, 0}};
+  for (int e = 0; e < 2; ++e) {
+    for (int i = 0; i < 3; ++i) {
+      rec.s[e].o[i] = o[e][i];
+      rec.s[e].z[i] = i == 0 ? 1 : 0;
+      rec.s[e].x[i] = i == 1 ? 1 : 0;
+    }
+    rec.s[e].r = kCorner;
+    rec.s[e].n = 6;
+  }
+  rec.l = kJointStraight;
+  std::vector<ConvexSolid> pieces;
+  ASSERT_TRUE(ConvexPiecesOf(kKindSpolygon2, &rec, &pieces));
+  ASSERT_EQ(pieces.size(), 1u);
+  const ConvexSolid& prism = pieces[0];
+  // Corner k at angle 60k from y in the y-z plane.
+  auto in_triangles = [](double y, double z, double* margin) {
+    *margin = HUGE_VAL;
+    for (int k = 0; k < 6; ++k) {
+      const double a0 = kPi / 3 * k, a1 = kPi / 3 * (k + 1);
+      const double y0 = kCorner * std::cos(a0), z0 = kCorner * std::sin(a0);
+      const double y1 = kCorner * std::cos(a1), z1 = kCorner * std::sin(a1);
+      // Inside the triangle (0, c0, c1): left of each edge, counter-clockwise.
+      const double s0 = y0 * z - z0 * y;
+      const double s1 = (y1 - y0) * (z - z0) - (z1 - z0) * (y - y0);
+      const double s2 = -y1 * (z - z1) + z1 * (y - y1);
+      if (s0 >= 0 && s1 >= 0 && s2 >= 0) {
+        *margin = s1 / std::hypot(y1 - y0, z1 - z0);
+        return true;
+      }
+      *margin = std::min(*margin, std::fabs(s1 / std::hypot(y1 - y0, z1 - z0)));
+    }
+    return false;
+  };
+  std::mt19937 random(65u);
+  std::uniform_real_distribution<double> across(-120, 120);
+  int inside = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Point3d p{250, across(random), across(random)};
+    double margin = 0;
+    const bool expected = in_triangles(p.y, p.z, &margin);
+    if (margin < 0.01) continue;
+    inside += expected;
+    EXPECT_EQ(PointInConvexSolid(prism, p, 0.0), expected) << p.y << "," << p.z;
+  }
+  EXPECT_GT(inside, 500);
+  // Corner counts the prism test does not take.
+  for (int n : {2, 1000}) {
+    rec.s[0].n = rec.s[1].n = n;
+    pieces.clear();
+    EXPECT_FALSE(ConvexPiecesOf(kKindSpolygon2, &rec, &pieces)) << n;
+  }
 }
 
 // Seeded random pairs against exact answers of their own: parallel pipes by
