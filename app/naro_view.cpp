@@ -14,6 +14,7 @@
 #include "app/screen_tabs.h"
 #include "app/view_cursor_source.h"
 #include "app/view_navigation.h"
+#include "app/view_scroll.h"
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/database.h"
@@ -441,6 +442,7 @@ void CNAROView::RedrawImage() {
   m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
   m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
   m_canvas.Recentre();
+  UpdateScrollBars();
   // The passes read the store and the view list of the drawing they draw,
   // so it is current meanwhile.
   Database& db = m_document.GetDatabase();
@@ -907,6 +909,7 @@ void CNAROView::ScrollByPixels(bool clamp, int dx, int dy, bool ended) {
     m_canvas.Repaint();
   }
   db.PopCurrent();
+  UpdateScrollBars();
 }
 
 void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
@@ -1256,6 +1259,10 @@ int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
       return 0;
     case kWmTimer:
       OnTimer(static_cast<int>(wParam));
+      return 0;
+    case kWmHScroll:
+    case kWmVScroll:
+      OnScroll(message == kWmVScroll, static_cast<int>(wParam & 0xFFFF), static_cast<int>(lParam));
       return 0;
     default:
       return 0;

@@ -370,6 +370,12 @@ class NaroViewHost : public AppTypeQuestions {
   // The mouse cursor as a client point of the view's window, and whether it
   // lies over the window (false: outside, or not known).
   virtual bool CursorInView([[maybe_unused]] int* x, [[maybe_unused]] int* y) { return false; }
+  // The child frame's scroll bars: the bitmap's pixel rectangle and the
+  // window's part of it (app/view_scroll.h).
+  virtual void SetScrollBars([[maybe_unused]] int left, [[maybe_unused]] int top, [[maybe_unused]] int right,
+                             [[maybe_unused]] int bottom, [[maybe_unused]] int visibleLeft,
+                             [[maybe_unused]] int visibleTop, [[maybe_unused]] int visibleRight,
+                             [[maybe_unused]] int visibleBottom) {}
   // Shows a popup menu of numbered items (number 0: a separator) at the
   // screen point and waits: the chosen number, 0 when dismissed. `corner`
   // is the point's corner of the menu (0 top left, 1 top right, 2 bottom
@@ -475,6 +481,10 @@ class ChildFrameViewHost : public NaroViewHost {
   bool CursorInView(int* x, int* y) override { return m_cursor && m_cursor(x, y); }
   int TrackPopupMenu(const std::vector<PopupItem>& items, int x, int y, int corner) override {
     return m_popup ? m_popup(items, x, y, corner) : 0;
+  }
+  void SetScrollBars(int left, int top, int right, int bottom, int visibleLeft, int visibleTop, int visibleRight,
+                     int visibleBottom) override {
+    m_frame.SetScrollRanges(left, top, right, bottom, visibleLeft, visibleTop, visibleRight, visibleBottom);
   }
 
  private:
@@ -669,6 +679,15 @@ class CNAROView : public Window, public ChildFrameView {
   bool IsBusyDrawing() override { return m_drawing != DrawingKind::kNone; }
   int DocumentViewCount() override;
   void SetPendingReadPath(const std::string& path) override { m_target.SetPendingReadPath(path); }
+  bool GetScreenZoom(int* screen, ZoomData* zoom) override;
+  void ApplyScreenZoom(int screen, const ZoomData& zoom, bool redraw) override;
+
+  // A scroll bar's action (app/view_scroll.h) moves the window over the
+  // bitmap, kept inside it; the bars follow (UpdateScrollBars).
+  void OnScroll(bool vertical, int action, int position);
+  // A child-frame view gives its frame's scroll bars the bitmap as range
+  // and the window as position and page.
+  void UpdateScrollBars();
 
  private:
   void ToolTip();
