@@ -370,9 +370,9 @@ class CNAROFrame : public Window {
   // zoom its view shows. GetLayout is false without an MDI client, without
   // a view or with a view on no screen. ApplyLayout restores a maximised or
   // minimised frame first unless the record is maximised, moves the frame
-  // to the fractions of the client as it is now, maximises it for a
-  // maximised record, and hands the view the screen and zoom (`redraw`:
-  // the view draws again).
+  // to the fractions of the client as it is now (a maximised record is
+  // maximised instead: it fills the client), and hands the view the screen
+  // and zoom (`redraw`: the view draws again).
   bool GetLayout(LayoutData* record) const;
   void ApplyLayout(const LayoutData& record, bool redraw);
   // True when the frame shows that drawing.

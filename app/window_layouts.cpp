@@ -54,8 +54,9 @@ void CNAROFrame::ApplyLayout(const LayoutData& record, bool redraw) {
     if (!record.maximized && (m_host.IsMaximised() || m_host.IsMinimised())) m_host.SystemCommand(kScRestore);
     const int l = WindowLayoutsPixel(record.left, width), t = WindowLayoutsPixel(record.top, height);
     const int r = WindowLayoutsPixel(record.right, width), b = WindowLayoutsPixel(record.bottom, height);
-    // A rectangle turned inside out would leave an invisible window.
-    if (r > l && b > t) m_host.MoveFrame(l, t, r, b);
+    // A maximised window fills the client wherever it lies; a rectangle
+    // turned inside out would leave an invisible window.
+    if (!record.maximized && r > l && b > t) m_host.MoveFrame(l, t, r, b);
     if (record.maximized && !m_host.IsMaximised()) m_host.SystemCommand(kScMaximise);
   }
   if (m_view) m_view->ApplyScreenZoom(record.screen, record.zoom, redraw);
