@@ -70,6 +70,7 @@ constexpr uint32_t kViewCmdEndCommand = 31112;
 constexpr uint32_t kViewCmdEscape = 31118;
 constexpr uint32_t kViewCmdFilePrint = 57607;
 constexpr uint32_t kViewCmdFileDirectPrint = 57608;
+constexpr uint32_t kViewCmdFilePrintPreview = 57609;
 // The system commands the window commands become.
 constexpr int kScClose = 0xF060;
 constexpr int kScMaximise = 0xF030;

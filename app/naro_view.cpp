@@ -342,6 +342,10 @@ bool CNAROView::OnCommand(uint32_t id) {
     (void)m_host.PrintView();  // a cancelled or failed print has said so itself
     return true;
   }
+  if (id == kViewCmdFilePrintPreview) {
+    (void)m_host.PrintPreview();  // a preview that could not be shown has said so itself
+    return true;
+  }
   switch (range) {
     case ViewCommandRange::kNone:
       return false;
@@ -507,7 +511,7 @@ bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {
   const ViewCommandRange range = ClassifyViewCommand(id);
   switch (range) {
     case ViewCommandRange::kNone:
-      if (id != kViewCmdFilePrint && id != kViewCmdFileDirectPrint) return false;
+      if (id != kViewCmdFilePrint && id != kViewCmdFileDirectPrint && id != kViewCmdFilePrintPreview) return false;
       state.enabled = true;
       return true;
     case ViewCommandRange::kView:

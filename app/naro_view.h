@@ -309,6 +309,9 @@ class NaroViewHost : public AppTypeQuestions {
   // Prints what the view shows (the file menu's print and direct print);
   // false when nothing was printed. Without a window nothing is.
   virtual bool PrintView() { return false; }
+  // The print preview of what the view shows (57609); false when none was
+  // shown.
+  virtual bool PrintPreview() { return false; }
   // Whether the child frame shows its 2D face (it has no 3D window).
   virtual bool Frame2DFaceShown() { return false; }
 
@@ -454,6 +457,8 @@ class ChildFrameViewHost : public NaroViewHost {
   }
   void SetPrintHandler(std::function<bool()> print) { m_print = std::move(print); }
   bool PrintView() override { return m_print && m_print(); }
+  void SetPrintPreviewHandler(std::function<bool()> preview) { m_preview = std::move(preview); }
+  bool PrintPreview() override { return m_preview && m_preview(); }
 
   // The mouse capture of the 2D face: taken (true) or released (false).
   // Without a handler the capture does nothing.
@@ -498,6 +503,7 @@ class ChildFrameViewHost : public NaroViewHost {
   std::function<void(const std::vector<std::string>&, int)> m_screenTabs;
   std::function<int(bool, const std::vector<std::string>&, int)> m_choose;
   std::function<bool()> m_print;
+  std::function<bool()> m_preview;
   std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
   std::function<void(int, int)> m_timer;
   std::function<bool(int*, int*)> m_cursor;

@@ -18,6 +18,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
@@ -238,6 +239,7 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
     (void)MBErrorO(JpEn("印刷", "Print"), JpEn("印刷できませんでした。", "The print could not be made."));
     return false;
   });
+  m_viewHost->SetPrintPreviewHandler([this] { return OpenPrintPreview() != nullptr; });
   // The tab sheet before the first update, whose tab sync fills it.
   (void)m_frame->OnCreateClient(m_view.get());  // every part this window builds is made
   CNAROView* view = m_view.get();
@@ -326,12 +328,34 @@ void QtChildFrame::ReleaseRenderWindow([[maybe_unused]] CRenderWnd& window) {
   m_render = nullptr;
 }
 
-bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
-  if (!m_view || !m_canvasView) return false;
+bool QtChildFrame::SetScreenPage(QPrinter& printer) const {
+  if (!m_view) return false;
   const WinCanvasR& canvas = m_view->Canvas();
   // A screen without paper prints on A3 landscape.
   double width = canvas.m_dPaperWidth > 0 ? canvas.m_dPaperWidth : kDefaultPaperWidth;
   double height = canvas.m_dPaperHeight > 0 ? canvas.m_dPaperHeight : kDefaultPaperHeight;
+  const bool landscape = width > height;
+  const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter);
+  if (!printer.setPageLayout(
+          QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
+    return false;
+  // The whole sheet is ours: the painter's origin is the paper's corner.
+  printer.setFullPage(true);
+  return true;
+}
+
+bool QtChildFrame::PaintScreenPage(QPrinter& printer, const QImage& image) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const QRectF page = printer.paperRect(QPrinter::DevicePixel);
+  const PagePlacement placed = PlaceOnPage(image.width(), image.height(), page.width(), page.height());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(placed.x, placed.y, placed.width, placed.height), image);
+  return painter.end();
+}
+
+bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
+  if (!m_view || !m_canvasView) return false;
   const QImage image = m_canvasView->grab().toImage();
   if (image.isNull()) return false;
   // The page goes to a file of its own beside the target, which takes its
@@ -349,24 +373,30 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(partial));
-  const bool landscape = width > height;
-  const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter);
-  if (!printer.setPageLayout(
-          QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
-    return false;
-  // The whole sheet is ours: the painter's origin is the paper's corner.
-  printer.setFullPage(true);
-  QPainter painter;
-  if (!painter.begin(&printer)) return false;
-  const QRectF page = printer.paperRect(QPrinter::DevicePixel);
-  const PagePlacement placed = PlaceOnPage(image.width(), image.height(), page.width(), page.height());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(placed.x, placed.y, placed.width, placed.height), image);
-  if (!painter.end()) return false;
+  if (!SetScreenPage(printer) || !PaintScreenPage(printer, image)) return false;
   std::error_code failed;
   std::filesystem::rename(partial, path, failed);
   pending.kept = !failed;
   return !failed;
+}
+
+QPrintPreviewDialog* QtChildFrame::OpenPrintPreview() {
+  if (!m_view || !m_canvasView) return nullptr;
+  // The face as it is now: the preview shows it whatever happens behind.
+  const QImage image = m_canvasView->grab().toImage();
+  if (image.isNull()) return nullptr;
+  auto* dialog = new QPrintPreviewDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(FromProgramText(JpEn("印刷プレビュー", "Print Preview")));
+  if (!SetScreenPage(*dialog->printer())) {
+    delete dialog;
+    return nullptr;
+  }
+  connect(dialog, &QPrintPreviewDialog::paintRequested, this, [image](QPrinter* printer) {
+    (void)PaintScreenPage(*printer, image);  // a printer that refuses the painter shows an empty page
+  });
+  dialog->open();
+  return dialog;
 }
 
 QScrollBar* QtChildFrame::MakeScrollBar(bool vertical) {

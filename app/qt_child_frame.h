@@ -26,6 +26,9 @@ class CNARODoc;
 class MainFrame;
 class QtCanvasView;
 class QtRenderWindow;
+class QImage;
+class QPrintPreviewDialog;
+class QPrinter;
 class QScrollBar;
 class QTabBar;
 class QTimer;
@@ -52,11 +55,16 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   // The 2D face's scroll bars (null until made) and the 3D face's control
   // bar (null while there is no 3D face).
   QScrollBar* ScrollBar(bool vertical) const { return vertical ? m_vertical : m_horizontal; }
+  QWidget* TabSlider() const { return m_tabSlider; }
   QtRenderControlBar* ControlBar() const { return m_controlBar; }
   // Prints what the 2D face shows into a PDF file of one page the size of
   // the screen's paper (the face's image as large as fits, centred). False
   // when the file could not be made.
   bool PrintScreenToPdf(const std::string& path);
+  // The print preview of that page (57609), open beside the window until
+  // the user closes it (it prints through the system's print dialog); null
+  // when the face has no image or the page could not be set.
+  QPrintPreviewDialog* OpenPrintPreview();
   CNAROView* View() const { return m_view.get(); }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();
@@ -122,6 +130,9 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   bool m_scrollShown = true;
   bool m_sliderShown = true;
   void ShowFaceBars();
+  // The screen's paper as the printer's whole page; false when refused.
+  bool SetScreenPage(QPrinter& printer) const;
+  static bool PaintScreenPage(QPrinter& printer, const QImage& image);
   QScrollBar* MakeScrollBar(bool vertical);
   // While the tabs are rebuilt from the view their signals say nothing.
   bool m_rebuildingTabs = false;

@@ -2,7 +2,8 @@
 // example: the view menu's scroll-bar item shows the 2D face's scroll bars,
 // which scroll the face over the drawing; the 3D face's control bar
 // switches the texts of the 3D view; a layout stored in the drawing and
-// saved comes back when the drawing is opened again. Run on a display of
+// saved comes back when the drawing is opened again; the print preview
+// shows the face on a page of the screen's paper. Run on a display of
 // their own (xvfb-run).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -225,6 +230,19 @@ TEST_F(ChildFrameBarsWindowTest, TheViewMenuShowsTheScrollBarsWhichScrollTheTwoD
   EXPECT_EQ(canvas.m_nScrollX + canvas.m_nClientWidth - 1, canvas.m_nPixelRight);
   EXPECT_EQ(horizontal->value(), horizontal->maximum());
 
+  // The slider between the tabs and the scroll bar moves their split.
+  QWidget* slider = window_->TabSlider();
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(slider->isVisible());
+  QTabBar* tabs = window_->ScreenTabs();
+  const int tabsWidth = tabs->width();
+  const QPoint grip(slider->width() / 2, slider->height() / 2);
+  QTest::mousePress(slider, Qt::LeftButton, {}, grip);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, grip - QPoint(100, 0));
+  Settle();
+  EXPECT_NEAR(tabs->width(), tabsWidth - 100, 2);
+  EXPECT_EQ(horizontal->geometry().left(), slider->geometry().right() + 1);
+
   // The item again: the bars go, the face takes their room.
   item->trigger();
   Settle();
@@ -270,6 +288,38 @@ TEST_F(ChildFrameBarsWindowTest, AStoredLayoutComesBackWhenTheSavedDrawingOpensA
   EXPECT_NEAR(restored.originX, zoomed.originX, 1e-6);
   EXPECT_NEAR(restored.originY, zoomed.originY, 1e-6);
   EXPECT_EQ(window_->View()->Canvas().m_nScreen, 1);
+}
+
+TEST_F(ChildFrameBarsWindowTest, TheFileMenusPrintPreviewShowsOnePageOfTheScreensPaper) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  frame_->UpdateCommandStates();
+  QAction* item = frame_->ActionFor(57609);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  QPrintPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        preview = window_->findChild<QPrintPreviewDialog*>();
+        return preview != nullptr && preview->isVisible();
+      },
+      5000));
+  Settle(100);
+  auto* pages = preview->findChild<QPrintPreviewWidget*>();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->pageCount(), 1);
+  // The page is the screen's paper, in its orientation.
+  const WinCanvasR& canvas = window_->View()->Canvas();
+  const QSizeF paper = preview->printer()->pageLayout().fullRect(QPageLayout::Millimeter).size();
+  EXPECT_NEAR(paper.width(), canvas.m_dPaperWidth, 0.5);
+  EXPECT_NEAR(paper.height(), canvas.m_dPaperHeight, 0.5);
+  preview->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->findChild<QPrintPreviewDialog*>() == nullptr; }, 5000))
+      << "the preview goes when closed";
 }
 
 TEST_F(ChildFrameBarsWindowTest, TheControlBarSwitchesTheThreeDViewsTexts) {

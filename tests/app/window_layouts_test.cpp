@@ -150,7 +150,7 @@ class LayoutsDocumentHost : public DocumentHost {
   bool autoSave = true;
 };
 
-void ExpectSameZoom(const ZoomData& a, const ZoomData& b) {
+void LayoutsExpectSameZoom(const ZoomData& a, const ZoomData& b) {
   EXPECT_DOUBLE_EQ(a.scaleX, b.scaleX);
   EXPECT_DOUBLE_EQ(a.scaleY, b.scaleY);
   EXPECT_DOUBLE_EQ(a.originX, b.originX);
@@ -212,7 +212,7 @@ TEST_F(WindowLayoutsTest, AFrameGivesItsPlaceAsFractionsOfTheClientWithItsScreen
   EXPECT_DOUBLE_EQ(layout.bottom, 350.0 / 800);
   EXPECT_EQ(layout.maximized, 0);
   EXPECT_EQ(layout.screen, 1);
-  ExpectSameZoom(layout.zoom, window.Zoom());
+  LayoutsExpectSameZoom(layout.zoom, window.Zoom());
 
   window.host.maximised = true;
   ASSERT_TRUE(window.frame.GetLayout(&layout));
@@ -266,8 +266,8 @@ TEST_F(WindowLayoutsTest, ALayoutMovesTheFrameByTheClientAsItIsNowAndGivesTheVie
       EXPECT_TRUE(window.host.moves.empty());
     else
       EXPECT_EQ(window.host.moves, (std::vector<std::array<int, 4>>{{200, 400, 1200, 1200}}));
-    ExpectSameZoom(window.Zoom(), layout.zoom);
-    ExpectSameZoom(window.view->Canvas().m_zoomSlots[0], layout.zoom);
+    LayoutsExpectSameZoom(window.Zoom(), layout.zoom);
+    LayoutsExpectSameZoom(window.view->Canvas().m_zoomSlots[0], layout.zoom);
     EXPECT_EQ(PostedTo(window.view.get()), std::vector<uint64_t>{kCanvasRedrawId});
   }
   // A damaged record: a screen out of range leaves the view alone, a
@@ -280,7 +280,7 @@ TEST_F(WindowLayoutsTest, ALayoutMovesTheFrameByTheClientAsItIsNowAndGivesTheVie
   damaged.right = 0.0;
   window.frame.ApplyLayout(damaged, false);
   EXPECT_TRUE(window.host.moves.empty());
-  ExpectSameZoom(window.Zoom(), layout.zoom);
+  LayoutsExpectSameZoom(window.Zoom(), layout.zoom);
 }
 
 TEST_F(WindowLayoutsTest, StoringKeepsTheDrawingsWindowsThatAreNotMinimisedTopFirst) {
@@ -394,7 +394,7 @@ TEST_F(WindowLayoutsTest, ALayoutGoesThroughTheSavedDrawingAndComesBackWhenItOpe
   EXPECT_DOUBLE_EQ(stored.left, 0.1);
   EXPECT_DOUBLE_EQ(stored.bottom, 350.0 / 800);
   EXPECT_EQ(stored.screen, 1);
-  ExpectSameZoom(stored.zoom, zoomed);
+  LayoutsExpectSameZoom(stored.zoom, zoomed);
 
   // The first window of the reopened drawing asks for the layouts instead
   // of its first placement, and takes its place and zoom from them.
@@ -408,7 +408,7 @@ TEST_F(WindowLayoutsTest, ALayoutGoesThroughTheSavedDrawingAndComesBackWhenItOpe
   window.host.rect = {0, 0, 20, 20};
   ASSERT_TRUE(window.view->OnCommand(kCmdRestoreLayouts));
   EXPECT_EQ(window.host.moves, (std::vector<std::array<int, 4>>{{100, 50, 500, 350}}));
-  ExpectSameZoom(window.Zoom(), zoomed);
+  LayoutsExpectSameZoom(window.Zoom(), zoomed);
 }
 
 // ---- The scroll bars ------------------------------------------------------------
