@@ -1,5 +1,7 @@
 #include "app/view_scroll.h"
 
+#include <cmath>
+
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/screen_tabs.h"
@@ -51,8 +53,17 @@ bool CNAROView::GetScreenZoom(int* screen, ZoomData* zoom) {
 }
 
 void CNAROView::ApplyScreenZoom(int screen, const ZoomData& zoom, bool redraw) {
-  if (screen < 1 || screen > kZoomSlotCount) return;
-  m_canvas.SetZoomSlot(screen - 1, zoom);
+  if (screen < 1 || screen > kZoomSlotCount) {
+    // A damaged layout names no screen: a view that waits for it takes its
+    // first placement instead (its paper fitted into the window).
+    if (redraw) PostWindowMessage(this, kWmCommand, kCmdInitialPlacement, 0);
+    return;
+  }
+  // A zoom of a damaged drawing that is no number is none: the screen's
+  // paper is fitted instead.
+  const bool usable = std::isfinite(zoom.scaleX) && std::isfinite(zoom.scaleY) && std::isfinite(zoom.originX) &&
+                      std::isfinite(zoom.originY);
+  m_canvas.SetZoomSlot(screen - 1, usable ? zoom : ZoomData());
   m_canvas.m_nScreen = screen;
   const bool placed = m_canvas.MainBitmap() != nullptr;
   // The screen's paper and the zoom just stored (a zoom without scale: the

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -270,17 +271,28 @@ TEST_F(WindowLayoutsTest, ALayoutMovesTheFrameByTheClientAsItIsNowAndGivesTheVie
     LayoutsExpectSameZoom(window.view->Canvas().m_zoomSlots[0], layout.zoom);
     EXPECT_EQ(PostedTo(window.view.get()), std::vector<uint64_t>{kCanvasRedrawId});
   }
-  // A damaged record: a screen out of range leaves the view alone, a
-  // rectangle turned inside out does not move the frame.
+  // A damaged record: a rectangle turned inside out does not move the
+  // frame; a screen out of range leaves the view's zoom, and a view that
+  // waits for the layout takes its first placement instead.
   window.host.moves.clear();
   LayoutData damaged = layout;
   damaged.maximized = 0;
   damaged.screen = 64;
   damaged.zoom = placed;
   damaged.right = 0.0;
+  ResetWindowMessages();
   window.frame.ApplyLayout(damaged, false);
   EXPECT_TRUE(window.host.moves.empty());
   LayoutsExpectSameZoom(window.Zoom(), layout.zoom);
+  EXPECT_TRUE(PostedTo(window.view.get()).empty());
+  window.frame.ApplyLayout(damaged, true);
+  EXPECT_EQ(PostedTo(window.view.get()), std::vector<uint64_t>{kCmdInitialPlacement});
+  // A zoom that is no number is none: the screen's paper fitted.
+  damaged.screen = 1;
+  damaged.zoom.scaleX = std::nan("");
+  window.frame.ApplyLayout(damaged, false);
+  EXPECT_FALSE(window.view->Canvas().IsZoomSlotSet(0));
+  LayoutsExpectSameZoom(window.Zoom(), placed);
 }
 
 TEST_F(WindowLayoutsTest, StoringKeepsTheDrawingsWindowsThatAreNotMinimisedTopFirst) {
