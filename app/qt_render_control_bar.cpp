@@ -2,10 +2,16 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
+#include <string>
+#include <vector>
 
 #include "app/child_frame.h"
+#include "app/naro_doc.h"
 #include "app/qt_main_frame.h"
+#include "document/database.h"
+#include "platform/mode.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
 
@@ -23,6 +29,17 @@ QtRenderControlBar::QtRenderControlBar(QWidget* parent, CNAROFrame& frame) : QWi
   AddButton(kControlCopyScreenshot, "コピー", "Copy", false);
   AddButton(kControlSaveScreenshot, "画像保存", "Save Image", false);
   layout->addStretch(1);
+  if (GetSoftwareType() == 5) {
+    int32_t number = 0;
+    std::string path, name;
+    std::vector<std::string> sheets;
+    frame.Document().GetDatabase().GetDrawingInfo(&number, &path, &name, &sheets);
+    std::string text = std::string(JpEn("図面番号", "Drawing No.")) + " " + std::to_string(number);
+    if (!name.empty()) text += "  " + name;
+    if (!sheets.empty() && !sheets.front().empty()) text += "  [" + sheets.front() + "]";
+    m_info = new QLabel(FromProgramText(text), this);
+    layout->addWidget(m_info);
+  }
   UpdateButtons();
 }
 

@@ -6,12 +6,15 @@
 // (6) and to a file (7), texts and 2D figures shown or hidden (9 / 8),
 // simplified drawing while moving on or off (15 / 16); its context menu
 // is the shading menu (1). Its buttons show the frame's state
-// (UpdateButtons, from the frame's idle beat).
+// (UpdateButtons, from the frame's idle beat). Under the 2D application
+// (software type 5) it also names the 2D drawing the model was read from
+// (its number, name and first sheet).
 #include <QWidget>
 #include <cstdint>
 #include <vector>
 
 class CNAROFrame;
+class QLabel;
 class QToolButton;
 
 class QtRenderControlBar : public QWidget {
@@ -24,6 +27,8 @@ class QtRenderControlBar : public QWidget {
   void UpdateButtons();
   // The button of a control code, null when the bar has none.
   QToolButton* Button(int code) const;
+  // The 2D drawing's line, null outside software type 5.
+  QLabel* DrawingInfo() const { return m_info; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -33,6 +38,7 @@ class QtRenderControlBar : public QWidget {
   void Send(uint64_t code, int64_t data);
 
   CNAROFrame* m_frame;
+  QLabel* m_info = nullptr;
   std::vector<std::pair<int, QToolButton*>> m_buttons;
 };
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
@@ -337,6 +338,11 @@ TEST_F(ChildFrameBarsWindowTest, TheControlBarSwitchesTheThreeDViewsTexts) {
   ASSERT_TRUE(bar->isVisible());
   // The bar lies along the bottom, below the 3D window.
   EXPECT_LE(window_->RenderWidget()->geometry().bottom(), bar->geometry().top());
+  // Under the 2D application it names the drawing the model came from.
+  ASSERT_NE(bar->DrawingInfo(), nullptr);
+  int32_t number = -1;
+  document_->GetDatabase().GetDrawingInfo(&number, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(bar->DrawingInfo()->text().contains(QString::number(number))) << bar->DrawingInfo()->text().toStdString();
   QToolButton* texts = bar->Button(kControlShowTexts);
   ASSERT_NE(texts, nullptr);
   RenderProperty& property = window_->Frame().GetRenderProperty();
