@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -266,9 +267,29 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));
+  PrepareSystemMenu();
 }
 
 QtChildFrame::~QtChildFrame() { Detach(); }
+
+void QtChildFrame::PrepareSystemMenu() {
+  QMenu* menu = systemMenu();
+  if (!menu) return;
+  // Closing is the menu's default item; the next window follows it.
+  QAction* close = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->shortcut() == QKeySequence(QKeySequence::Close)) close = action;
+  if (close) {
+    close->setText(FromProgramText(Jp("閉じる(&C)")));
+    menu->setDefaultAction(close);
+  }
+  QAction* next = new QAction(FromProgramText(Jp("次のウィンドウ(&T)")), menu);
+  connect(next, &QAction::triggered, this, [this] {
+    // The frame's answer to its own command says nothing more.
+    if (m_frame) (void)m_frame->HandleWindowMessage(kWmCommand, kCmdNextWindow, 0);
+  });
+  menu->addAction(next);
+}
 
 void QtChildFrame::Detach() {
   if (m_client) m_client->removeEventFilter(this);

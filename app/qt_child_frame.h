@@ -130,6 +130,8 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   bool m_scrollShown = true;
   bool m_sliderShown = true;
   void ShowFaceBars();
+  // The window menu: its close item the default, the next window added.
+  void PrepareSystemMenu();
   // The screen's paper as the printer's whole page; false when refused.
   bool SetScreenPage(QPrinter& printer) const;
   static bool PaintScreenPage(QPrinter& printer, const QImage& image);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -243,6 +244,13 @@ TEST_F(ChildFrameBarsWindowTest, TheViewMenuShowsTheScrollBarsWhichScrollTheTwoD
   Settle();
   EXPECT_NEAR(tabs->width(), tabsWidth - 100, 2);
   EXPECT_EQ(horizontal->geometry().left(), slider->geometry().right() + 1);
+
+  // The window's own menu closes by default and goes to the next window.
+  QMenu* system = window_->systemMenu();
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(system->defaultAction(), nullptr);
+  EXPECT_EQ(system->defaultAction()->text().toStdString(), "閉じる(&C)");
+  EXPECT_EQ(system->actions().back()->text().toStdString(), "次のウィンドウ(&T)");
 
   // The item again: the bars go, the face takes their room.
   item->trigger();
