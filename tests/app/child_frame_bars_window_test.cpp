@@ -257,6 +257,17 @@ TEST_F(ChildFrameBarsWindowTest, TheViewMenuShowsTheScrollBarsWhichScrollTheTwoD
   Settle();
   EXPECT_FALSE(horizontal->isVisible());
   EXPECT_FALSE(vertical->isVisible());
+  // The tab sheet's item: the tabs go too, and the face has the whole
+  // window.
+  QAction* tabItem = frame_->ActionFor(kCmdToggleTabSheet);
+  ASSERT_NE(tabItem, nullptr);
+  tabItem->trigger();
+  Settle();
+  EXPECT_FALSE(tabs->isVisible());
+  EXPECT_EQ(face->size(), window_->widget()->size());
+  tabItem->trigger();
+  Settle();
+  EXPECT_TRUE(tabs->isVisible());
 }
 
 TEST_F(ChildFrameBarsWindowTest, AStoredLayoutComesBackWhenTheSavedDrawingOpensAgain) {
