@@ -20,7 +20,9 @@ QtRenderControlBar::QtRenderControlBar(QWidget* parent, CNAROFrame& frame) : QWi
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(1);
-  AddButton(kControlClose3D, "2D", "2D", false);
+  // In the 3D edition a drawing window goes with its 3D view: there the bar
+  // offers no way back to a 2D face (as the view menu's item does not).
+  if (GetSoftwareType() != 5) AddButton(kControlClose3D, "2D", "2D", false);
   AddButton(kControlRedraw, "再描画", "Redraw", false);
   // One button for both codes: checked while texts and 2D figures show.
   AddButton(kControlShowTexts, "字", "Text", true);

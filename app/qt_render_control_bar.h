@@ -2,12 +2,10 @@
 // The control bar of a drawing window's 3D face: a strip of buttons along
 // the bottom of the 3D window whose clicks become the frame's render
 // control messages (0x414, app/child_frame.h): back to the 2D face (code
-// 0), redraw (4), the layer list (3), the screenshots to the clipboard
-// (6) and to a file (7), texts and 2D figures shown or hidden (9 / 8),
-// simplified drawing while moving on or off (15 / 16); its context menu
-// is the shading menu (1). Its buttons show the frame's state
-// (UpdateButtons, from the frame's idle beat). Under the 2D application
-// (software type 5) it also names the 2D drawing the model was read from
+// 0; not in the 3D edition, whose window goes with its 3D view), redraw (4), the layer list (3), the screenshots to the
+// clipboard (6) and to a file (7), texts and 2D figures shown or hidden (9 / 8), simplified drawing while moving on or
+// off (15 / 16); its context menu is the shading menu (1). Its buttons show the frame's state (UpdateButtons, from the
+// frame's idle beat). Under the 2D application (software type 5) it also names the 2D drawing the model was read from
 // (its number, name and first sheet).
 #include <QWidget>
 #include <cstdint>

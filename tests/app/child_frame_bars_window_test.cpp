@@ -144,9 +144,17 @@ class ChildFrameBarsWindowTest : public ::testing::Test {
     frame_.reset();
     windows_.reset();
   }
-  // The window's 2D face (its 3D view closed by the view menu's item).
-  void ShowTwoDFace() {
-    if (window_->Frame().HasRenderWindow()) {
+  // The window's 2D face: its 3D view closed by the view menu's item, or
+  // by the control bar's button.
+  void ShowTwoDFace(bool byControlBar = false) {
+    if (window_->Frame().HasRenderWindow() && byControlBar) {
+      ASSERT_NE(window_->ControlBar(), nullptr);
+      QToolButton* back = window_->ControlBar()->Button(kControlClose3D);
+      ASSERT_NE(back, nullptr);
+      QTest::mouseClick(back, Qt::LeftButton);
+      Settle();
+      EXPECT_EQ(window_->ControlBar(), nullptr) << "the bar goes with the 3D face";
+    } else if (window_->Frame().HasRenderWindow()) {
       ASSERT_TRUE(frame_->RunCommand(kCmdToggleRenderWindow));
     }
     Settle();
@@ -275,7 +283,7 @@ TEST_F(ChildFrameBarsWindowTest, AStoredLayoutComesBackWhenTheSavedDrawingOpensA
   const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
-  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace(true));
   window_->showNormal();
   window_->setGeometry(60, 40, 640, 480);
   Settle();
@@ -362,6 +370,7 @@ TEST_F(ChildFrameBarsWindowTest, TheControlBarSwitchesTheThreeDViewsTexts) {
   int32_t number = -1;
   document_->GetDatabase().GetDrawingInfo(&number, nullptr, nullptr, nullptr);
   EXPECT_TRUE(bar->DrawingInfo()->text().contains(QString::number(number))) << bar->DrawingInfo()->text().toStdString();
+  EXPECT_EQ(bar->Button(kControlClose3D), nullptr) << "the 3D edition's window goes with its 3D view";
   QToolButton* texts = bar->Button(kControlShowTexts);
   ASSERT_NE(texts, nullptr);
   RenderProperty& property = window_->Frame().GetRenderProperty();
