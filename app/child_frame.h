@@ -28,6 +28,8 @@ class CNARODoc;
 class CRenderWnd;
 struct CommandState;
 class Database;
+class LayoutData;
+class ZoomData;
 class RenderProperty;
 struct RenderClipPlaneRecord;
 
@@ -68,6 +70,7 @@ constexpr uint32_t kViewCmdEndCommand = 31112;
 constexpr uint32_t kViewCmdEscape = 31118;
 constexpr uint32_t kViewCmdFilePrint = 57607;
 constexpr uint32_t kViewCmdFileDirectPrint = 57608;
+constexpr uint32_t kViewCmdFilePrintPreview = 57609;
 // The system commands the window commands become.
 constexpr int kScClose = 0xF060;
 constexpr int kScMaximise = 0xF030;
@@ -207,6 +210,14 @@ class ChildFrameView {
   virtual void SetPendingReadPath(const std::string& path) = 0;
   // The frame closes: the document remembers the screen the view shows.
   virtual void FrameClosing() {}
+  // The screen the view shows and its zoom, for a stored window layout;
+  // false when the view shows no screen.
+  virtual bool GetScreenZoom([[maybe_unused]] int* screen, [[maybe_unused]] ZoomData* zoom) { return false; }
+  // A stored window layout's screen and zoom: the zoom becomes the
+  // screen's remembered zoom, the screen is shown (its tab selected) and,
+  // with `redraw`, drawn again. A screen out of 1..63 changes nothing.
+  virtual void ApplyScreenZoom([[maybe_unused]] int screen, [[maybe_unused]] const ZoomData& zoom,
+                               [[maybe_unused]] bool redraw) {}
 };
 
 // What the frame asks of the window system.
@@ -300,6 +311,19 @@ class ChildFrameHost {
   // A scroll bar of the 2D face: its range, position and page.
   virtual void SetScrollInfo([[maybe_unused]] Part bar, [[maybe_unused]] int minimum, [[maybe_unused]] int maximum,
                              [[maybe_unused]] int position, [[maybe_unused]] int page) {}
+  // The frame's window rectangle in its MDI client's coordinates and the
+  // client's size; false when the frame has no MDI client.
+  virtual bool FrameRectInClient([[maybe_unused]] int* left, [[maybe_unused]] int* top, [[maybe_unused]] int* right,
+                                 [[maybe_unused]] int* bottom, [[maybe_unused]] int* clientWidth,
+                                 [[maybe_unused]] int* clientHeight) const {
+    return false;
+  }
+  // Moves the frame's window to the rectangle of its MDI client.
+  virtual void MoveFrame([[maybe_unused]] int left, [[maybe_unused]] int top, [[maybe_unused]] int right,
+                         [[maybe_unused]] int bottom) {}
+  // The tab sheet and the render control bar bring their command buttons
+  // up to date (checked, enabled).
+  virtual void UpdateCommandButtons() {}
 };
 
 class CNAROFrame : public Window {
@@ -341,6 +365,22 @@ class CNAROFrame : public Window {
   void ApplyBarVisibility();
   const BarLayout& Bars() const { return m_bars; }
   double TabSplitRatio() const { return m_tabSplitRatio; }
+
+  // The frame's stored window layout (app/window_layouts.h): its place as
+  // fractions of the MDI client, maximised or not, and the screen and
+  // zoom its view shows. GetLayout is false without an MDI client, without
+  // a view or with a view on no screen. ApplyLayout restores a maximised or
+  // minimised frame first unless the record is maximised, moves the frame
+  // to the fractions of the client as it is now (a maximised record is
+  // maximised instead: it fills the client), and hands the view the screen
+  // and zoom (`redraw`: the view draws again).
+  bool GetLayout(LayoutData* record) const;
+  void ApplyLayout(const LayoutData& record, bool redraw);
+  // True when the frame shows that drawing.
+  bool HoldsDocumentOf(const Database& db) const;
+  bool IsMinimised() const { return m_host.IsMinimised(); }
+  // The idle step's update of the tab sheet's and control bar's buttons.
+  void UpdateCommandButtons() { m_host.UpdateCommandButtons(); }
 
   // The view's extents and the part of them it shows set both scroll bars.
   void SetScrollRanges(int left, int top, int right, int bottom, int visibleLeft, int visibleTop, int visibleRight,

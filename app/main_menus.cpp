@@ -21,6 +21,7 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     file.items.push_back(Item(kCmdVrmlExport, "VRML書き出し(&V)...", "Export VRML(&V)..."));
     // What the drawing window's 2D face shows, on a page of its paper.
     file.items.push_back(Item(57607, "印刷(&P)...", "Print(&P)..."));
+    file.items.push_back(Item(57609, "印刷プレビュー(&V)", "Print Preview(&V)"));
     // The same text in both languages.
     file.items.push_back({30923, Jp("名前を付けて保存(&A)...")});
   }

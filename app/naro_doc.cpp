@@ -63,6 +63,7 @@ void CNARODoc::OnUpdateCommand(int id, CommandState& state) {
 constexpr int kCmdUndo = 30901;
 constexpr int kCmdRedo = 30902;
 constexpr int kCmdPurgeHistory = 30903;
+constexpr int kCmdStoreLayouts = 30912;
 
 void CNARODoc::EndRunningCommandInActiveView() {
   SendWindowMessage(m_db.GetActiveViewWnd(), kWmCommand, kStepEndRunning, 0);
@@ -88,6 +89,12 @@ int CNARODoc::OnDocumentCommand(int id) {
       (void)m_db.History().PurgeHistory();  // always 1
       m_host.EnableMainWindow(true);
       return 1;
+    case kCmdStoreLayouts:
+      if (m_host.StoreLayouts(*this)) m_db.ClearSavedEntityTop();
+      return 1;
+    case static_cast<int>(kCmdRestoreLayouts):
+      (void)m_host.RestoreLayouts(*this);  // without a main window there is nothing to restore onto
+      return 1;
     default:
       return 0;
   }
@@ -106,6 +113,12 @@ void CNARODoc::OnUpdateDocumentCommand(int id, CommandState& state) {
       break;
     case kCmdPurgeHistory:
       state.enabled = undo >= 1 || redo >= 1;
+      break;
+    case kCmdStoreLayouts:
+      state.enabled = true;
+      break;
+    case static_cast<int>(kCmdRestoreLayouts):
+      state.enabled = m_db.GetLayout(0, nullptr) != 0;
       break;
     default:
       // The other document commands are not built: they do nothing.
@@ -198,6 +211,8 @@ bool CNARODoc::OnSaveDocument(const char* path) {
   m_host.EnableMainWindow(false);
   const char* caption = Jp("保存");
   MessageBarLine(caption);
+  // The windows as they are now go with the drawing.
+  if (m_host.AutoSaveLayouts()) (void)m_host.StoreLayouts(*this);  // without a main window the stored ones stay
   MakeCurrent();
   const bool ok = m_db.SaveDocumentFile(path) != 0;
   ReleaseCurrent(true, false);

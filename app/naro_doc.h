@@ -49,6 +49,13 @@ class DocumentHost {
   // The keyboard focus goes to the main window (the document commands
   // take it before they change the drawing).
   virtual void FocusMainWindow() {}
+  // The drawing's window layouts (app/window_layouts.h): stored from its
+  // child windows, restored onto them. False without a main window (the
+  // layouts stay as they are).
+  virtual bool StoreLayouts([[maybe_unused]] CNARODoc& document) { return false; }
+  virtual bool RestoreLayouts([[maybe_unused]] CNARODoc& document) { return false; }
+  // A save stores the window layouts first unless the user said not to.
+  virtual bool AutoSaveLayouts() { return true; }
 };
 
 // The host of documents a command-line job opens and saves: no main
@@ -132,9 +139,12 @@ class CNARODoc : public OpenDocument {
 
   // The document commands (30900-30999), run with the drawing current:
   // 30901 undoes and 30902 redoes the last command step, 30903 drops the
-  // undo history; each ends the running command first and answers 1. The
-  // other ids do nothing and answer 0. Their menu state: 30901 while there
-  // is a step to undo, 30902 one to redo, 30903 either; the other ids are
+  // undo history; each ends the running command first and answers 1.
+  // 30912 stores the window layouts of the drawing's child windows (the
+  // drawing then counts as changed), 30913 restores them; both answer 1.
+  // The other ids do nothing and answer 0. Their menu state: 30901 while
+  // there is a step to undo, 30902 one to redo, 30903 either, 30912
+  // always, 30913 while the drawing stores a layout; the other ids are
   // disabled.
   int OnDocumentCommand(int id);
   void OnUpdateDocumentCommand(int id, CommandState& state);

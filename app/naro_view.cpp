@@ -14,6 +14,7 @@
 #include "app/screen_tabs.h"
 #include "app/view_cursor_source.h"
 #include "app/view_navigation.h"
+#include "app/view_scroll.h"
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/database.h"
@@ -341,6 +342,10 @@ bool CNAROView::OnCommand(uint32_t id) {
     (void)m_host.PrintView();  // a cancelled or failed print has said so itself
     return true;
   }
+  if (id == kViewCmdFilePrintPreview) {
+    (void)m_host.PrintPreview();  // a preview that could not be shown has said so itself
+    return true;
+  }
   switch (range) {
     case ViewCommandRange::kNone:
       return false;
@@ -441,6 +446,7 @@ void CNAROView::RedrawImage() {
   m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
   m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
   m_canvas.Recentre();
+  UpdateScrollBars();
   // The passes read the store and the view list of the drawing they draw,
   // so it is current meanwhile.
   Database& db = m_document.GetDatabase();
@@ -505,7 +511,7 @@ bool CNAROView::OnUpdateCommand(uint32_t id, CommandState& state) {
   const ViewCommandRange range = ClassifyViewCommand(id);
   switch (range) {
     case ViewCommandRange::kNone:
-      if (id != kViewCmdFilePrint && id != kViewCmdFileDirectPrint) return false;
+      if (id != kViewCmdFilePrint && id != kViewCmdFileDirectPrint && id != kViewCmdFilePrintPreview) return false;
       state.enabled = true;
       return true;
     case ViewCommandRange::kView:
@@ -907,6 +913,7 @@ void CNAROView::ScrollByPixels(bool clamp, int dx, int dy, bool ended) {
     m_canvas.Repaint();
   }
   db.PopCurrent();
+  UpdateScrollBars();
 }
 
 void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
@@ -1256,6 +1263,10 @@ int64_t CNAROView::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
       return 0;
     case kWmTimer:
       OnTimer(static_cast<int>(wParam));
+      return 0;
+    case kWmHScroll:
+    case kWmVScroll:
+      OnScroll(message == kWmVScroll, static_cast<int>(wParam & 0xFFFF), static_cast<int>(lParam));
       return 0;
     default:
       return 0;

@@ -309,6 +309,9 @@ class NaroViewHost : public AppTypeQuestions {
   // Prints what the view shows (the file menu's print and direct print);
   // false when nothing was printed. Without a window nothing is.
   virtual bool PrintView() { return false; }
+  // The print preview of what the view shows (57609); false when none was
+  // shown.
+  virtual bool PrintPreview() { return false; }
   // Whether the child frame shows its 2D face (it has no 3D window).
   virtual bool Frame2DFaceShown() { return false; }
 
@@ -370,6 +373,12 @@ class NaroViewHost : public AppTypeQuestions {
   // The mouse cursor as a client point of the view's window, and whether it
   // lies over the window (false: outside, or not known).
   virtual bool CursorInView([[maybe_unused]] int* x, [[maybe_unused]] int* y) { return false; }
+  // The child frame's scroll bars: the bitmap's pixel rectangle and the
+  // window's part of it (app/view_scroll.h).
+  virtual void SetScrollBars([[maybe_unused]] int left, [[maybe_unused]] int top, [[maybe_unused]] int right,
+                             [[maybe_unused]] int bottom, [[maybe_unused]] int visibleLeft,
+                             [[maybe_unused]] int visibleTop, [[maybe_unused]] int visibleRight,
+                             [[maybe_unused]] int visibleBottom) {}
   // Shows a popup menu of numbered items (number 0: a separator) at the
   // screen point and waits: the chosen number, 0 when dismissed. `corner`
   // is the point's corner of the menu (0 top left, 1 top right, 2 bottom
@@ -448,6 +457,8 @@ class ChildFrameViewHost : public NaroViewHost {
   }
   void SetPrintHandler(std::function<bool()> print) { m_print = std::move(print); }
   bool PrintView() override { return m_print && m_print(); }
+  void SetPrintPreviewHandler(std::function<bool()> preview) { m_preview = std::move(preview); }
+  bool PrintPreview() override { return m_preview && m_preview(); }
 
   // The mouse capture of the 2D face: taken (true) or released (false).
   // Without a handler the capture does nothing.
@@ -476,6 +487,10 @@ class ChildFrameViewHost : public NaroViewHost {
   int TrackPopupMenu(const std::vector<PopupItem>& items, int x, int y, int corner) override {
     return m_popup ? m_popup(items, x, y, corner) : 0;
   }
+  void SetScrollBars(int left, int top, int right, int bottom, int visibleLeft, int visibleTop, int visibleRight,
+                     int visibleBottom) override {
+    m_frame.SetScrollRanges(left, top, right, bottom, visibleLeft, visibleTop, visibleRight, visibleBottom);
+  }
 
  private:
   CNAROFrame& m_frame;
@@ -488,6 +503,7 @@ class ChildFrameViewHost : public NaroViewHost {
   std::function<void(const std::vector<std::string>&, int)> m_screenTabs;
   std::function<int(bool, const std::vector<std::string>&, int)> m_choose;
   std::function<bool()> m_print;
+  std::function<bool()> m_preview;
   std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
   std::function<void(int, int)> m_timer;
   std::function<bool(int*, int*)> m_cursor;
@@ -669,6 +685,15 @@ class CNAROView : public Window, public ChildFrameView {
   bool IsBusyDrawing() override { return m_drawing != DrawingKind::kNone; }
   int DocumentViewCount() override;
   void SetPendingReadPath(const std::string& path) override { m_target.SetPendingReadPath(path); }
+  bool GetScreenZoom(int* screen, ZoomData* zoom) override;
+  void ApplyScreenZoom(int screen, const ZoomData& zoom, bool redraw) override;
+
+  // A scroll bar's action (app/view_scroll.h) moves the window over the
+  // bitmap, kept inside it; the bars follow (UpdateScrollBars).
+  void OnScroll(bool vertical, int action, int position);
+  // A child-frame view gives its frame's scroll bars the bitmap as range
+  // and the window as position and page.
+  void UpdateScrollBars();
 
  private:
   void ToolTip();

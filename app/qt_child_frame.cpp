@@ -11,14 +11,19 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -29,11 +34,14 @@
 #include <system_error>
 #include <vector>
 
+#include "app/frame_bar_options.h"
 #include "app/naro_doc.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_render_control_bar.h"
 #include "app/qt_render_window.h"
 #include "app/screen_tabs.h"
+#include "app/view_scroll.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -133,6 +141,64 @@ int RunPopupMenu(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, i
   return chosen ? chosen->data().toInt() : 0;
 }
 
+// The split handle between the screen tabs and the horizontal scroll bar:
+// a drag reports the pointer's x in the frame's client area (0x402 code 0)
+// as it goes.
+class QtChildFrameTabSlider : public QWidget {
+ public:
+  QtChildFrameTabSlider(QWidget* parent, CNAROFrame& frame) : QWidget(parent), m_frame(&frame) {
+    setCursor(Qt::SplitHCursor);
+    setAutoFillBackground(true);
+  }
+  void Detach() { m_frame = nullptr; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    m_dragging = event->button() == Qt::LeftButton;
+    event->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (m_dragging) Report(event, 0);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!m_dragging) return;
+    m_dragging = false;
+    Report(event, 0);
+  }
+
+ private:
+  void Report(QMouseEvent* event, uint64_t code) {
+    if (!m_frame || !parentWidget()) return;
+    const QPoint at = parentWidget()->mapFromGlobal(event->globalPosition().toPoint());
+    (void)m_frame->HandleWindowMessage(kMsgTabSlider, code, at.x());  // the split moved or stayed
+    event->accept();
+  }
+  CNAROFrame* m_frame;
+  bool m_dragging = false;
+};
+
+// A scroll bar's action as the view takes it.
+int QtChildFrameScrollAction(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+      return kScrollLineUp;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return kScrollLineDown;
+    case QAbstractSlider::SliderPageStepSub:
+      return kScrollPageUp;
+    case QAbstractSlider::SliderPageStepAdd:
+      return kScrollPageDown;
+    case QAbstractSlider::SliderMove:
+      return kScrollThumbTrack;
+    case QAbstractSlider::SliderToMinimum:
+      return kScrollTop;
+    case QAbstractSlider::SliderToMaximum:
+      return kScrollBottom;
+    default:
+      return -1;
+  }
+}
+
 }  // namespace
 
 QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::function<bool(QtChildFrame*)> closing)
@@ -174,6 +240,7 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
     (void)MBErrorO(JpEn("印刷", "Print"), JpEn("印刷できませんでした。", "The print could not be made."));
     return false;
   });
+  m_viewHost->SetPrintPreviewHandler([this] { return OpenPrintPreview() != nullptr; });
   // The tab sheet before the first update, whose tab sync fills it.
   (void)m_frame->OnCreateClient(m_view.get());  // every part this window builds is made
   CNAROView* view = m_view.get();
@@ -200,12 +267,37 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());
   setWindowTitle(FromProgramText(m_frame->Title()));
+  PrepareSystemMenu();
 }
 
 QtChildFrame::~QtChildFrame() { Detach(); }
 
+void QtChildFrame::PrepareSystemMenu() {
+  QMenu* menu = systemMenu();
+  if (!menu) return;
+  // Closing is the menu's default item; the next window follows it.
+  QAction* close = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->shortcut() == QKeySequence(QKeySequence::Close)) close = action;
+  if (close) {
+    close->setText(FromProgramText(Jp("閉じる(&C)")));
+    menu->setDefaultAction(close);
+  }
+  QAction* next = new QAction(FromProgramText(Jp("次のウィンドウ(&T)")), menu);
+  connect(next, &QAction::triggered, this, [this] {
+    // The frame's answer to its own command says nothing more.
+    if (m_frame) (void)m_frame->HandleWindowMessage(kWmCommand, kCmdNextWindow, 0);
+  });
+  menu->addAction(next);
+}
+
 void QtChildFrame::Detach() {
   if (m_client) m_client->removeEventFilter(this);
+  if (m_controlBar) m_controlBar->Detach();
+  if (auto* slider = static_cast<QtChildFrameTabSlider*>(m_tabSlider)) slider->Detach();
+  // The bars' actions find no view from now on.
+  if (m_horizontal) m_horizontal->disconnect(this);
+  if (m_vertical) m_vertical->disconnect(this);
   if (m_render) m_render->removeEventFilter(this);
   if (m_idleTimer) m_idleTimer->stop();
   if (m_canvasView) {
@@ -257,12 +349,34 @@ void QtChildFrame::ReleaseRenderWindow([[maybe_unused]] CRenderWnd& window) {
   m_render = nullptr;
 }
 
-bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
-  if (!m_view || !m_canvasView) return false;
+bool QtChildFrame::SetScreenPage(QPrinter& printer) const {
+  if (!m_view) return false;
   const WinCanvasR& canvas = m_view->Canvas();
   // A screen without paper prints on A3 landscape.
   double width = canvas.m_dPaperWidth > 0 ? canvas.m_dPaperWidth : kDefaultPaperWidth;
   double height = canvas.m_dPaperHeight > 0 ? canvas.m_dPaperHeight : kDefaultPaperHeight;
+  const bool landscape = width > height;
+  const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter);
+  if (!printer.setPageLayout(
+          QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
+    return false;
+  // The whole sheet is ours: the painter's origin is the paper's corner.
+  printer.setFullPage(true);
+  return true;
+}
+
+bool QtChildFrame::PaintScreenPage(QPrinter& printer, const QImage& image) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  const QRectF page = printer.paperRect(QPrinter::DevicePixel);
+  const PagePlacement placed = PlaceOnPage(image.width(), image.height(), page.width(), page.height());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(placed.x, placed.y, placed.width, placed.height), image);
+  return painter.end();
+}
+
+bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
+  if (!m_view || !m_canvasView) return false;
   const QImage image = m_canvasView->grab().toImage();
   if (image.isNull()) return false;
   // The page goes to a file of its own beside the target, which takes its
@@ -280,28 +394,81 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(partial));
-  const bool landscape = width > height;
-  const QPageSize size(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter);
-  if (!printer.setPageLayout(
-          QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
-    return false;
-  // The whole sheet is ours: the painter's origin is the paper's corner.
-  printer.setFullPage(true);
-  QPainter painter;
-  if (!painter.begin(&printer)) return false;
-  const QRectF page = printer.paperRect(QPrinter::DevicePixel);
-  const PagePlacement placed = PlaceOnPage(image.width(), image.height(), page.width(), page.height());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(placed.x, placed.y, placed.width, placed.height), image);
-  if (!painter.end()) return false;
+  if (!SetScreenPage(printer) || !PaintScreenPage(printer, image)) return false;
   std::error_code failed;
   std::filesystem::rename(partial, path, failed);
   pending.kept = !failed;
   return !failed;
 }
 
+QPrintPreviewDialog* QtChildFrame::OpenPrintPreview() {
+  if (!m_view || !m_canvasView) return nullptr;
+  // The face as it is now: the preview shows it whatever happens behind.
+  const QImage image = m_canvasView->grab().toImage();
+  if (image.isNull()) return nullptr;
+  auto* dialog = new QPrintPreviewDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(FromProgramText(JpEn("印刷プレビュー", "Print Preview")));
+  if (!SetScreenPage(*dialog->printer())) {
+    delete dialog;
+    return nullptr;
+  }
+  connect(dialog, &QPrintPreviewDialog::paintRequested, this, [image](QPrinter* printer) {
+    (void)PaintScreenPage(*printer, image);  // a printer that refuses the painter shows an empty page
+  });
+  dialog->open();
+  return dialog;
+}
+
+QScrollBar* QtChildFrame::MakeScrollBar(bool vertical) {
+  auto* bar = new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, m_client);
+  bar->setSingleStep(kScrollLinePixels);
+  bar->setFocusPolicy(Qt::NoFocus);
+  const uint32_t message = vertical ? kWmVScroll : kWmHScroll;
+  // Each action moves the view's window; the view then sets the bar.
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, message](int action) {
+    const int code = QtChildFrameScrollAction(action);
+    if (m_settingScroll || code < 0 || !m_view) return;
+    (void)m_view->HandleWindowMessage(message, static_cast<uint64_t>(code), bar->sliderPosition());
+    // A click on an arrow or the trough is over at once.
+    if (code != kScrollThumbTrack && !bar->isSliderDown()) (void)m_view->HandleWindowMessage(message, kScrollEnd, 0);
+  });
+  connect(bar, &QAbstractSlider::sliderReleased, this, [this, message] {
+    if (m_view) (void)m_view->HandleWindowMessage(message, kScrollEnd, 0);
+  });
+  return bar;
+}
+
 bool QtChildFrame::CreatePart(Part part) {
-  if (part != kTabSheet || m_tabs) return true;
+  switch (part) {
+    case kHorizontalScroll:
+      if (!m_horizontal) m_horizontal = MakeScrollBar(false);
+      return true;
+    case kVerticalScroll:
+      if (!m_vertical) m_vertical = MakeScrollBar(true);
+      return true;
+    case kSizeGrip:
+      // The corner between the two scroll bars.
+      if (!m_sizeGrip) {
+        m_sizeGrip = new QWidget(m_client);
+        m_sizeGrip->setAutoFillBackground(true);
+      }
+      return true;
+    case kTabSlider:
+      if (!m_tabSlider) m_tabSlider = new QtChildFrameTabSlider(m_client, *m_frame);
+      return true;
+    case kControlBar:
+      if (!m_controlBar) m_controlBar = new QtRenderControlBar(m_client, *m_frame);
+      return true;
+    case kViewPanel:
+    case kPanelSlider:
+      return false;
+    case kTabSheet:
+      break;
+    default:
+      return true;
+  }
+  if (m_tabs) return true;
   m_tabs = new QTabBar(m_client);
   m_tabs->setDocumentMode(true);
   m_tabs->setExpanding(false);
@@ -367,19 +534,114 @@ void QtChildFrame::RebuildTabs(const std::vector<std::string>& names, int curren
   m_rebuildingTabs = false;
 }
 
+void QtChildFrame::DestroyPart(Part part) {
+  if (part != kControlBar || !m_controlBar) return;
+  // A click of the bar may close the 3D face: the bar goes once its click
+  // is over.
+  m_controlBar->Detach();
+  m_controlBar->hide();
+  m_controlBar->deleteLater();
+  m_controlBar = nullptr;
+}
+
 void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
-  if (part == kTabSheet && m_tabs) m_tabs->setGeometry(x, y, width, height);
-  if (part == kRenderArea && m_render) m_render->setGeometry(x, y, width, height);
-  if (part == kView && m_canvasView) m_canvasView->setGeometry(x, y, width, height);
+  QWidget* widget = nullptr;
+  switch (part) {
+    case kTabSheet:
+      widget = m_tabs;
+      break;
+    case kRenderArea:
+      widget = m_render;
+      break;
+    case kView:
+      widget = m_canvasView;
+      break;
+    case kHorizontalScroll:
+      widget = m_horizontal;
+      break;
+    case kVerticalScroll:
+      widget = m_vertical;
+      break;
+    case kTabSlider:
+      widget = m_tabSlider;
+      break;
+    case kControlBar:
+      widget = m_controlBar;
+      break;
+    default:
+      break;
+  }
+  if (widget) widget->setGeometry(x, y, width, height);
+  // The 3D face's call for the size grip lies in the control bar's row,
+  // which keeps room for it: the 2D face's corner box is placed by its own
+  // bars' layout only.
+  if (part == kSizeGrip && m_sizeGrip && !m_render) m_sizeGrip->setGeometry(x, y, width, height);
+  // The view's window changed size: the scroll bars follow it.
+  if (part == kView && m_view) m_view->UpdateScrollBars();
+}
+
+void QtChildFrame::ShowFaceBars() {
+  // The bars belong to the 2D face: shown while it is and the options say.
+  if (m_tabs) m_tabs->setVisible(m_faceShown && m_tabsShown);
+  for (QWidget* bar : {static_cast<QWidget*>(m_horizontal), static_cast<QWidget*>(m_vertical), m_sizeGrip})
+    if (bar) bar->setVisible(m_faceShown && m_scrollShown);
+  if (m_tabSlider) m_tabSlider->setVisible(m_faceShown && m_sliderShown);
 }
 
 void QtChildFrame::ShowPart(Part part, bool show) {
   if (part == kRenderArea && m_render) m_render->setVisible(show);
   if (part == k2DFace && m_canvasView) m_canvasView->setVisible(show);
-  // The tabs belong to the 2D face: shown while it is and the tab sheet is.
+  if (part == kControlBar && m_controlBar) m_controlBar->setVisible(show);
   if (part == k2DFace) m_faceShown = show;
   if (part == kTabSheet) m_tabsShown = show;
-  if ((part == k2DFace || part == kTabSheet) && m_tabs) m_tabs->setVisible(m_faceShown && m_tabsShown);
+  if (part == kHorizontalScroll) m_scrollShown = show;
+  if (part == kTabSlider) m_sliderShown = show;
+  ShowFaceBars();
+}
+
+bool QtChildFrame::HideScrollBars() const { return IsHideScrollBar(); }
+bool QtChildFrame::HideTabSheet() const { return IsHideTabSheet(); }
+
+void QtChildFrame::SetScrollInfo(Part part, int minimum, int maximum, int position, int page) {
+  QScrollBar* bar = part == kVerticalScroll ? m_vertical : part == kHorizontalScroll ? m_horizontal : nullptr;
+  if (!bar) return;
+  // The bar spans minimum..maximum (inclusive) with a page of `page`: its
+  // last position shows the page's end at the maximum.
+  const int page1 = std::max(1, page);
+  const int last = std::max(minimum, maximum - page1 + 1);
+  const bool setting = m_settingScroll;
+  m_settingScroll = true;
+  {
+    // Set from here, the bar triggers no action of its own.
+    const QSignalBlocker quiet(bar);
+    bar->setRange(minimum, last);
+    bar->setPageStep(page1);
+    bar->setSliderPosition(std::clamp(position, minimum, last));
+    bar->setValue(std::clamp(position, minimum, last));
+  }
+  m_settingScroll = setting;
+}
+
+bool QtChildFrame::FrameRectInClient(int* left, int* top, int* right, int* bottom, int* clientWidth,
+                                     int* clientHeight) const {
+  const QMdiArea* area = mdiArea();
+  if (!area || !area->viewport()) return false;
+  const QRect rect = geometry();
+  *left = rect.left();
+  *top = rect.top();
+  *right = rect.left() + rect.width();
+  *bottom = rect.top() + rect.height();
+  *clientWidth = area->viewport()->width();
+  *clientHeight = area->viewport()->height();
+  return true;
+}
+
+void QtChildFrame::MoveFrame(int left, int top, int right, int bottom) {
+  setGeometry(left, top, right - left, bottom - top);
+}
+
+void QtChildFrame::UpdateCommandButtons() {
+  if (m_controlBar) m_controlBar->UpdateButtons();
 }
 
 void QtChildFrame::CloseFrame() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
@@ -435,7 +697,9 @@ void QtChildFrame::StartTimer(int id, int periodMs) {
     m_idleTimer = new QTimer(this);
     // The frame's idle beat: it ends the wheel's period once it is over.
     connect(m_idleTimer, &QTimer::timeout, this, [this] {
-      if (m_frame) m_frame->PreTranslateOther(MessageTime());
+      if (!m_frame) return;
+      m_frame->PreTranslateOther(MessageTime());
+      m_frame->UpdateCommandButtons();
     });
   }
   m_idleTimer->start(periodMs);

@@ -1,10 +1,13 @@
 #pragma once
 // The MDI child window of a drawing in the main window: a QMdiSubWindow
 // that is the window system of the drawing's child frame (CNAROFrame). Its
-// 3D face is a QtRenderWindow filling the client area (the control bar,
-// view panel and panel slider are not built: the frame works without them);
-// its 2D face is the QtCanvasView of the frame's 2D view, in the view's
-// part of the client area, shown while there is no 3D window.
+// 3D face is a QtRenderWindow over the client area with the control bar
+// (QtRenderControlBar) below it (the view panel and panel slider are not
+// built: the frame works without them); its 2D face is the QtCanvasView of
+// the frame's 2D view, in the view's part of the client area, with the
+// frame's bars (the screen tabs, the tab slider, the scroll bars and the
+// corner box) where the frame lays them out, shown while there is no 3D
+// window and as the main window's options say.
 // Files dropped on the window go to the frame; wheel turns over the 3D
 // window pass through the frame (its simplified-drawing period), whose
 // idle timer ends the period.
@@ -23,8 +26,13 @@ class CNARODoc;
 class MainFrame;
 class QtCanvasView;
 class QtRenderWindow;
+class QImage;
+class QPrintPreviewDialog;
+class QPrinter;
+class QScrollBar;
 class QTabBar;
 class QTimer;
+class QtRenderControlBar;
 
 class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
  public:
@@ -44,10 +52,19 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   // or hides a tab, a double click renames, a drag moves).
   QtCanvasView* CanvasWidget() const { return m_canvasView; }
   QTabBar* ScreenTabs() const { return m_tabs; }
+  // The 2D face's scroll bars (null until made) and the 3D face's control
+  // bar (null while there is no 3D face).
+  QScrollBar* ScrollBar(bool vertical) const { return vertical ? m_vertical : m_horizontal; }
+  QWidget* TabSlider() const { return m_tabSlider; }
+  QtRenderControlBar* ControlBar() const { return m_controlBar; }
   // Prints what the 2D face shows into a PDF file of one page the size of
   // the screen's paper (the face's image as large as fits, centred). False
   // when the file could not be made.
   bool PrintScreenToPdf(const std::string& path);
+  // The print preview of that page (57609), open beside the window until
+  // the user closes it (it prints through the system's print dialog); null
+  // when the face has no image or the page could not be set.
+  QPrintPreviewDialog* OpenPrintPreview();
   CNAROView* View() const { return m_view.get(); }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();
@@ -74,10 +91,18 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   void SystemCommand(int command) override;
   int RunDropMenu() override;
   void OpenDocument(const std::string& path) override;
-  // Only the tab sheet is built; the 2D face pans by mouse and keys.
+  // The view panel and its slider are not built.
   bool CreatePart(Part part) override;
-  bool HideScrollBars() const override { return true; }
+  void DestroyPart(Part part) override;
+  bool HideScrollBars() const override;
+  bool HideTabSheet() const override;
   std::string TabName(int tab) override;
+  void SetScrollInfo(Part bar, int minimum, int maximum, int position, int page) override;
+  bool FrameRectInClient(int* left, int* top, int* right, int* bottom, int* clientWidth,
+                         int* clientHeight) const override;
+  void MoveFrame(int left, int top, int right, int bottom) override;
+  bool IsMinimised() const override { return isMinimized(); }
+  void UpdateCommandButtons() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -94,6 +119,23 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QtRenderWindow* m_render = nullptr;
   QtCanvasView* m_canvasView = nullptr;
   QTabBar* m_tabs = nullptr;
+  QScrollBar* m_horizontal = nullptr;
+  QScrollBar* m_vertical = nullptr;
+  QWidget* m_sizeGrip = nullptr;
+  QWidget* m_tabSlider = nullptr;
+  QtRenderControlBar* m_controlBar = nullptr;
+  // While the frame sets a scroll bar its actions say nothing.
+  bool m_settingScroll = false;
+  // The parts of the 2D face the frame shows (the face itself aside).
+  bool m_scrollShown = true;
+  bool m_sliderShown = true;
+  void ShowFaceBars();
+  // The window menu: its close item the default, the next window added.
+  void PrepareSystemMenu();
+  // The screen's paper as the printer's whole page; false when refused.
+  bool SetScreenPage(QPrinter& printer) const;
+  static bool PaintScreenPage(QPrinter& printer, const QImage& image);
+  QScrollBar* MakeScrollBar(bool vertical);
   // While the tabs are rebuilt from the view their signals say nothing.
   bool m_rebuildingTabs = false;
   bool m_faceShown = true;

@@ -18,6 +18,7 @@
 #include <array>
 #include <map>
 
+#include "app/frame_bar_options.h"
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
@@ -31,6 +32,7 @@
 #include "app/startup.h"
 #include "app/tool_commands.h"
 #include "app/update_index_dialog.h"
+#include "app/window_layouts.h"
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/convert_dialogs.h"
@@ -114,6 +116,43 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   void FrameTitleChanged(CNAROFrame& frame) override {
     for (const auto& [document, window] : m_frames)
       if (window && window->Holds(frame)) window->setWindowTitle(FromProgramText(frame.Title()));
+  }
+  // The window layouts of a drawing: its window in the main window's MDI
+  // area (a drawing has one window here: no further one is opened).
+  class LayoutArea : public LayoutWindows {
+   public:
+    explicit LayoutArea(Host& host) : m_host(host) {}
+    std::vector<CNAROFrame*> FramesTopFirst() override {
+      std::vector<CNAROFrame*> frames;
+      const QList<QMdiSubWindow*> windows = m_host.m_frame.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+      for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (auto* window = dynamic_cast<QtChildFrame*>(*it)) frames.push_back(&window->Frame());
+      return frames;
+    }
+    void Raise(CNAROFrame& frame) override {
+      if (QtChildFrame* window = Window(frame)) window->raise();
+    }
+    void Activate(CNAROFrame& frame) override {
+      if (QtChildFrame* window = Window(frame)) m_host.m_frame.MdiArea()->setActiveSubWindow(window);
+    }
+
+   private:
+    QtChildFrame* Window(const CNAROFrame& frame) const {
+      for (const auto& [document, window] : m_host.m_frames)
+        if (window && window->Holds(frame)) return window.data();
+      return nullptr;
+    }
+    Host& m_host;
+  };
+  bool StoreLayouts(CNARODoc& document) override {
+    LayoutArea area(*this);
+    StoreLayoutsInDrawing(&document.GetDatabase(), area);
+    return true;
+  }
+  bool RestoreLayouts(CNARODoc& document) override {
+    LayoutArea area(*this);
+    (void)RestoreLayoutsFromDrawing(document.GetDatabase(), area);  // a drawing without layouts keeps its windows
+    return true;
   }
 
   // ConvertDialogs
@@ -357,6 +396,25 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
         return view != nullptr && view->OnUpdateToolbarItem(item);
       });
   InstallToolbarDialogs(&frame);
+  // The drawing windows' scroll bars and tab sheet on or off: every window
+  // arranges its bars again.
+  for (const uint32_t id : {kCmdToggleScrollBars, kCmdToggleTabSheet}) {
+    const bool scrollBars = id == kCmdToggleScrollBars;
+    commands.Add(
+        id,
+        [host, scrollBars] {
+          if (scrollBars)
+            SetHideScrollBar(!IsHideScrollBar());
+          else
+            SetHideTabSheet(!IsHideTabSheet());
+          for (const auto& [document, window] : host->m_frames)
+            if (window) window->Frame().ApplyBarVisibility();
+        },
+        [scrollBars](CommandState& state) {
+          state.enabled = true;
+          state.checked = scrollBars ? !IsHideScrollBar() : !IsHideTabSheet();
+        });
+  }
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(
         id,

@@ -1,0 +1,402 @@
+// The drawing window's bars in the program's main window, on the bundled
+// example: the view menu's scroll-bar item shows the 2D face's scroll bars,
+// which scroll the face over the drawing; the 3D face's control bar
+// switches the texts of the 3D view; a layout stored in the drawing and
+// saved comes back when the drawing is opened again; the print preview
+// shows the face on a page of the screen's paper. Run on a display of
+// their own (xvfb-run).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/child_frame.h"
+#include "app/document_commands.h"
+#include "app/example_job.h"
+#include "app/frame_bar_options.h"
+#include "app/naro_doc.h"
+#include "app/naro_view.h"
+#include "app/process_state.h"
+#include "app/qt_canvas_view.h"
+#include "app/qt_child_frame.h"
+#include "app/qt_documents.h"
+#include "app/qt_main_frame.h"
+#include "app/qt_render_control_bar.h"
+#include "app/qt_render_window.h"
+#include "app/qt_window_system.h"
+#include "app/tool_commands.h"
+#include "document/database.h"
+#include "document/drawing_tables.h"
+#include "document/screen_tables.h"
+#include "platform/mode.h"
+#include "platform/recording_messages.h"
+#include "platform/settings.h"
+#include "render3d/render_property.h"
+#include "tests/app/qt_application.h"
+#include "tests/app/virtual_display.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// What a command-line job printed.
+std::string BarsJobPrintout(const std::function<int(FILE*)>& run) {
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&data, &size);
+  EXPECT_EQ(run(out), 0);
+  std::fclose(out);
+  std::string text(data, size);
+  std::free(data);
+  return text;
+}
+
+class ChildFrameBarsWindowTest : public ::testing::Test {
+ protected:
+  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
+
+  void SetUp() override {
+    ResetProcessState();
+    const char* display = std::getenv("DISPLAY");
+    if (!QApplication::instance() && display && *display) PrepareQtRenderContexts();
+    EnsureQtApplication();
+    setenv("VAMO3D_BASE", Base().c_str(), 1);
+    SetSettingsHomeForTest(temp_.File("home").c_str());
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous_ = here;
+    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    Close();
+    gpu_.reset();
+    EXPECT_EQ(chdir(previous_.c_str()), 0);
+    unsetenv("VAMO3D_BASE");
+    ResetProcessState();
+  }
+
+  // The example drawing as the job without a display writes it.
+  std::string WriteExampleDrawing() {
+    RecordingMessages messages;
+    SetMessageBackend(&messages);
+    SetSoftwareType(5);
+    BarsJobPrintout([](FILE* out) { return RunExampleJob(out); });
+    ResetProcessState();
+    return temp_.path() + "/vamo3d-example/office-2f.db";
+  }
+
+  // The main window of the given edition with the drawing open.
+  void OpenMainWindow(const std::string& drawing, int softwareType) {
+    SetMessageBackend(&messages_);
+    RegCtrl::SetRegString(2, Base().c_str());
+    RegisterCommandClasses();
+    SetSoftwareType(softwareType);
+    windows_ = std::make_unique<QtWindowSystem>(false);
+    frame_ = std::make_unique<MainFrame>();
+    windows_->SetMainFrame(frame_.get());
+    documents_ = std::make_unique<QtDocuments>(*frame_, nullptr, nullptr);
+    documents_->ShowDrawingWindows(true);
+    frame_->resize(1200, 900);
+    frame_->show();
+    OpenDrawing(drawing);
+  }
+  void OpenDrawing(const std::string& drawing) {
+    ASSERT_TRUE(documents_->Open(drawing)) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+    document_ = documents_->Documents().Active();
+    ASSERT_NE(document_, nullptr);
+    window_ = documents_->FrameOf(document_);
+    ASSERT_NE(window_, nullptr);
+    frame_->MdiArea()->setActiveSubWindow(window_);
+    Settle(200);
+  }
+  // Posted messages and the idle queue run dry.
+  void Settle(int ms = 50) {
+    QTest::qWait(ms);
+    for (int pass = 0; pass < 50 && frame_->IdleQueue().PendingMessages() > 0; ++pass) {
+      (void)windows_->RunIdlePass();
+      QApplication::processEvents();
+    }
+    QApplication::processEvents();
+  }
+  void Close() {
+    if (documents_) documents_->CloseAll();
+    documents_.reset();
+    if (windows_) windows_->SetMainFrame(nullptr);
+    frame_.reset();
+    windows_.reset();
+  }
+  // The window's 2D face: its 3D view closed by the view menu's item, or
+  // by the control bar's button.
+  void ShowTwoDFace(bool byControlBar = false) {
+    if (window_->Frame().HasRenderWindow() && byControlBar) {
+      ASSERT_NE(window_->ControlBar(), nullptr);
+      QToolButton* back = window_->ControlBar()->Button(kControlClose3D);
+      ASSERT_NE(back, nullptr);
+      QTest::mouseClick(back, Qt::LeftButton);
+      Settle();
+      EXPECT_EQ(window_->ControlBar(), nullptr) << "the bar goes with the 3D face";
+    } else if (window_->Frame().HasRenderWindow()) {
+      ASSERT_TRUE(frame_->RunCommand(kCmdToggleRenderWindow));
+    }
+    Settle();
+    ASSERT_FALSE(window_->Frame().HasRenderWindow());
+    ASSERT_TRUE(window_->CanvasWidget()->isVisible());
+  }
+
+  TempFolder temp_;
+  std::string previous_;
+  RecordingMessages messages_;
+  // The GPU of the 3D views, until their drawings have gone.
+  std::unique_ptr<QtRenderGpu> gpu_;
+  std::unique_ptr<QtWindowSystem> windows_;
+  std::unique_ptr<MainFrame> frame_;
+  std::unique_ptr<QtDocuments> documents_;
+  CNARODoc* document_ = nullptr;
+  QtChildFrame* window_ = nullptr;
+};
+
+TEST_F(ChildFrameBarsWindowTest, TheViewMenuShowsTheScrollBarsWhichScrollTheTwoDFace) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  // An edition whose drawing windows may close their 3D view.
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  QScrollBar* horizontal = window_->ScrollBar(false);
+  QScrollBar* vertical = window_->ScrollBar(true);
+  ASSERT_NE(horizontal, nullptr);
+  ASSERT_NE(vertical, nullptr);
+  EXPECT_FALSE(horizontal->isVisible()) << "hidden at start";
+  EXPECT_TRUE(window_->ScreenTabs()->isVisible());
+
+  frame_->UpdateCommandStates();
+  QAction* item = frame_->ActionFor(kCmdToggleScrollBars);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->isChecked());
+  item->trigger();
+  Settle();
+  ASSERT_TRUE(horizontal->isVisible());
+  ASSERT_TRUE(vertical->isVisible());
+  frame_->UpdateCommandStates();
+  EXPECT_TRUE(item->isChecked());
+  // The face gave the bars their room: they lie beside and below it.
+  QtCanvasView* face = window_->CanvasWidget();
+  EXPECT_LE(face->geometry().right(), vertical->geometry().left());
+  EXPECT_LE(face->geometry().bottom(), horizontal->geometry().top());
+
+  // The bars span the canvas's bitmap and show the window's part of it.
+  CNAROView* view = window_->View();
+  ASSERT_NE(view, nullptr);
+  WinCanvasR& canvas = view->Canvas();
+  ASSERT_GT(canvas.m_nPixelRight - canvas.m_nPixelLeft + 1, canvas.m_nClientWidth) << "room to scroll";
+  EXPECT_EQ(horizontal->value(), canvas.m_nScrollX);
+  EXPECT_EQ(horizontal->pageStep(), canvas.m_nClientWidth);
+
+  // Steps of the bars move the drawing under the face.
+  horizontal->triggerAction(QAbstractSlider::SliderToMinimum);
+  vertical->triggerAction(QAbstractSlider::SliderToMinimum);
+  Settle();
+  EXPECT_EQ(canvas.m_nScrollX, canvas.m_nPixelLeft);
+  double x0 = 0, y0 = 0;
+  canvas.ScreenToModel(0, 0, &x0, &y0);
+  horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Settle();
+  EXPECT_EQ(canvas.m_nScrollX, canvas.m_nPixelLeft + 10);
+  EXPECT_EQ(horizontal->value(), canvas.m_nScrollX);
+  horizontal->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Settle();
+  // A page further, or as far as the bitmap reaches.
+  const int paged =
+      std::min(canvas.m_nPixelLeft + 10 + canvas.m_nClientWidth, canvas.m_nPixelRight - canvas.m_nClientWidth + 1);
+  EXPECT_EQ(canvas.m_nScrollX, paged);
+  EXPECT_EQ(canvas.m_nScrollY, canvas.m_nPixelTop + 10);
+  double x1 = 0, y1 = 0;
+  canvas.ScreenToModel(0, 0, &x1, &y1);
+  EXPECT_NEAR((x1 - x0) * canvas.m_dScaleX, paged - canvas.m_nPixelLeft, 1e-6);
+  EXPECT_NEAR((y1 - y0) * canvas.m_dScaleY, 10, 1e-6);
+  // The end never passes the bitmap's edge.
+  horizontal->triggerAction(QAbstractSlider::SliderToMaximum);
+  Settle();
+  EXPECT_EQ(canvas.m_nScrollX + canvas.m_nClientWidth - 1, canvas.m_nPixelRight);
+  EXPECT_EQ(horizontal->value(), horizontal->maximum());
+
+  // The slider between the tabs and the scroll bar moves their split.
+  QWidget* slider = window_->TabSlider();
+  ASSERT_NE(slider, nullptr);
+  ASSERT_TRUE(slider->isVisible());
+  QTabBar* tabs = window_->ScreenTabs();
+  const int tabsWidth = tabs->width();
+  const QPoint grip(slider->width() / 2, slider->height() / 2);
+  QTest::mousePress(slider, Qt::LeftButton, {}, grip);
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, grip - QPoint(100, 0));
+  Settle();
+  EXPECT_NEAR(tabs->width(), tabsWidth - 100, 2);
+  EXPECT_EQ(horizontal->geometry().left(), slider->geometry().right() + 1);
+
+  // The window's own menu closes by default and goes to the next window.
+  QMenu* system = window_->systemMenu();
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(system->defaultAction(), nullptr);
+  EXPECT_EQ(system->defaultAction()->text().toStdString(), "閉じる(&C)");
+  EXPECT_EQ(system->actions().back()->text().toStdString(), "次のウィンドウ(&T)");
+
+  // The item again: the bars go, the face takes their room.
+  item->trigger();
+  Settle();
+  EXPECT_FALSE(horizontal->isVisible());
+  EXPECT_FALSE(vertical->isVisible());
+  // The tab sheet's item: the tabs go too, and the face has the whole
+  // window.
+  QAction* tabItem = frame_->ActionFor(kCmdToggleTabSheet);
+  ASSERT_NE(tabItem, nullptr);
+  tabItem->trigger();
+  Settle();
+  EXPECT_FALSE(tabs->isVisible());
+  EXPECT_EQ(face->size(), window_->widget()->size());
+  tabItem->trigger();
+  Settle();
+  EXPECT_TRUE(tabs->isVisible());
+}
+
+TEST_F(ChildFrameBarsWindowTest, AStoredLayoutComesBackWhenTheSavedDrawingOpensAgain) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace(true));
+  window_->showNormal();
+  window_->setGeometry(60, 40, 640, 480);
+  Settle();
+  // The view menu's zoom, then the layout stored and the drawing saved.
+  ASSERT_TRUE(frame_->RunCommand(30807));
+  Settle();
+  ZoomData zoomed;
+  window_->View()->Canvas().GetZoom(&zoomed);
+  ASSERT_TRUE(frame_->RunCommand(30912));
+  Database& db = document_->GetDatabase();
+  ASSERT_EQ(db.Tables().Layouts().size(), 1u);
+  EXPECT_EQ(db.Tables().Layouts()[0]->maximized, 0);
+  ASSERT_TRUE(frame_->RunCommand(kCmdFileSave));
+  Settle();
+  ASSERT_TRUE(frame_->RunCommand(kCmdFileClose));
+  Settle();
+  ASSERT_EQ(documents_->Documents().Active(), nullptr);
+
+  // Opened again (maximised, as a drawing window opens): its first view
+  // restores the layout.
+  ASSERT_NO_FATAL_FAILURE(OpenDrawing(drawing));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->isMaximized(); }, 5000)) << "the stored window was not maximised";
+  Settle();
+  EXPECT_EQ(window_->geometry(), QRect(60, 40, 640, 480));
+  ZoomData restored;
+  window_->View()->Canvas().GetZoom(&restored);
+  // As the drawing file writes numbers.
+  EXPECT_NEAR(restored.scaleX, zoomed.scaleX, 1e-9 * std::abs(zoomed.scaleX));
+  EXPECT_NEAR(restored.scaleY, zoomed.scaleY, 1e-9 * std::abs(zoomed.scaleY));
+  EXPECT_NEAR(restored.originX, zoomed.originX, 1e-6);
+  EXPECT_NEAR(restored.originY, zoomed.originY, 1e-6);
+  EXPECT_EQ(window_->View()->Canvas().m_nScreen, 1);
+}
+
+TEST_F(ChildFrameBarsWindowTest, TheFileMenusPrintPreviewShowsOnePageOfTheScreensPaper) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  frame_->UpdateCommandStates();
+  QAction* item = frame_->ActionFor(57609);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  QPrintPreviewDialog* preview = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        preview = window_->findChild<QPrintPreviewDialog*>();
+        return preview != nullptr && preview->isVisible();
+      },
+      5000));
+  Settle(100);
+  auto* pages = preview->findChild<QPrintPreviewWidget*>();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->pageCount(), 1);
+  // The page is the screen's paper, in its orientation.
+  const WinCanvasR& canvas = window_->View()->Canvas();
+  const QSizeF paper = preview->printer()->pageLayout().fullRect(QPageLayout::Millimeter).size();
+  EXPECT_NEAR(paper.width(), canvas.m_dPaperWidth, 0.5);
+  EXPECT_NEAR(paper.height(), canvas.m_dPaperHeight, 0.5);
+  preview->close();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->findChild<QPrintPreviewDialog*>() == nullptr; }, 5000))
+      << "the preview goes when closed";
+}
+
+TEST_F(ChildFrameBarsWindowTest, TheControlBarSwitchesTheThreeDViewsTexts) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  gpu_ = std::make_unique<QtRenderGpu>();
+  if (!gpu_->Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 5));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->RenderWidget() && window_->RenderWidget()->RenderWindow(); }, 10000));
+  Settle(200);
+  QtRenderControlBar* bar = window_->ControlBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->isVisible());
+  // The bar lies along the bottom, below the 3D window.
+  EXPECT_LE(window_->RenderWidget()->geometry().bottom(), bar->geometry().top());
+  // Under the 2D application it names the drawing the model came from.
+  ASSERT_NE(bar->DrawingInfo(), nullptr);
+  int32_t number = -1;
+  document_->GetDatabase().GetDrawingInfo(&number, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(bar->DrawingInfo()->text().contains(QString::number(number))) << bar->DrawingInfo()->text().toStdString();
+  EXPECT_EQ(bar->Button(kControlClose3D), nullptr) << "the 3D edition's window goes with its 3D view";
+  QToolButton* texts = bar->Button(kControlShowTexts);
+  ASSERT_NE(texts, nullptr);
+  RenderProperty& property = window_->Frame().GetRenderProperty();
+  ASSERT_NE(property.dataMask & 0xF, 0) << "texts shown at the start";
+  EXPECT_TRUE(texts->isChecked());
+
+  QTest::mouseClick(texts, Qt::LeftButton);
+  Settle(100);
+  EXPECT_EQ(property.dataMask & 0xF, 0);
+  EXPECT_EQ(document_->GetDataMask() & 0xF, 0) << "the drawing keeps the switch";
+  EXPECT_FALSE(texts->isChecked());
+  QTest::mouseClick(texts, Qt::LeftButton);
+  Settle(100);
+  EXPECT_EQ(property.dataMask & 0xF, 0xF);
+  EXPECT_EQ(document_->GetDataMask() & 0xF, 0xF);
+  EXPECT_TRUE(texts->isChecked());
+
+  // The simplified-drawing switch is the program's.
+  QToolButton* simple = bar->Button(kControlSimpleOn);
+  ASSERT_NE(simple, nullptr);
+  const int32_t before = RenderProperty::s_bSimpleEnable;
+  QTest::mouseClick(simple, Qt::LeftButton);
+  Settle(100);
+  EXPECT_NE(RenderProperty::s_bSimpleEnable, before);
+  EXPECT_EQ(simple->isChecked(), RenderProperty::s_bSimpleEnable != 0);
+  EXPECT_TRUE(window_->Frame().HasRenderWindow());
+}
+
+}  // namespace
