@@ -20,6 +20,7 @@
 #include "document/drawing_tables.h"
 #include "document/rubber.h"
 #include "document/screen_tables.h"
+#include "document/view_registry.h"
 #include "platform/cmd_ctrl.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -254,7 +255,9 @@ void CNAROView::OnInitialUpdate() {
   CNAROView* existing = FindChildFrameView();
   const bool softwareType5 = GetSoftwareType() == 5;
   if (existing != nullptr) {
-    if (softwareType5) m_host.QueuePostedMessage(m_host.ParentFrame(), kWmCommand, kCmdToggleRenderWindow, 0);
+    // A mini frame has no 3D window to toggle.
+    if (softwareType5 && m_kind == kViewChildFrame)
+      m_host.QueuePostedMessage(m_host.ParentFrame(), kWmCommand, kCmdToggleRenderWindow, 0);
   } else {
     PostWindowMessage(this, kWmCommand, kCmdDefaultCommand, 0);
     uint32_t start = 0;
@@ -267,6 +270,10 @@ void CNAROView::OnInitialUpdate() {
     if (start != 0) m_host.QueuePostedMessage(this, kWmCommand, start, 0);
   }
 
+  // The clip window draws at once and without interruption; the full
+  // window and the clip window draw in the screen's colours.
+  if (m_kind == kViewClipWindow) m_canvas.m_bUninterruptible = 1;
+  if (m_kind == kViewFullWindow || m_kind == kViewClipWindow) m_canvas.m_bPrintPens = 0;
   db.AddView(&m_canvas);
   m_registered = true;
   // The drawing takes its current screen from the canvas it is made current
@@ -291,7 +298,11 @@ void CNAROView::OnDestroy() {
   Database& db = m_document.GetDatabase();
   db.RemoveView(&m_canvas);
   m_registered = false;
-  if (m_kind == kViewClipWindow) db.RemoveDummyViews();
+  if (m_kind == kViewClipWindow) {
+    db.RemoveDummyViews();
+    // The record copies the clip window showed go with it.
+    db.Views().RebuildExtraScreens();
+  }
 }
 
 void CNAROView::BeginOperation(bool lock) {
@@ -383,6 +394,7 @@ bool CNAROView::OnCommand(uint32_t id) {
         default:
           if (ScreenCommand(id)) return true;
           if (ZoomCommand(id)) return true;
+          if (MiniWindowCommand(id)) return true;
           break;
       }
       if (id == kCmdShowCommandBar || id == kCmdHideCommandBar) {
@@ -438,8 +450,11 @@ void CNAROView::RedrawImage() {
   }
   ++m_redraws;
   const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
-  m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
-  m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
+  // A clip window's record copy keeps the paper of the sheet it came from.
+  if (m_canvas.m_nScreen >= 1 && m_canvas.m_nScreen <= ScreenData63::kCount) {
+    m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
+    m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
+  }
   m_canvas.Recentre();
   // The passes read the store and the view list of the drawing they draw,
   // so it is current meanwhile.
@@ -492,6 +507,11 @@ void CNAROView::RepostRedraw() {
 bool CNAROView::StopDrawing() { return m_drawing != DrawingKind::kNone && m_canvas.StopDrawing() != 0; }
 
 void CNAROView::PlaceFirst() {
+  // A mini window shows what its frame holds.
+  if (m_kind != kViewChildFrame) {
+    TakeMiniFrameParams();
+    return;
+  }
   // A canvas without its window has nothing to place.
   if (!m_canvas.MainBitmap()) return;
   const PaperData63& papers = m_document.GetDatabase().Tables().Papers();

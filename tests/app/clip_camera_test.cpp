@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "app/naro_doc.h"
 #include "app/process_state.h"
@@ -126,6 +127,54 @@ TEST(ClipCameraTest, TheRebuildMakesTheMatricesAndTheBoxBounds) {
 // A preset on a record whose clip box holds nothing that shows: the
 // target stays, the scale is taken 0.9 times, no zoom; the direction, its
 // mask and the kept values are the preset's.
+// Where the model's axes land on the sheet: each standard direction shows
+// the drawing as seen from its side, the model's vertical upright on the
+// screen (a side view seen along the other horizontal axis), and a turn of
+// the front view by a quarter is the side view, still upright.
+TEST(ClipCameraTest, TheDirectionsShowTheModelUprightFromTheirSide) {
+  const double s70 = std::sin(70 * 3.141592654 / 180);
+  struct Case {
+    int kind;
+    Point3d x, y, z;  // the sheet x and y of the model's unit axes (z unused)
+  } cases[] = {
+      {0, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},   // plan from above
+      {1, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}},   // front: from -y
+      {2, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},   // right: from +x
+      {3, {0, 0, 0}, {-1, 0, 0}, {0, 1, 0}},  // left: from -x
+      {4, {-1, 0, 0}, {0, 0, 0}, {0, 1, 0}},  // back: from +y
+      {5, {std::cos(0.5235987756), std::nan(""), 0}, {std::sin(0.5235987756), std::nan(""), 0}, {0, s70, 0}},
+      {8, {std::cos(2.0943951024), std::nan(""), 0}, {-std::sin(2.0943951024), std::nan(""), 0}, {0, s70, 0}},
+  };
+  const auto expectAxis = [](const Matrix4d& view, const Point3d& axis, const Point3d& want, const std::string& what) {
+    const Point3d got = TransformedDirection(axis, view);
+    EXPECT_NEAR(got.x, want.x, 1e-9) << what;
+    if (!std::isnan(want.y)) {
+      EXPECT_NEAR(got.y, want.y, 1e-9) << what;
+    }
+  };
+  for (const Case& c : cases) {
+    ClipRecord r;
+    r.record.placement[1].angles = GetStandardViewPreset(c.kind).angles;
+    ASSERT_TRUE(RebuildClipCamera(&r.record));
+    const std::string kind = "kind " + std::to_string(c.kind);
+    expectAxis(r.record.modelToSheet, {1, 0, 0}, c.x, kind + " model x");
+    expectAxis(r.record.modelToSheet, {0, 1, 0}, c.y, kind + " model y");
+    expectAxis(r.record.modelToSheet, {0, 0, 1}, c.z, kind + " model z");
+  }
+  struct Turn {
+    int direction;
+    double sheetXOfModelY;
+  } turns[] = {{4, 1}, {1, -1}};
+  for (const Turn& t : turns) {
+    ClipRecord r;
+    r.record.placement[1].angles = TurnViewAngles(GetStandardViewPreset(1).angles, t.direction, 90);
+    ASSERT_TRUE(RebuildClipCamera(&r.record));
+    const std::string what = "front turned by direction " + std::to_string(t.direction);
+    expectAxis(r.record.modelToSheet, {0, 0, 1}, {0, 1, 0}, what + ", model z");
+    expectAxis(r.record.modelToSheet, {0, 1, 0}, {t.sheetXOfModelY, 0, 0}, what + ", model y");
+  }
+}
+
 TEST(ClipCameraTest, APresetOverAnEmptyClipBoxKeepsTheTargetAndShrinksTheScale) {
   ResetProcessState();
   {
