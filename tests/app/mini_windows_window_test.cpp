@@ -127,9 +127,9 @@ class MiniWindowsWindowTest : public QtFrameTest {
 
 // How many pixels of the face show neither the paper nor what lies around
 // it; and the face's picture.
-QImage FacePicture(QtCanvasView* face) { return face->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-int InkedPixels(QtCanvasView* face) {
-  const QImage image = FacePicture(face);
+QImage MiniWindowsFacePicture(QtCanvasView* face) { return face->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+int MiniWindowsInkedPixels(QtCanvasView* face) {
+  const QImage image = MiniWindowsFacePicture(face);
   const QRgb paper = image.pixel(image.width() / 2, 0) & 0xFFFFFF;
   int inked = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -155,7 +155,7 @@ TEST_F(MiniWindowsWindowTest, TheFullAndZoomWindowsShowThePaperAndAnAreaOfTheScr
   EXPECT_EQ(full->Widget()->windowTitle(), FromProgramText(child->ScreenTabNames()[child->CurrentTab()]))
       << "the full window is named after its screen";
   EXPECT_GT(full->View()->RedrawCount(), 0);
-  EXPECT_GT(InkedPixels(full->Face()), 100) << "the overview shows the drawing";
+  EXPECT_GT(MiniWindowsInkedPixels(full->Face()), 100) << "the overview shows the drawing";
 
   // The whole paper fits in the window.
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -206,9 +206,8 @@ TEST_F(MiniWindowsWindowTest, TheClipWindowsBarTurnsItsViewToTheFrontAndTiltsItB
   const int sheet = view->Canvas().m_nScreen;
   ASSERT_GE(sheet, 1);
   ASSERT_LE(sheet, 63);
-  const int planInk = InkedPixels(clip->Face());
-
-  EXPECT_GT(planInk, 100) << "the plan of the example";
+  EXPECT_GT(MiniWindowsInkedPixels(clip->Face()), 100) << "the plan of the example";
+  const QImage planPicture = MiniWindowsFacePicture(clip->Face());
 
   // The front view: a copy of the plan, turned, shown instead.
   clip->Bar()->SetDirection(1);
@@ -223,10 +222,8 @@ TEST_F(MiniWindowsWindowTest, TheClipWindowsBarTurnsItsViewToTheFrontAndTiltsItB
   EXPECT_EQ(front->placement[1].modelNumber, 12);
   EXPECT_NE(front->name, nullptr);
   EXPECT_EQ(std::string(front->name), "FsrDummyView" + std::to_string(copyNumber));
-  const int frontInk = InkedPixels(clip->Face());
-
-  EXPECT_GT(frontInk, 0) << "the example from the front";
-  EXPECT_NE(frontInk, planInk) << "the picture turned";
+  EXPECT_GT(MiniWindowsInkedPixels(clip->Face()), 20) << "the example from the front";
+  EXPECT_NE(MiniWindowsFacePicture(clip->Face()), planPicture) << "the picture turned";
 
   // Four tilts of 30 degrees upwards: back at the plan, and no further.
   QPushButton* up = clip->Bar()->Button(1, 2);
