@@ -105,7 +105,7 @@ class MiniWindowSlots {
 
   MiniFrameWindow* Window(int kind) const;
   int OpenCount() const;
-  // A visible window whose view navigates.
+  // A window whose view navigates.
   bool AnyNavigating() const;
   // Shows or hides every open window (with the drawing's child frames).
   void ShowAll(bool show);

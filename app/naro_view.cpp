@@ -10,6 +10,7 @@
 #include "app/command_router.h"
 #include "app/document_list.h"
 #include "app/idle_queue.h"
+#include "app/mini_windows.h"
 #include "app/naro_doc.h"
 #include "app/screen_tabs.h"
 #include "app/view_cursor_source.h"
@@ -181,6 +182,8 @@ int ChildFrameViewHost::SelectionMenuNumber() {
 
 bool ChildFrameViewHost::OnlyDefaultCommandRuns() { return m_frame.Document().IsIdle(); }
 
+bool ChildFrameViewHost::MiniWindowNavigating() { return m_frame.Document().MiniWindows().AnyNavigating(); }
+
 void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);
 }
@@ -273,6 +276,10 @@ void CNAROView::OnInitialUpdate() {
   // The clip window draws at once and without interruption; the full
   // window and the clip window draw in the screen's colours.
   if (m_kind == kViewClipWindow) m_canvas.m_bUninterruptible = 1;
+  // The clip window fills by the second fill-mode flag, the full window
+  // fills nothing.
+  if (m_kind == kViewClipWindow) m_canvas.m_nFillSelector = 2;
+  if (m_kind == kViewFullWindow) m_canvas.m_nFillSelector = 1;
   if (m_kind == kViewFullWindow || m_kind == kViewClipWindow) m_canvas.m_bPrintPens = 0;
   db.AddView(&m_canvas);
   m_registered = true;

@@ -418,6 +418,8 @@ class ChildFrameViewHost : public NaroViewHost {
   Window* MainFrame() override { return m_mainFrame; }
   void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override;
   bool Frame2DFaceShown() override { return !m_frame.HasRenderWindow(); }
+  // A mini window of the frame's drawing navigates (Esc cancels it).
+  bool MiniWindowNavigating() override;
 
   // The window device of the frame's 2D face and the screen's size in
   // pixels, before the view's first update (not owned). Without a device

@@ -13,6 +13,7 @@
 #include "app/naro_doc.h"
 #include "app/process_state.h"
 #include "document/database.h"
+#include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
@@ -252,6 +253,30 @@ TEST_F(MiniWindowSlotsTest, TheLastFrameClosesTheMiniWindowsUnlessOneRedraws) {
   EXPECT_EQ(log_.destroyed, (std::vector<int>{kViewZoomWindow, kViewClipWindow}));
   EXPECT_EQ(drawing.GetDatabase().GetViewCount(), 1) << "the frame's view alone";
   view.OnDestroy();
+}
+
+TEST_F(MiniWindowSlotsTest, TheMiniWindowsFillByTheirFlagsAndTheirNavigationIsTheFramesToo) {
+  CNARODoc drawing(host_);
+  BareFrameHostForMiniWindows frameHost;
+  CNAROFrame frame(drawing, frameHost);
+  ChildFrameViewHost frameViewHost(frame, nullptr, nullptr);
+  MiniWindowSlots& slots = drawing.MiniWindows();
+  ASSERT_TRUE(slots.OpenZoomWindow(Params(1, 0, 10, 10, 0)));
+  ASSERT_TRUE(slots.OpenFullWindow(Params(1, 0, 10, 10, 0)));
+  ASSERT_TRUE(slots.OpenClipWindow(0, Params(1, 0, 10, 10, 0)));
+  SetDrawFillMode(0x01);
+  SetDrawFillMode2(0x08);
+  EXPECT_EQ(slots.Window(kViewZoomWindow)->View()->Canvas().GetFillMode(), 0x01);
+  EXPECT_EQ(slots.Window(kViewFullWindow)->View()->Canvas().GetFillMode(), 0) << "the overview fills nothing";
+  EXPECT_EQ(slots.Window(kViewClipWindow)->View()->Canvas().GetFillMode(), 0x08) << "the second flag";
+  EXPECT_FALSE(slots.Window(kViewFullWindow)->View()->Canvas().m_bPrintPens);
+  EXPECT_TRUE(slots.Window(kViewClipWindow)->View()->Canvas().m_bUninterruptible);
+
+  // Esc in the drawing window cancels a mini window's navigation.
+  EXPECT_FALSE(frameViewHost.MiniWindowNavigating());
+  slots.Window(kViewClipWindow)->View()->SetNavigationMode(kNavigationPan);
+  EXPECT_TRUE(frameViewHost.MiniWindowNavigating());
+  slots.Window(kViewClipWindow)->View()->SetNavigationMode(kNavigationNone);
 }
 
 }  // namespace

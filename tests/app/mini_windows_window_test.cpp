@@ -127,7 +127,9 @@ class MiniWindowsWindowTest : public QtFrameTest {
 
 // How many pixels of the face show neither the paper nor what lies around
 // it; and the face's picture.
-QImage MiniWindowsFacePicture(QtCanvasView* face) { return face->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage MiniWindowsFacePicture(QtCanvasView* face) {
+  return face->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 int MiniWindowsInkedPixels(QtCanvasView* face) {
   const QImage image = MiniWindowsFacePicture(face);
   const QRgb paper = image.pixel(image.width() / 2, 0) & 0xFFFFFF;
