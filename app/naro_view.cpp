@@ -219,6 +219,8 @@ CNAROView::CNAROView(CNARODoc& document, NaroViewHost& host, ViewCommandTarget& 
 }
 
 CNAROView::~CNAROView() {
+  // The canvas does not take a rubber off when it goes.
+  if (m_overviewRubber) m_canvas.RemoveRubber(m_overviewRubber.get());
   if (m_registered) m_document.GetDatabase().RemoveView(&m_canvas);
 }
 
@@ -283,6 +285,11 @@ void CNAROView::OnInitialUpdate() {
   if (m_kind == kViewFullWindow || m_kind == kViewClipWindow) m_canvas.m_bPrintPens = 0;
   db.AddView(&m_canvas);
   m_registered = true;
+  // The full window marks what the drawing window shows.
+  if (m_kind == kViewFullWindow && !m_overviewRubber) {
+    m_overviewRubber = std::make_unique<RectRubber>();
+    m_canvas.AddRubber(m_overviewRubber.get());
+  }
   // The drawing takes its current screen from the canvas it is made current
   // with (BeginOperation), so nothing more is set here.
 
@@ -819,6 +826,12 @@ bool CNAROView::EndNavigation(uint64_t flags, int x, int y) {
       break;
     case kNavigationZoomWindow:
       RemoveZoomRubber();
+      if (m_kind == kViewFullWindow) {
+        // The overview's rectangle is for the drawing window's view.
+        if (CNAROView* child = FindChildFrameView())
+          child->SetPendingZoom(m_canvas.m_nScreen, m_pressX, m_pressY, m_lastX, m_lastY);
+        break;
+      }
       (void)ZoomToRect(0, m_pressX, m_pressY, m_lastX, m_lastY);  // a refused zoom leaves the view as it was
       break;
     case kNavigationZoomDrag:
@@ -937,9 +950,13 @@ void CNAROView::ScrollByPixels(bool clamp, int dx, int dy, bool ended) {
 }
 
 void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
-  // The full window's drags act on the active child frame's view, which
-  // comes with the mini windows.
-  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  if (m_navigation != kNavigationNone) return;
+  // The full window's left button drags a zoom window for the drawing
+  // window's view.
+  if (m_kind == kViewFullWindow) {
+    (void)BeginNavigation(kNavigationZoomWindow, flags, x, y);  // nothing else runs
+    return;
+  }
   switch (m_host.MouseMode()) {
     case kMouseModeNormal:
       (void)BeginNavigation(kNavigationCommandDrag, flags, x, y);  // nothing else runs
@@ -959,7 +976,11 @@ void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnLButtonUp(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow || m_navigation == kNavigationNone) return;
+  if (m_navigation == kNavigationNone) return;
+  if (m_kind == kViewFullWindow) {
+    (void)EndNavigation(flags, x, y);  // it runs
+    return;
+  }
   if (m_navigation == kNavigationCommandDrag) {
     (void)EndNavigation(flags, x, y);  // it runs
     // The right button still held takes over from here.
@@ -980,7 +1001,13 @@ int CNAROView::RightButtonMode(uint64_t flags) const {
 }
 
 void CNAROView::OnRButtonDown(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  // The full window's right button opens it again on the drawing window's
+  // whole paper.
+  if (m_kind == kViewFullWindow) {
+    PostWindowMessage(m_host.MainFrame(), kWmCommand, kCmdFullWindow, 0);
+    return;
+  }
+  if (m_navigation != kNavigationNone) return;
   (void)BeginNavigation(RightButtonMode(flags), flags, x, y);  // nothing else runs
 }
 
@@ -1019,7 +1046,11 @@ void CNAROView::OnMButtonUp(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnMouseMove(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow) return;
+  // The full window's mouse only drags its zoom window.
+  if (m_kind == kViewFullWindow) {
+    if (m_navigation != kNavigationNone) UpdateNavigation(flags, x, y);
+    return;
+  }
   // Without a navigation the move belongs to the running command (in the
   // navigation mouse modes the mouse only waits for its press).
   const bool relay = m_navigation == kNavigationNone && m_host.MouseMode() == kMouseModeNormal;

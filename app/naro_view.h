@@ -130,6 +130,8 @@ constexpr uint32_t kCmdFullWindow = 30832;
 constexpr uint32_t kCmdZoomWindowFromSettings = 30833;
 constexpr uint32_t kCmdMiniFrameParams = 30834;
 constexpr uint32_t kCmdClipWindowFromSettings = 30838;
+// The zoom the full window handed the drawing window's view.
+constexpr uint32_t kCmdApplyPendingZoom = 30841;
 // The half side (pixels) of the area around the cursor a zoom window shows.
 constexpr int kZoomWindowHalfSide = 20;
 // The view's zoom and pan commands (the pan commands are 30809-30816).
@@ -578,6 +580,21 @@ class CNAROView : public Window, public ChildFrameView {
   // uses it is drawn again. The chosen item, 0 when dismissed.
   int ShowFillModeMenu(int x, int y, int corner, bool second);
 
+  // The overview (the full window): a child frame's view shows the drawing
+  // full window's view its screen and the drawing rectangle of its window;
+  // the full window marks it with a rectangle (hidden while it shows
+  // another screen). Its left-button drag is a zoom window for the
+  // drawing window's view, its right button opens it again on that view's
+  // paper.
+  void UpdateOverview();
+  void SetOverviewRect(int screen, double x1, double y1, double x2, double y2);
+  const RectRubber* OverviewRubber() const { return m_overviewRubber.get(); }
+  // The view takes a zoom of the screen's drawing rectangle, applied by
+  // posting 30841.
+  void SetPendingZoom(int screen, double x1, double y1, double x2, double y2);
+  // The drawing's first child-frame view other than this one (null: none).
+  CNAROView* DrawingWindowView() const { return FindChildFrameView(); }
+
   // The clip window's camera. Each operation works on a copy of the record
   // the window shows (an extra screen named "FsrDummyView<n>"), which the
   // window then shows; the record it started from stays as it was. False
@@ -732,6 +749,9 @@ class CNAROView : public Window, public ChildFrameView {
   // of that screen, zoomed to the rectangle (the paper fitted when the
   // rectangle is empty), redrawn.
   void TakeMiniFrameParams();
+  // The full window's zoom for the drawing window's view, applied by
+  // 30841 (false: none pending).
+  bool ApplyPendingZoom();
   // The record the clip window shows (the view of its screen, or the copy
   // it shows), null when none; and the step every clip operation ends
   // with: the canvas shows the copy, the copies no view shows go, redraw.
@@ -799,4 +819,9 @@ class CNAROView : public Window, public ChildFrameView {
   DevicePoint m_wheelAnchor;
   // After the canvas: it leaves the canvas before the canvas goes.
   std::unique_ptr<RectRubber> m_zoomRubber;
+  // The full window's mark of what the drawing window shows.
+  std::unique_ptr<RectRubber> m_overviewRubber;
+  // A zoom handed over by the full window (screen 0: none).
+  int m_pendingZoomScreen = 0;
+  double m_pendingZoom[4] = {};
 };

@@ -11,6 +11,7 @@
 #include "app/naro_view.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
+#include "document/rubber.h"
 #include "document/screen_tables.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
@@ -69,6 +70,8 @@ bool CNAROView::MiniWindowCommand(uint32_t id) {
     case kCmdMiniFrameParams:
       if (m_kind != kViewChildFrame) TakeMiniFrameParams();
       return true;
+    case kCmdApplyPendingZoom:
+      return ApplyPendingZoom();
     default:
       return false;
   }
@@ -96,6 +99,53 @@ void CNAROView::TakeMiniFrameParams() {
   // An empty rectangle shows the whole paper.
   if (!m_canvas.ZoomToRect(r[0], r[1], r[2], r[3])) (void)m_canvas.FitPaperToWindow();  // no paper: the scale stays
   m_canvas.PostRedraw();
+}
+
+void CNAROView::SetPendingZoom(int screen, double x1, double y1, double x2, double y2) {
+  m_pendingZoomScreen = screen;
+  m_pendingZoom[0] = x1;
+  m_pendingZoom[1] = y1;
+  m_pendingZoom[2] = x2;
+  m_pendingZoom[3] = y2;
+  PostWindowMessage(this, kWmCommand, kCmdApplyPendingZoom, 0);
+}
+
+bool CNAROView::ApplyPendingZoom() {
+  if (m_pendingZoomScreen == 0) return false;
+  const int screen = m_pendingZoomScreen;
+  m_pendingZoomScreen = 0;
+  (void)ZoomToRect(screen, m_pendingZoom[0], m_pendingZoom[1], m_pendingZoom[2],
+                   m_pendingZoom[3]);  // another screen or a flat rectangle zooms nothing
+  return true;
+}
+
+void CNAROView::UpdateOverview() {
+  if (m_kind != kViewChildFrame || !m_canvas.MainBitmap()) return;
+  MiniFrameWindow* full = m_document.MiniWindows().Window(kViewFullWindow);
+  CNAROView* overview = full ? full->View() : nullptr;
+  if (!overview) return;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  m_canvas.ScreenToModel(0, 0, &x1, &y1);
+  m_canvas.ScreenToModel(m_canvas.m_nClientWidth, m_canvas.m_nClientHeight, &x2, &y2);
+  overview->SetOverviewRect(m_canvas.m_nScreen, x1, y1, x2, y2);
+}
+
+void CNAROView::SetOverviewRect(int screen, double x1, double y1, double x2, double y2) {
+  if (!m_overviewRubber) return;
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
+  if (screen != m_canvas.m_nScreen) {
+    m_overviewRubber->SetVisible(0);
+  } else {
+    RectRubber& r = *m_overviewRubber;
+    const bool same =
+        r.IsVisible() != 0 && r.m_nScreen == screen && r.m_dX1 == x1 && r.m_dY1 == y1 && r.m_dX2 == x2 && r.m_dY2 == y2;
+    if (!same) {
+      r.SetGeometry(screen, x1, y1, x2, y2);
+      r.SetVisible(1);
+    }
+  }
+  db.PopCurrent();
 }
 
 ViewRecord* CNAROView::ClipCurrentRecord() {

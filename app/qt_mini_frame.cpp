@@ -24,6 +24,9 @@
 
 namespace {
 
+// How often the full window looks at what the drawing window shows.
+constexpr int kQtMiniFrameOverviewMs = 200;
+
 QSize QtMiniFrameScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->size() : QSize(1920, 1080);
@@ -230,6 +233,15 @@ QtMiniFrame::QtMiniFrame(MainFrame& mainFrame, CNARODoc& document, int kind, con
         const QSize size = QtMiniFrameScreenSize();
         m_widget->setGeometry(QtMiniFrameToQRect(LoadMiniFrameRect(m_kind, size.width(), size.height())));
       });
+  if (kind == kViewFullWindow) {
+    // The overview follows what the drawing window shows.
+    auto* follow = new QTimer(m_widget);
+    QObject::connect(follow, &QTimer::timeout, m_widget, [this] {
+      if (CNAROView* child = m_view ? m_view->DrawingWindowView() : nullptr) child->UpdateOverview();
+    });
+    follow->start(kQtMiniFrameOverviewMs);
+    m_timers[-1] = follow;  // stopped with the others
+  }
   m_widget->show();
 }
 

@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include "app/startup.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/rubber.h"
 #include "document/view_list.h"
 #include "document/view_registry.h"
 #include "platform/mode.h"
@@ -170,6 +173,38 @@ TEST_F(MiniWindowsWindowTest, TheFullAndZoomWindowsShowThePaperAndAnAreaOfTheScr
   EXPECT_GE(y1, overview.m_dPaperHeight - pixel);
   EXPECT_LE(y2, pixel);
   EXPECT_LE(full->Widget()->maximumWidth(), QApplication::primaryScreen()->size().width() / 2);
+
+  // The overview marks what the drawing window shows, and its left-button
+  // drag zooms the drawing window.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return full->View()->OverviewRubber() && full->View()->OverviewRubber()->IsVisible(); }, 2000));
+  const RectRubber* mark = full->View()->OverviewRubber();
+  double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+  child->Canvas().ScreenToModel(0, 0, &cx1, &cy1);
+  child->Canvas().ScreenToModel(child->Canvas().m_nClientWidth, child->Canvas().m_nClientHeight, &cx2, &cy2);
+  EXPECT_EQ(mark->m_nScreen, screen);
+  EXPECT_DOUBLE_EQ(mark->m_dX1, cx1);
+  EXPECT_DOUBLE_EQ(mark->m_dY2, cy2);
+  const double childScale = std::fabs(child->Canvas().m_dScaleX);
+  QtCanvasView* overviewFace = full->Face();
+  const auto mouse = [overviewFace](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, overviewFace->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(overviewFace, &event);
+  };
+  const QPointF from(overviewFace->width() / 2 - 20, overviewFace->height() / 2 - 15);
+  const QPointF to(overviewFace->width() / 2 + 20, overviewFace->height() / 2 + 15);
+  mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+  mouse(QEvent::MouseMove, to, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  Settle();
+  EXPECT_EQ(full->View()->NavigationMode(), kNavigationNone);
+  EXPECT_GT(std::fabs(child->Canvas().m_dScaleX), 2 * childScale) << "the drawing window zoomed to the rectangle";
+  // The drawing window's zoom shows in the overview.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mark->m_dX1 != cx1; }, 2000));
+  child->Canvas().ScreenToModel(0, 0, &cx1, &cy1);
+  EXPECT_DOUBLE_EQ(mark->m_dX1, cx1);
 
   Pick(kCmdZoomWindowAtCursor);
   QtMiniFrame* zoom = Mini(kViewZoomWindow);
