@@ -32,6 +32,15 @@ QSize QtMiniFrameScreenSize() {
   return screen ? screen->size() : QSize(1920, 1080);
 }
 
+// The remembered place of the kind, no larger than the kind may be (a
+// place kept on a larger screen keeps its top left corner).
+MiniFrameRect QtMiniFramePlace(int kind) {
+  const QSize screen = QtMiniFrameScreenSize();
+  MiniFrameRect place = LoadMiniFrameRect(kind, screen.width(), screen.height());
+  LimitMiniFrameSizing(kind, 8, screen.width(), screen.height(), &place);
+  return place;
+}
+
 // The rectangle (right and bottom inclusive, as the Smp2 keys hold it) and
 // back.
 QRect QtMiniFrameToQRect(const MiniFrameRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
@@ -183,7 +192,7 @@ QtMiniFrame::QtMiniFrame(MainFrame& mainFrame, CNARODoc& document, int kind, con
   MiniFrameLargestSize(kind, screen.width(), screen.height(), &largestWidth, &largestHeight);
   // The window system cuts a drag at the largest size, at the edge dragged.
   m_widget->setMaximumSize(largestWidth, largestHeight);
-  m_widget->setGeometry(QtMiniFrameToQRect(LoadMiniFrameRect(kind, screen.width(), screen.height())));
+  m_widget->setGeometry(QtMiniFrameToQRect(QtMiniFramePlace(kind)));
   auto* layout = new QVBoxLayout(m_widget);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -223,16 +232,14 @@ QtMiniFrame::QtMiniFrame(MainFrame& mainFrame, CNARODoc& document, int kind, con
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_face->SetCanvas(&m_view->Canvas());
   if (!Made()) return;
-  m_widget->SetHandlers(
-      [this] { RequestClose(); },
-      [this](bool shown) {
-        if (!shown) {
-          SavePlace();
-          return;
-        }
-        const QSize size = QtMiniFrameScreenSize();
-        m_widget->setGeometry(QtMiniFrameToQRect(LoadMiniFrameRect(m_kind, size.width(), size.height())));
-      });
+  m_widget->SetHandlers([this] { RequestClose(); },
+                        [this](bool shown) {
+                          if (!shown) {
+                            SavePlace();
+                            return;
+                          }
+                          m_widget->setGeometry(QtMiniFrameToQRect(QtMiniFramePlace(m_kind)));
+                        });
   if (kind == kViewFullWindow) {
     // The overview follows what the drawing window shows.
     auto* follow = new QTimer(m_widget);

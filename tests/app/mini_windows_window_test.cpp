@@ -151,6 +151,10 @@ TEST_F(MiniWindowsWindowTest, TheFullAndZoomWindowsShowThePaperAndAnAreaOfTheScr
   CNAROView* child = window->View();
   const int screen = child->Canvas().m_nScreen;
 
+  // A place kept from before, as wide as the screen: the full window takes
+  // its corner and half the screen's width.
+  const QSize display = QApplication::primaryScreen()->size();
+  SaveMiniFrameRect(kViewFullWindow, MiniFrameRect{10, 20, display.width() - 1, 300});
   Pick(kCmdFullWindow);
   QtMiniFrame* full = Mini(kViewFullWindow);
   ASSERT_NE(full, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
@@ -172,7 +176,9 @@ TEST_F(MiniWindowsWindowTest, TheFullAndZoomWindowsShowThePaperAndAnAreaOfTheScr
   EXPECT_GE(x2, overview.m_dPaperWidth - pixel);
   EXPECT_GE(y1, overview.m_dPaperHeight - pixel);
   EXPECT_LE(y2, pixel);
-  EXPECT_LE(full->Widget()->maximumWidth(), QApplication::primaryScreen()->size().width() / 2);
+  EXPECT_EQ(full->Widget()->geometry().topLeft(), QPoint(10, 20));
+  EXPECT_LE(full->Widget()->width(), display.width() / 2 + 1);
+  EXPECT_LE(full->Widget()->maximumWidth(), display.width() / 2);
 
   // The overview marks what the drawing window shows, and its left-button
   // drag zooms the drawing window.
