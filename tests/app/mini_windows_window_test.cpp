@@ -279,6 +279,28 @@ TEST_F(MiniWindowsWindowTest, TheClipWindowsBarTurnsItsViewToTheFrontAndTiltsItB
     ASSERT_NE(shown, nullptr);
     EXPECT_NEAR(AxisToView(shown->placement[1].angles).vertical, expected, 1e-6);
   }
+  // The zoom doubles the scale (and halves it back), the move takes the
+  // target along the screen's right, which the plan's is the model's x.
+  const auto shown = [&] { return db.Views().FindScreen(view->Canvas().m_nScreen, 1); };
+  const double scale = shown()->placement[1].scale;
+  const Point3d target = shown()->placement[1].target;
+  clip->Bar()->Button(2, 0)->click();
+  Settle();
+  EXPECT_NEAR(shown()->placement[1].scale, 2 * scale, 1e-9 * scale);
+  clip->Bar()->Button(2, 1)->click();
+  Settle();
+  EXPECT_NEAR(shown()->placement[1].scale, scale, 1e-9 * scale);
+  clip->Bar()->Button(3, 4)->click();
+  Settle();
+  EXPECT_NEAR(shown()->placement[1].target.x, target.x + clip->Bar()->Move(), 1e-6);
+  EXPECT_NEAR(shown()->placement[1].target.y, target.y, 1e-6);
+  EXPECT_EQ(shown()->placement[0].target.x, shown()->placement[1].target.x) << "the kept target";
+  // Without a clip box no face moves and no copy is made.
+  const int before = view->Canvas().m_nScreen;
+  clip->Bar()->Button(4, 0x110)->click();
+  Settle();
+  EXPECT_EQ(view->Canvas().m_nScreen, before);
+
   // Only the copy shown is kept.
   int extra = 0;
   for (const ViewRecord* r = db.Views().ExtraScreens(); r; r = r->next) ++extra;
