@@ -275,12 +275,13 @@ void CNAROView::OnInitialUpdate() {
     if (start != 0) m_host.QueuePostedMessage(this, kWmCommand, start, 0);
   }
 
-  // The clip window draws at once and without interruption; the full
-  // window and the clip window draw in the screen's colours.
-  if (m_kind == kViewClipWindow) m_canvas.m_bUninterruptible = 1;
-  // The clip window fills by the second fill-mode flag, the full window
-  // fills nothing.
-  if (m_kind == kViewClipWindow) m_canvas.m_nFillSelector = 2;
+  // The clip window draws at once and without interruption, filled by the
+  // second fill-mode flag; the full window fills nothing; both draw in the
+  // screen's colours, not the print pens'.
+  if (m_kind == kViewClipWindow) {
+    m_canvas.m_bUninterruptible = 1;
+    m_canvas.m_nFillSelector = 2;
+  }
   if (m_kind == kViewFullWindow) m_canvas.m_nFillSelector = 1;
   if (m_kind == kViewFullWindow || m_kind == kViewClipWindow) m_canvas.m_bPrintPens = 0;
   db.AddView(&m_canvas);

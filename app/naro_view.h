@@ -580,9 +580,9 @@ class CNAROView : public Window, public ChildFrameView {
   // uses it is drawn again. The chosen item, 0 when dismissed.
   int ShowFillModeMenu(int x, int y, int corner, bool second);
 
-  // The overview (the full window): a child frame's view shows the drawing
-  // full window's view its screen and the drawing rectangle of its window;
-  // the full window marks it with a rectangle (hidden while it shows
+  // The overview (the full window): a child frame's view hands the
+  // drawing's full window its screen and the drawing rectangle of its
+  // window (UpdateOverview); the full window marks it with a rectangle (hidden while it shows
   // another screen). Its left-button drag is a zoom window for the
   // drawing window's view, its right button opens it again on that view's
   // paper.
