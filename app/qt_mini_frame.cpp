@@ -7,7 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +19,7 @@
 #include "app/document_list.h"
 #include "app/naro_doc.h"
 #include "app/qt_canvas_view.h"
+#include "app/qt_child_frame.h"
 #include "app/qt_main_frame.h"
 #include "platform/text.h"
 
@@ -249,10 +250,17 @@ QtMiniFrame::QtMiniFrame(MainFrame& mainFrame, CNARODoc& document, int kind, con
     follow->start(kQtMiniFrameOverviewMs);
     m_timers[-1] = follow;  // stopped with the others
   }
+  // Another drawing's window activated hides the window, its own shows it
+  // again (without taking the focus).
+  m_activation =
+      QObject::connect(mainFrame.MdiArea(), &QMdiArea::subWindowActivated, m_widget, [this](QMdiSubWindow* activated) {
+        if (auto* drawing = dynamic_cast<QtChildFrame*>(activated)) ShowWindow(&drawing->Document() == &m_document);
+      });
   m_widget->show();
 }
 
 QtMiniFrame::~QtMiniFrame() {
+  QObject::disconnect(m_activation);
   if (m_widget) {
     if (m_widget->isVisible()) SavePlace();
     m_widget->SetHandlers(nullptr, nullptr);

@@ -7,7 +7,9 @@
 // place per kind (shown at it, kept when hidden or gone); the full window
 // is at most half the screen in each direction, the others the screen.
 // Closing it while its view redraws asks every drawing to stop drawing and
-// tries again, or warns when nothing was drawing.
+// tries again, or warns when nothing was drawing. Activating another
+// drawing's window hides the windows of a drawing, activating one of its
+// own shows them again.
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -113,6 +115,7 @@ class QtMiniFrame : public MiniFrameWindow {
   DocumentCommandTarget m_target;
   std::unique_ptr<CNAROView> m_view;
   std::map<int, QTimer*> m_timers;
+  QMetaObject::Connection m_activation;
 };
 
 // The drawings' mini windows float over the frame from now on (the maker

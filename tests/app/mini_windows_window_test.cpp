@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -311,6 +312,31 @@ TEST_F(MiniWindowsWindowTest, TheClipWindowsBarTurnsItsViewToTheFrontAndTiltsItB
   Settle();
   EXPECT_EQ(document_->MiniWindows().Window(kViewClipWindow), nullptr);
   EXPECT_EQ(db.Views().ExtraScreens(), nullptr);
+}
+
+TEST_F(MiniWindowsWindowTest, AnotherDrawingsWindowHidesTheMiniWindowsOfTheDrawing) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  frame_->MdiArea()->addSubWindow(window_.get());
+  NullDocumentHost otherHost;
+  CNARODoc other(otherHost);
+  auto otherWindow = std::make_unique<QtChildFrame>(*frame_, other, [](QtChildFrame*) { return true; });
+  frame_->MdiArea()->addSubWindow(otherWindow.get());
+  otherWindow->show();
+  frame_->MdiArea()->setActiveSubWindow(window_.get());
+  Settle();
+  Pick(kCmdFullWindow);
+  QtMiniFrame* full = Mini(kViewFullWindow);
+  ASSERT_NE(full, nullptr);
+  ASSERT_TRUE(full->Widget()->isVisible());
+
+  frame_->MdiArea()->setActiveSubWindow(otherWindow.get());
+  Settle();
+  EXPECT_FALSE(full->Widget()->isVisible()) << "another drawing's window is active";
+  frame_->MdiArea()->setActiveSubWindow(window_.get());
+  Settle();
+  EXPECT_TRUE(full->Widget()->isVisible()) << "its own drawing's window again";
+  otherWindow->Detach();
+  otherWindow.reset();
 }
 
 }  // namespace
