@@ -171,7 +171,9 @@ void QtMiniFrameWidget::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (m_close)
     QTimer::singleShot(0, this, [this] {
-      if (m_close) m_close();
+      // A copy: the close may take the owner, which clears the handlers.
+      const std::function<void()> close = m_close;
+      if (close) close();
     });
 }
 
