@@ -167,8 +167,11 @@ ViewRecord* CNAROView::CopyClipRecord() {
 
 void CNAROView::ShowClipRecord(ViewRecord* copy) {
   m_canvas.m_nScreen = static_cast<int32_t>(copy->key);
-  // The copies no view shows any more go (the one just left among them).
+  // The copies no view shows any more go (the one just left among them);
+  // the canvas, which held the one it drew through, takes the new one at
+  // once, before anything between now and the redraw looks through it.
   m_document.GetDatabase().Views().RebuildExtraScreens();
+  (void)m_canvas.CollectViews();  // outside its window it holds none
   if (m_canvas.MainBitmap()) m_canvas.PostRedraw();
 }
 

@@ -266,6 +266,8 @@ TEST_F(MiniWindowsWindowTest, TheClipWindowsBarTurnsItsViewToTheFrontAndTiltsItB
   EXPECT_EQ(front->placement[1].modelNumber, 12);
   EXPECT_NE(front->name, nullptr);
   EXPECT_EQ(std::string(front->name), "FsrDummyView" + std::to_string(copyNumber));
+  EXPECT_EQ(view->Canvas().m_nViews, 1);
+  EXPECT_EQ(view->Canvas().m_views[0], front) << "the canvas looks through the copy";
   EXPECT_GT(MiniWindowsInkedPixels(clip->Face()), 20) << "the example from the front";
   EXPECT_NE(MiniWindowsFacePicture(clip->Face()), planPicture) << "the picture turned";
 
