@@ -769,6 +769,15 @@ void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
   }
   switch (m_navigation) {
     case kNavigationPan:
+      if (m_kind == kViewFullWindow) {
+        // The overview drags the drawing window's visible area along.
+        if (CNAROView* child = FindChildFrameView()) {
+          const WinCanvasR& c = child->m_canvas;
+          child->ScrollByPixels(false, ModelToPixelX(c, px) - ModelToPixelX(c, m_lastX),
+                                ModelToPixelY(c, py) - ModelToPixelY(c, m_lastY), false);
+        }
+        break;
+      }
       // The drawing follows the mouse.
       ScrollByPixels(false, m_lastPoint.x - x, m_lastPoint.y - y, false);
       break;
@@ -816,15 +825,19 @@ bool CNAROView::EndNavigation(uint64_t flags, int x, int y) {
   m_navigation = kNavigationNone;
   m_host.ReleaseCapture();
   switch (former) {
-    case kNavigationPan:
-      if (m_canvas.IsViewInsideBitmap()) {
-        m_canvas.PostRefresh();
+    case kNavigationPan: {
+      // The full window's pan moved the drawing window's view.
+      CNAROView* panned = m_kind == kViewFullWindow ? FindChildFrameView() : this;
+      if (!panned) break;
+      if (panned->m_canvas.IsViewInsideBitmap()) {
+        panned->m_canvas.PostRefresh();
       } else {
         // Part of the window shows no image: the drawing is drawn again
         // about what the window shows now.
-        m_canvas.PostRedraw();
+        panned->m_canvas.PostRedraw();
       }
       break;
+    }
     case kNavigationZoomWindow:
       RemoveZoomRubber();
       if (m_kind == kViewFullWindow) {
@@ -883,6 +896,16 @@ bool CNAROView::CancelNavigation() {
       m_canvas.PostRefresh();
       break;
     case kNavigationPan:
+      if (m_kind == kViewFullWindow) {
+        // The drawing window's view back to where the press found it (the
+        // full window itself never moved).
+        if (CNAROView* child = FindChildFrameView()) {
+          const WinCanvasR& c = child->m_canvas;
+          child->ScrollByPixels(true, ModelToPixelX(c, m_pressX) - ModelToPixelX(c, m_lastX),
+                                ModelToPixelY(c, m_pressY) - ModelToPixelY(c, m_lastY), true);
+        }
+        break;
+      }
       // Back to the scroll position of the press.
       ScrollByPixels(true, m_lastPoint.x - m_pressPoint.x, m_lastPoint.y - m_pressPoint.y, true);
       break;
@@ -1019,7 +1042,15 @@ void CNAROView::OnRButtonUp(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnMButtonDown(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  if (m_navigation != kNavigationNone) return;
+  // The full window's middle button pans the drawing window's view while
+  // it shows the same screen.
+  if (m_kind == kViewFullWindow) {
+    const CNAROView* child = FindChildFrameView();
+    if (child && child->m_canvas.m_nScreen == m_canvas.m_nScreen)
+      (void)BeginNavigation(kNavigationPan, flags, x, y);  // nothing else runs
+    return;
+  }
   if ((flags & kMouseControl) != 0) {
     PostWindowMessage(this, kWmCommand, kCmdZoomWindowAtCursor, 0);
     return;
@@ -1034,7 +1065,10 @@ void CNAROView::OnMButtonDown(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnMButtonUp(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow) return;
+  if (m_kind == kViewFullWindow) {
+    if (m_navigation != kNavigationNone) (void)EndNavigation(flags, x, y);  // it runs
+    return;
+  }
   if (m_navigation != kNavigationNone) {
     if (m_navigation == kNavigationWheelZoom || (flags & (kMouseLButton | kMouseRButton)) != 0) return;
     (void)EndNavigation(flags, x, y);  // it runs

@@ -213,6 +213,31 @@ TEST_F(MiniWindowsWindowTest, TheFullAndZoomWindowsShowThePaperAndAnAreaOfTheScr
   child->Canvas().ScreenToModel(0, 0, &cx1, &cy1);
   EXPECT_DOUBLE_EQ(mark->m_dX1, cx1);
 
+  // Its middle button drags the drawing window's visible area along.
+  const auto childCentre = [child](double* x, double* y) {
+    child->Canvas().ScreenToModel(child->Canvas().m_nClientWidth / 2, child->Canvas().m_nClientHeight / 2, x, y);
+  };
+  double beforeX = 0, beforeY = 0;
+  childCentre(&beforeX, &beforeY);
+  const auto middle = [overviewFace](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, overviewFace->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::MiddleButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(overviewFace, &event);
+  };
+  const QPointF centre(overviewFace->width() / 2, overviewFace->height() / 2);
+  middle(QEvent::MouseButtonPress, centre, Qt::MiddleButton);
+  middle(QEvent::MouseMove, centre + QPointF(10, 0), Qt::MiddleButton);
+  middle(QEvent::MouseMove, centre + QPointF(10, 0), Qt::MiddleButton);
+  middle(QEvent::MouseButtonRelease, centre + QPointF(10, 0), Qt::NoButton);
+  Settle();
+  EXPECT_EQ(full->View()->NavigationMode(), kNavigationNone);
+  double afterX = 0, afterY = 0;
+  childCentre(&afterX, &afterY);
+  // Ten pixels of the overview, within a pixel of either window.
+  const double tolerance = 1 / std::fabs(overview.m_dScaleX) + 1 / std::fabs(child->Canvas().m_dScaleX);
+  EXPECT_NEAR(afterX - beforeX, 10 / std::fabs(overview.m_dScaleX), tolerance) << "the visible area moved right";
+  EXPECT_NEAR(afterY, beforeY, tolerance);
+
   Pick(kCmdZoomWindowAtCursor);
   QtMiniFrame* zoom = Mini(kViewZoomWindow);
   ASSERT_NE(zoom, nullptr);
