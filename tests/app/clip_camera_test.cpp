@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "app/naro_doc.h"
 #include "app/process_state.h"
 #include "document/database.h"
+#include "store/primitives.h"
+#include "store/store.h"
 #include "tests/app/null_document_host.h"
 
 namespace {
@@ -205,6 +209,46 @@ TEST(ClipCameraTest, APresetOverAnEmptyClipBoxKeepsTheTargetAndShrinksTheScale) 
       ASSERT_TRUE(RebuildClipCamera(&expected));
       EXPECT_EQ(r.record.modelToSheet.m[1][2], expected.modelToSheet.m[1][2]);
     }
+    db.PopCurrent();
+  }
+  ResetProcessState();
+}
+
+// A preset over a clip box that holds a model line: the target is the
+// middle of what shows, the scale fits it into the extents (then 0.9 of
+// that), and the canvas zooms to it seen along the preset, 5 % larger.
+TEST(ClipCameraTest, APresetFitsWhatTheClipBoxShows) {
+  ResetProcessState();
+  {
+    NullDocumentHost host;
+    CNARODoc document(host);
+    Database& db = document.GetDatabase();
+    db.PushCurrent(nullptr);
+    PLine line{};
+    const double s[3] = {15, 25, 35}, e[3] = {35, 55, 85};
+    std::copy(std::begin(s), std::end(s), line.s);
+    std::copy(std::begin(e), std::end(e), line.e);
+    Index* entity = AllocEntity();
+    ASSERT_EQ(SetEntityMode(entity, 1, 1), 0);
+    ASSERT_EQ(SetEntityClass(entity, 51), 0);
+    entity->layer = 3;
+    ASSERT_EQ(AddSubrecords(entity, kKindPline, {&line}), 0);
+    ASSERT_EQ(CommitEntity(entity, kCommitAdd), 0);
+
+    ClipRecord r;
+    ClipZoomRect zoom;
+    ASSERT_TRUE(ApplyStandardView(&r.record, 1, &zoom));
+    const ViewPlacement& p = r.record.placement[1];
+    EXPECT_NEAR(p.target.x, 25, 1e-9);
+    EXPECT_NEAR(p.target.y, 40, 1e-9);
+    EXPECT_NEAR(p.target.z, 60, 1e-9);
+    // From the front the line spans 20 across and 50 up: the extents' 100
+    // take 50 twice, 0.9 of that.
+    EXPECT_NEAR(p.scale, 1.8, 1e-9);
+    EXPECT_NEAR(zoom.x1, 50 - 18 - 1.8, 1e-6);
+    EXPECT_NEAR(zoom.x2, 50 + 18 + 1.8, 1e-6);
+    EXPECT_NEAR(zoom.y1, 50 - 45 - 4.5, 1e-6);
+    EXPECT_NEAR(zoom.y2, 50 + 45 + 4.5, 1e-6);
     db.PopCurrent();
   }
   ResetProcessState();
