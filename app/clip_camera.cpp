@@ -86,29 +86,32 @@ StandardViewPreset GetStandardViewPreset(int kind) {
   return preset;
 }
 
-// The view angles are the Z-X-Z decomposition of the same rotation: a turn
-// about the drawing's vertical (-horizontal), the tilt from the plan
-// (90 - vertical), the twist on the screen.
+// The view angles are the Z-X-Z decomposition of the sheet-to-model
+// rotation X(a) Y(b) Z(c) = Z(-twist) X(90 - vertical) Z(-horizontal): a
+// sheet direction turns by the left factor first (on the screen: the
+// twist), then tilts from the plan, then turns about the drawing's
+// vertical (the right factor, in model space: the horizontal angle).
 ViewAngles AxisToView(const Point3d& angles) {
   const Matrix4d m = Product(Rotation(0, angles.x), Rotation(1, angles.y), Rotation(2, angles.z));
   const double tilt = ToDeg(std::acos(std::clamp(m.m[2][2], -1.0, 1.0)));
   double alpha = 0, gamma = 0;
   const double s = std::sin(ToRad(tilt));
   if (std::fabs(s) > 1e-12) {
-    // Row 2 is the tilt's row 2 turned by the twist; column 2 the tilt's
-    // column 2 turned by the first turn.
+    // Row 2 is the tilt's row 2 turned by the right factor; column 2 the
+    // tilt's column 2 turned by the left one.
     const double r = Rotation(0, tilt).m[2][1], c = Rotation(0, tilt).m[1][2];
     gamma = AngleFrom(2, 1, 0, m.m[2][0] / r, m.m[2][1] / r);
     alpha = AngleFrom(2, 0, 1, m.m[0][2] / c, m.m[1][2] / c);
   } else {
-    // Straight down or up: one turn about Z, all of it the twist.
+    // Straight down or up: one turn about Z, all of it the horizontal
+    // angle (a turn of the plan is one about the drawing's vertical).
     gamma = AngleFrom(2, 0, 1, m.m[0][1], m.m[0][0]);
   }
-  return ViewAngles{-alpha, 90 - tilt, gamma};
+  return ViewAngles{0.0 - gamma, 90 - tilt, 0.0 - alpha};
 }
 
 Point3d ViewToAxis(const ViewAngles& view) {
-  const Matrix4d m = Product(Rotation(2, -view.horizontal), Rotation(0, 90 - view.vertical), Rotation(2, view.twist));
+  const Matrix4d m = Product(Rotation(2, -view.twist), Rotation(0, 90 - view.vertical), Rotation(2, -view.horizontal));
   // m = X(a) Y(b) Z(c): X leaves row 0 alone and Z column 2.
   const double sb = std::clamp(m.m[0][2] * SineSign(1, 0, 2), -1.0, 1.0);
   const double b = ToDeg(std::asin(sb));
@@ -169,8 +172,10 @@ bool ApplyStandardView(ViewRecord* record, int kind, ClipZoomRect* zoom) {
   if (found) {
     (void)MidPoint(corners[0], corners[6], &p.target);  // writes the point it returns
     Matrix4d view, inverse;
-    (void)MakeViewTransform(centre, p.target, 1.0, p.angles.x, p.angles.y, p.angles.z, 1, &view,
-                            &inverse);  // scale 1 never fails
+    // The first matrix takes the sheet to the model, the second (the view)
+    // the model to the sheet.
+    (void)MakeViewTransform(centre, p.target, 1.0, p.angles.x, p.angles.y, p.angles.z, 1, &inverse,
+                            &view);  // scale 1 never fails
     const ClipZoomRect r = ViewRectOf(corners, view);
     const double w = r.x2 - r.x1, h = r.y2 - r.y1;
     const double spanX = p.frameMax.x - p.frameMin.x, spanY = p.frameMax.y - p.frameMin.y;
@@ -197,8 +202,10 @@ bool RebuildClipCamera(ViewRecord* record) {
   const ViewPlacement& p = record->placement[1];
   Point3d centre;
   (void)MidPoint(p.frameMin, p.frameMax, &centre);  // writes the point it returns
-  if (MakeViewTransform(centre, p.target, p.scale, p.angles.x, p.angles.y, p.angles.z, 1, &record->modelToSheet,
-                        &record->sheetToModel) != 0)
+  // The kernel's first matrix takes the sheet to the model (the centre of
+  // the extents to the target), the second is the view.
+  if (MakeViewTransform(centre, p.target, p.scale, p.angles.x, p.angles.y, p.angles.z, 1, &record->sheetToModel,
+                        &record->modelToSheet) != 0)
     return false;
   RefreshClipBoxes(record);
   return true;

@@ -8,8 +8,9 @@
 // angles about X, Y and Z in degrees, scale, the direction's code in
 // modelNumber); placement [0] keeps the values an operation set last. The
 // view matrix (modelToSheet) takes drawing points, as row vectors, to view
-// coordinates: MakeViewTransform(centre of the extents, target, scale,
-// angles, z mirrored).
+// coordinates: the second matrix of MakeViewTransform(centre of the
+// extents, target, scale, angles, z mirrored), whose first (sheetToModel)
+// takes the centre to the target.
 #include <cstdint>
 
 #include "document/view_list.h"
@@ -26,8 +27,9 @@ struct StandardViewPreset {
 // arbitrary; any other kind is the plan view (code 11).
 StandardViewPreset GetStandardViewPreset(int kind);
 
-// Rotation angles about the axes (the view matrix turns by X, then Y, then
-// Z) and view angles: the horizontal angle turns the drawing about its
+// Rotation angles about the axes (the sheet-to-model matrix turns by X,
+// then Y, then Z; the view matrix by Z, then Y, then X, so that the side
+// views stand upright) and view angles: the horizontal angle turns the drawing about its
 // vertical axis, the vertical angle is the eye's height above the horizon
 // (90 looks straight down: the plan; 0 a front view; -90 from below), the
 // twist turns the picture on the screen. Degrees both ways; the two

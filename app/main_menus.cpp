@@ -77,6 +77,13 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     view.items.push_back(Item(30837, "前の画面(&B)", "Previous Screen(&B)"));
     view.items.push_back(Item(30828, "画面の選択(&C)...", "Choose Screen(&C)..."));
     view.items.push_back(Item(30829, "用紙サイズ(&Z)...", "Paper Size(&Z)..."));
+    // The drawing's floating mini windows: an enlarged part of the screen
+    // (about the cursor, or the 2D face's centre), the whole paper, and
+    // the model along a chosen direction.
+    view.items.push_back(Separator());
+    view.items.push_back(Item(30831, "ズームウィンドウ(&J)", "Zoom Window(&J)"));
+    view.items.push_back(Item(30832, "全体ウィンドウ(&H)", "Full Window(&H)"));
+    view.items.push_back(Item(30838, "クリップウィンドウ(&U)", "Clip Window(&U)"));
   }
   menu.push_back(view);
 

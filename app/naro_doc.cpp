@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/command_router.h"
+#include "app/mini_windows.h"
 #include "app/naro_view.h"
 #include "app/render_commands.h"
 #include "convert/middle_file.h"
@@ -37,7 +38,7 @@ std::string CommandLineDocumentHost::CommandName(int id) {
   return id == kCmdFileNew ? JpEn("新規作成", "New") : std::to_string(id);
 }
 
-CNARODoc::CNARODoc(DocumentHost& host) : m_host(host) {
+CNARODoc::CNARODoc(DocumentHost& host) : m_host(host), m_miniWindows(std::make_unique<MiniWindowSlots>(*this)) {
   AddToDocumentList(this);
   m_db.Document() = this;
   m_db.Shading().settings = ProgramShadingSettings();
@@ -48,6 +49,8 @@ CNARODoc::CNARODoc(DocumentHost& host) : m_host(host) {
 }
 
 CNARODoc::~CNARODoc() {
+  // The mini windows' views leave the drawing while it is whole.
+  m_miniWindows.reset();
   if (g_readHandoverHolder == this) g_readHandoverHolder = nullptr;
   RemoveFromDocumentList(this);
 }
@@ -267,9 +270,11 @@ bool CNARODoc::IsFileCommandEnabled(int id) const {
 }
 
 bool CNARODoc::CanCloseFrame(CNAROFrame*) {
-  // Other windows of the drawing remain: the drawing stays open and its
-  // running command goes on.
-  if (m_frames.size() > 1 || m_db.GetViewCount() > 1) return true;
+  // Other windows of the drawing remain (the views of the mini windows do
+  // not count): the drawing stays open and its running command goes on.
+  if (m_frames.size() > 1 || m_db.GetViewCount() > 1 + m_miniWindows->OpenCount()) return true;
+  // The mini windows go with the last frame, unless one is redrawing.
+  if (!m_miniWindows->CloseForLastFrame()) return false;
   return SaveModified();
 }
 

@@ -18,6 +18,7 @@
 
 class CNARODoc;
 class CNAROFrame;
+class MiniWindowSlots;
 struct CommandState;
 
 // What the document asks of the window system.
@@ -208,6 +209,10 @@ class CNARODoc : public OpenDocument {
   // frame's number when it has one.
   std::string FrameTitle(const CNAROFrame* frame) const;
 
+  // The drawing's floating mini windows (zoom, full, clip; app/
+  // mini_windows.h); they go before the drawing.
+  MiniWindowSlots& MiniWindows() { return *m_miniWindows; }
+
   // The current-drawing bracket of every life-cycle operation.
   bool MakeCurrent();
   void ReleaseCurrent(bool always, bool ifChanged);
@@ -261,6 +266,8 @@ class CNARODoc : public OpenDocument {
   std::string m_pathName;
   std::vector<CNAROFrame*> m_frames;
   std::vector<int> m_frameNumbers;  // beside m_frames
+  // Last: its windows' views go before everything they use.
+  std::unique_ptr<MiniWindowSlots> m_miniWindows;
 };
 
 // The open documents of the program, owned, in the order they were made.

@@ -10,6 +10,7 @@
 #include "app/command_router.h"
 #include "app/document_list.h"
 #include "app/idle_queue.h"
+#include "app/mini_windows.h"
 #include "app/naro_doc.h"
 #include "app/screen_tabs.h"
 #include "app/view_cursor_source.h"
@@ -21,6 +22,7 @@
 #include "document/drawing_tables.h"
 #include "document/rubber.h"
 #include "document/screen_tables.h"
+#include "document/view_registry.h"
 #include "platform/cmd_ctrl.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
@@ -181,6 +183,8 @@ int ChildFrameViewHost::SelectionMenuNumber() {
 
 bool ChildFrameViewHost::OnlyDefaultCommandRuns() { return m_frame.Document().IsIdle(); }
 
+bool ChildFrameViewHost::MiniWindowNavigating() { return m_frame.Document().MiniWindows().AnyNavigating(); }
+
 void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);
 }
@@ -216,6 +220,8 @@ CNAROView::CNAROView(CNARODoc& document, NaroViewHost& host, ViewCommandTarget& 
 }
 
 CNAROView::~CNAROView() {
+  // The canvas does not take a rubber off when it goes.
+  if (m_overviewRubber) m_canvas.RemoveRubber(m_overviewRubber.get());
   if (m_registered) m_document.GetDatabase().RemoveView(&m_canvas);
 }
 
@@ -255,7 +261,9 @@ void CNAROView::OnInitialUpdate() {
   CNAROView* existing = FindChildFrameView();
   const bool softwareType5 = GetSoftwareType() == 5;
   if (existing != nullptr) {
-    if (softwareType5) m_host.QueuePostedMessage(m_host.ParentFrame(), kWmCommand, kCmdToggleRenderWindow, 0);
+    // A mini frame has no 3D window to toggle.
+    if (softwareType5 && m_kind == kViewChildFrame)
+      m_host.QueuePostedMessage(m_host.ParentFrame(), kWmCommand, kCmdToggleRenderWindow, 0);
   } else {
     PostWindowMessage(this, kWmCommand, kCmdDefaultCommand, 0);
     uint32_t start = 0;
@@ -268,8 +276,22 @@ void CNAROView::OnInitialUpdate() {
     if (start != 0) m_host.QueuePostedMessage(this, kWmCommand, start, 0);
   }
 
+  // The clip window draws at once and without interruption, filled by the
+  // second fill-mode flag; the full window fills nothing; both draw in the
+  // screen's colours, not the print pens'.
+  if (m_kind == kViewClipWindow) {
+    m_canvas.m_bUninterruptible = 1;
+    m_canvas.m_nFillSelector = 2;
+  }
+  if (m_kind == kViewFullWindow) m_canvas.m_nFillSelector = 1;
+  if (m_kind == kViewFullWindow || m_kind == kViewClipWindow) m_canvas.m_bPrintPens = 0;
   db.AddView(&m_canvas);
   m_registered = true;
+  // The full window marks what the drawing window shows.
+  if (m_kind == kViewFullWindow && !m_overviewRubber) {
+    m_overviewRubber = std::make_unique<RectRubber>();
+    m_canvas.AddRubber(m_overviewRubber.get());
+  }
   // The drawing takes its current screen from the canvas it is made current
   // with (BeginOperation), so nothing more is set here.
 
@@ -292,7 +314,11 @@ void CNAROView::OnDestroy() {
   Database& db = m_document.GetDatabase();
   db.RemoveView(&m_canvas);
   m_registered = false;
-  if (m_kind == kViewClipWindow) db.RemoveDummyViews();
+  if (m_kind == kViewClipWindow) {
+    db.RemoveDummyViews();
+    // The record copies the clip window showed go with it.
+    db.Views().RebuildExtraScreens();
+  }
 }
 
 void CNAROView::BeginOperation(bool lock) {
@@ -388,6 +414,7 @@ bool CNAROView::OnCommand(uint32_t id) {
         default:
           if (ScreenCommand(id)) return true;
           if (ZoomCommand(id)) return true;
+          if (MiniWindowCommand(id)) return true;
           break;
       }
       if (id == kCmdShowCommandBar || id == kCmdHideCommandBar) {
@@ -443,8 +470,11 @@ void CNAROView::RedrawImage() {
   }
   ++m_redraws;
   const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
-  m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
-  m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
+  // A clip window's record copy keeps the paper of the sheet it came from.
+  if (m_canvas.m_nScreen >= 1 && m_canvas.m_nScreen <= ScreenData63::kCount) {
+    m_canvas.m_dPaperWidth = papers.GetPaperSizeX(m_canvas.m_nScreen);
+    m_canvas.m_dPaperHeight = papers.GetPaperSizeY(m_canvas.m_nScreen);
+  }
   m_canvas.Recentre();
   UpdateScrollBars();
   // The passes read the store and the view list of the drawing they draw,
@@ -498,6 +528,11 @@ void CNAROView::RepostRedraw() {
 bool CNAROView::StopDrawing() { return m_drawing != DrawingKind::kNone && m_canvas.StopDrawing() != 0; }
 
 void CNAROView::PlaceFirst() {
+  // A mini window shows what its frame holds.
+  if (m_kind != kViewChildFrame) {
+    TakeMiniFrameParams();
+    return;
+  }
   // A canvas without its window has nothing to place.
   if (!m_canvas.MainBitmap()) return;
   const PaperData63& papers = m_document.GetDatabase().Tables().Papers();
@@ -740,6 +775,15 @@ void CNAROView::UpdateNavigation(uint64_t flags, int x, int y) {
   }
   switch (m_navigation) {
     case kNavigationPan:
+      if (m_kind == kViewFullWindow) {
+        // The overview drags the drawing window's visible area along.
+        if (CNAROView* child = FindChildFrameView()) {
+          const WinCanvasR& c = child->m_canvas;
+          child->ScrollByPixels(false, ModelToPixelX(c, px) - ModelToPixelX(c, m_lastX),
+                                ModelToPixelY(c, py) - ModelToPixelY(c, m_lastY), false);
+        }
+        break;
+      }
       // The drawing follows the mouse.
       ScrollByPixels(false, m_lastPoint.x - x, m_lastPoint.y - y, false);
       break;
@@ -787,17 +831,27 @@ bool CNAROView::EndNavigation(uint64_t flags, int x, int y) {
   m_navigation = kNavigationNone;
   m_host.ReleaseCapture();
   switch (former) {
-    case kNavigationPan:
-      if (m_canvas.IsViewInsideBitmap()) {
-        m_canvas.PostRefresh();
+    case kNavigationPan: {
+      // The full window's pan moved the drawing window's view.
+      CNAROView* panned = m_kind == kViewFullWindow ? FindChildFrameView() : this;
+      if (!panned) break;
+      if (panned->m_canvas.IsViewInsideBitmap()) {
+        panned->m_canvas.PostRefresh();
       } else {
         // Part of the window shows no image: the drawing is drawn again
         // about what the window shows now.
-        m_canvas.PostRedraw();
+        panned->m_canvas.PostRedraw();
       }
       break;
+    }
     case kNavigationZoomWindow:
       RemoveZoomRubber();
+      if (m_kind == kViewFullWindow) {
+        // The overview's rectangle is for the drawing window's view.
+        if (CNAROView* child = FindChildFrameView())
+          child->SetPendingZoom(m_canvas.m_nScreen, m_pressX, m_pressY, m_lastX, m_lastY);
+        break;
+      }
       (void)ZoomToRect(0, m_pressX, m_pressY, m_lastX, m_lastY);  // a refused zoom leaves the view as it was
       break;
     case kNavigationZoomDrag:
@@ -848,6 +902,16 @@ bool CNAROView::CancelNavigation() {
       m_canvas.PostRefresh();
       break;
     case kNavigationPan:
+      if (m_kind == kViewFullWindow) {
+        // The drawing window's view back to where the press found it (the
+        // full window itself never moved).
+        if (CNAROView* child = FindChildFrameView()) {
+          const WinCanvasR& c = child->m_canvas;
+          child->ScrollByPixels(true, ModelToPixelX(c, m_pressX) - ModelToPixelX(c, m_lastX),
+                                ModelToPixelY(c, m_pressY) - ModelToPixelY(c, m_lastY), true);
+        }
+        break;
+      }
       // Back to the scroll position of the press.
       ScrollByPixels(true, m_lastPoint.x - m_pressPoint.x, m_lastPoint.y - m_pressPoint.y, true);
       break;
@@ -917,9 +981,13 @@ void CNAROView::ScrollByPixels(bool clamp, int dx, int dy, bool ended) {
 }
 
 void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
-  // The full window's drags act on the active child frame's view, which
-  // comes with the mini windows.
-  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  if (m_navigation != kNavigationNone) return;
+  // The full window's left button drags a zoom window for the drawing
+  // window's view.
+  if (m_kind == kViewFullWindow) {
+    (void)BeginNavigation(kNavigationZoomWindow, flags, x, y);  // nothing else runs
+    return;
+  }
   switch (m_host.MouseMode()) {
     case kMouseModeNormal:
       (void)BeginNavigation(kNavigationCommandDrag, flags, x, y);  // nothing else runs
@@ -939,7 +1007,11 @@ void CNAROView::OnLButtonDown(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnLButtonUp(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow || m_navigation == kNavigationNone) return;
+  if (m_navigation == kNavigationNone) return;
+  if (m_kind == kViewFullWindow) {
+    (void)EndNavigation(flags, x, y);  // it runs
+    return;
+  }
   if (m_navigation == kNavigationCommandDrag) {
     (void)EndNavigation(flags, x, y);  // it runs
     // The right button still held takes over from here.
@@ -960,7 +1032,13 @@ int CNAROView::RightButtonMode(uint64_t flags) const {
 }
 
 void CNAROView::OnRButtonDown(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  // The full window's right button opens it again on the drawing window's
+  // whole paper.
+  if (m_kind == kViewFullWindow) {
+    PostWindowMessage(m_host.MainFrame(), kWmCommand, kCmdFullWindow, 0);
+    return;
+  }
+  if (m_navigation != kNavigationNone) return;
   (void)BeginNavigation(RightButtonMode(flags), flags, x, y);  // nothing else runs
 }
 
@@ -971,7 +1049,15 @@ void CNAROView::OnRButtonUp(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnMButtonDown(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow || m_navigation != kNavigationNone) return;
+  if (m_navigation != kNavigationNone) return;
+  // The full window's middle button pans the drawing window's view while
+  // it shows the same screen.
+  if (m_kind == kViewFullWindow) {
+    const CNAROView* child = FindChildFrameView();
+    if (child && child->m_canvas.m_nScreen == m_canvas.m_nScreen)
+      (void)BeginNavigation(kNavigationPan, flags, x, y);  // nothing else runs
+    return;
+  }
   if ((flags & kMouseControl) != 0) {
     PostWindowMessage(this, kWmCommand, kCmdZoomWindowAtCursor, 0);
     return;
@@ -986,7 +1072,10 @@ void CNAROView::OnMButtonDown(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnMButtonUp(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow) return;
+  if (m_kind == kViewFullWindow) {
+    if (m_navigation != kNavigationNone) (void)EndNavigation(flags, x, y);  // it runs
+    return;
+  }
   if (m_navigation != kNavigationNone) {
     if (m_navigation == kNavigationWheelZoom || (flags & (kMouseLButton | kMouseRButton)) != 0) return;
     (void)EndNavigation(flags, x, y);  // it runs
@@ -999,7 +1088,11 @@ void CNAROView::OnMButtonUp(uint64_t flags, int x, int y) {
 }
 
 void CNAROView::OnMouseMove(uint64_t flags, int x, int y) {
-  if (m_kind == kViewFullWindow) return;
+  // The full window's mouse only drags its zoom window.
+  if (m_kind == kViewFullWindow) {
+    if (m_navigation != kNavigationNone) UpdateNavigation(flags, x, y);
+    return;
+  }
   // Without a navigation the move belongs to the running command (in the
   // navigation mouse modes the mouse only waits for its press).
   const bool relay = m_navigation == kNavigationNone && m_host.MouseMode() == kMouseModeNormal;

@@ -39,6 +39,7 @@ class RectRubber;
 class ToolbarItemUI;
 class MainFrameIdleQueue;
 struct CommandState;
+struct ViewRecord;
 
 // View kinds.
 constexpr int kViewChildFrame = 0;
@@ -122,6 +123,17 @@ constexpr uint32_t kCmdViewToolTip = 30825;
 constexpr uint32_t kCmdShowCommandBar = 30826;
 constexpr uint32_t kCmdHideCommandBar = 30827;
 constexpr uint32_t kCmdZoomWindowAtCursor = 30831;
+// The mini windows: the full window, the zoom and clip windows from the
+// drawing's stored settings, and the mini window's take-over of its
+// frame's screen and rectangle.
+constexpr uint32_t kCmdFullWindow = 30832;
+constexpr uint32_t kCmdZoomWindowFromSettings = 30833;
+constexpr uint32_t kCmdMiniFrameParams = 30834;
+constexpr uint32_t kCmdClipWindowFromSettings = 30838;
+// The zoom the full window handed the drawing window's view.
+constexpr uint32_t kCmdApplyPendingZoom = 30841;
+// The half side (pixels) of the area around the cursor a zoom window shows.
+constexpr int kZoomWindowHalfSide = 20;
 // The view's zoom and pan commands (the pan commands are 30809-30816).
 constexpr uint32_t kCmdFitAll = 30805;
 constexpr uint32_t kCmdFitPaper = 30806;
@@ -327,6 +339,11 @@ class NaroViewHost : public AppTypeQuestions {
 
   // A mini window of the drawing has a view whose navigation runs.
   virtual bool MiniWindowNavigating() { return false; }
+  // A mini window's view: the screen and the drawing rectangle (left, top,
+  // right, bottom) its frame holds; false for other views. The full
+  // window's caption becomes its screen's name.
+  virtual bool MiniFrameParams([[maybe_unused]] int* screen, [[maybe_unused]] double rect[4]) { return false; }
+  virtual void SetMiniFrameCaption([[maybe_unused]] const std::string& caption) {}
   // The view's window takes the mouse (every mouse message comes to it
   // until the capture is released) or lets it go. Losing the capture, by
   // ReleaseCapture or otherwise (another window takes the focus), sends the
@@ -412,6 +429,8 @@ class ChildFrameViewHost : public NaroViewHost {
   Window* MainFrame() override { return m_mainFrame; }
   void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override;
   bool Frame2DFaceShown() override { return !m_frame.HasRenderWindow(); }
+  // A mini window of the frame's drawing navigates (Esc cancels it).
+  bool MiniWindowNavigating() override;
 
   // The window device of the frame's 2D face and the screen's size in
   // pixels, before the view's first update (not owned). Without a device
@@ -577,6 +596,39 @@ class CNAROView : public Window, public ChildFrameView {
   // uses it is drawn again. The chosen item, 0 when dismissed.
   int ShowFillModeMenu(int x, int y, int corner, bool second);
 
+  // The overview (the full window): a child frame's view hands the
+  // drawing's full window its screen and the drawing rectangle of its
+  // window (UpdateOverview); the full window marks it with a rectangle (hidden while it shows
+  // another screen). Its left-button drag is a zoom window for the
+  // drawing window's view, its right button opens it again on that view's
+  // paper.
+  void UpdateOverview();
+  void SetOverviewRect(int screen, double x1, double y1, double x2, double y2);
+  const RectRubber* OverviewRubber() const { return m_overviewRubber.get(); }
+  // The view takes a zoom of the screen's drawing rectangle, applied by
+  // posting 30841.
+  void SetPendingZoom(int screen, double x1, double y1, double x2, double y2);
+  // The drawing's first child-frame view other than this one (null: none).
+  CNAROView* DrawingWindowView() const { return FindChildFrameView(); }
+
+  // The clip window's camera. Each operation works on a copy of the record
+  // the window shows (an extra screen named "FsrDummyView<n>"), which the
+  // window then shows; the record it started from stays as it was. False
+  // when nothing changed (no record; a zero angle, factor or distance; no
+  // clip box to move).
+  // A standard direction (kinds of GetStandardViewPreset, app/clip_camera.h),
+  // fitted to what shows inside the clip box.
+  bool ApplyViewPreset(int kind);
+  // Turn (1 and any other) or tilt (2 up, 3 down) by the angle in degrees.
+  bool RotateClipView(int direction, double angle);
+  // Zoom: the scale divided (or multiplied) by |factor|.
+  bool ScaleClipView(bool divide, double factor);
+  // Move the target along a screen direction (1 left, 2 up, 3 down, any
+  // other right).
+  bool MoveClipView(int direction, double distance);
+  // Move a face of the clip box (flags of MoveClipBoxFace).
+  bool MoveClipBox(int flags, double distance);
+
   // Screens and paper. 30817 switches to the screen of tab `value` (its
   // zoom is kept for the way back), 30818 gives the current screen the
   // paper of list entry `value` (an undoable step; every view on that
@@ -715,6 +767,22 @@ class CNAROView : public Window, public ChildFrameView {
   bool ZoomCommand(uint32_t id);
   // The screen, paper and tab commands; false for other ids.
   bool ScreenCommand(uint32_t id);
+  // The mini-window commands (30831-30834, 30838, and 30835 of a mini
+  // window's view); false for other ids (app/naro_view_mini.cpp).
+  bool MiniWindowCommand(uint32_t id);
+  // A mini window's view takes its frame's screen and rectangle: the paper
+  // of that screen, zoomed to the rectangle (the paper fitted when the
+  // rectangle is empty), redrawn.
+  void TakeMiniFrameParams();
+  // The full window's zoom for the drawing window's view, applied by
+  // 30841 (false: none pending).
+  bool ApplyPendingZoom();
+  // The record the clip window shows (the view of its screen, or the copy
+  // it shows), null when none; and the step every clip operation ends
+  // with: the canvas shows the copy, the copies no view shows go, redraw.
+  ViewRecord* ClipCurrentRecord();
+  ViewRecord* CopyClipRecord();
+  void ShowClipRecord(ViewRecord* copy);
   // Runs `change` on the drawing's tables as the undoable step `name`
   // (the screen tables stored with it); false when `change` said nothing
   // changed.
@@ -776,4 +844,9 @@ class CNAROView : public Window, public ChildFrameView {
   DevicePoint m_wheelAnchor;
   // After the canvas: it leaves the canvas before the canvas goes.
   std::unique_ptr<RectRubber> m_zoomRubber;
+  // The full window's mark of what the drawing window shows.
+  std::unique_ptr<RectRubber> m_overviewRubber;
+  // A zoom handed over by the full window (screen 0: none).
+  int m_pendingZoomScreen = 0;
+  double m_pendingZoom[4] = {};
 };

@@ -26,6 +26,7 @@
 #include "app/qt_child_frame.h"
 #include "app/qt_command_frame.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_mini_frame.h"
 #include "app/qt_startup_host.h"
 #include "app/qt_toolbar_dialogs.h"
 #include "app/qt_vrml_dialog.h"
@@ -308,6 +309,8 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   // The commands' bars float over the main window; the VRML export asks
   // for its options in a dialog.
   InstallQtCommandFrames(&frame);
+  // The drawings' zoom, full and clip windows float over the main window.
+  InstallQtMiniFrames(&frame);
   InstallQtVrmlDialog(&frame);
   const auto hasDocument = [host](CommandState& state) { state.enabled = host->ActiveDocument() != nullptr; };
   // The title follows the window the user activates.
@@ -434,6 +437,7 @@ QtDocuments::~QtDocuments() {
   }
   InstallToolbarDialogs(nullptr);
   CloseAll();
+  InstallQtMiniFrames(nullptr);
   InitCommandTables(nullptr);
   SetConvertDialogs(nullptr);
   SetLoginUserDialog(nullptr);

@@ -170,6 +170,10 @@ class Canvas : public ViewCanvas {
   int32_t m_nFillMode = kFillNone;
   DeviceColor m_nLastFillColor = 0;
   DeviceColor m_nLastSecondColor = 0;
+  // Which fill-mode flags the canvas draws with (GetFillMode): 0 the first
+  // (GetDrawFillMode), 1 none (nothing filled), 2 the second
+  // (GetDrawFillMode2, the clip window's).
+  int32_t m_nFillSelector = 0;
   // 17. The fill brushes (null: none), the polygons collected so far and
   // how each joins them (0: every polygon is filled at once).
   DeviceBrush m_fillBrush;
@@ -475,9 +479,9 @@ class PLCanvas : public Canvas {
   // view's hatch and length scales; the stored pitch is the repeat of a
   // group, pitch + (count - 1) * spacing.
   void SetHatch(int mode, int angle, int pitch, int count, double spacing);
-  // True for a category 1..7 whose bit is set in GetDrawFillMode.
+  // True for a category 1..7 whose bit is set in GetFillMode.
   bool IsFillCategoryOn(int category) const;
-  // The fill-mode flags that apply to this canvas (GetDrawFillMode).
+  // The fill-mode flags that apply to this canvas (by m_nFillSelector).
   int GetFillMode() const;
   // Keeps the rectangle frame of an embedded item entity (class 93) at the
   // size of the item's picture, rewriting its four `pline` subrecords in

@@ -274,7 +274,10 @@ bool PLCanvas::IsFillCategoryOn(int category) const {
   return (GetFillMode() & (1 << (category - 1))) != 0;
 }
 
-int PLCanvas::GetFillMode() const { return GetDrawFillMode(); }
+int PLCanvas::GetFillMode() const {
+  if (m_nFillSelector == 1) return 0;
+  return m_nFillSelector == 2 ? GetDrawFillMode2() : GetDrawFillMode();
+}
 
 void PLCanvas::FitOleFrame(Index* entity) {
   if (entity == nullptr) return;

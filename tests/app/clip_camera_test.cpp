@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "app/naro_doc.h"
 #include "app/process_state.h"
 #include "document/database.h"
+#include "store/primitives.h"
+#include "store/store.h"
 #include "tests/app/null_document_host.h"
 
 namespace {
@@ -126,6 +131,54 @@ TEST(ClipCameraTest, TheRebuildMakesTheMatricesAndTheBoxBounds) {
 // A preset on a record whose clip box holds nothing that shows: the
 // target stays, the scale is taken 0.9 times, no zoom; the direction, its
 // mask and the kept values are the preset's.
+// Where the model's axes land on the sheet: each standard direction shows
+// the drawing as seen from its side, the model's vertical upright on the
+// screen (a side view seen along the other horizontal axis), and a turn of
+// the front view by a quarter is the side view, still upright.
+TEST(ClipCameraTest, TheDirectionsShowTheModelUprightFromTheirSide) {
+  const double s70 = std::sin(70 * 3.141592654 / 180);
+  struct Case {
+    int kind;
+    Point3d x, y, z;  // the sheet x and y of the model's unit axes (z unused)
+  } cases[] = {
+      {0, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}},   // plan from above
+      {1, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}},   // front: from -y
+      {2, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},   // right: from +x
+      {3, {0, 0, 0}, {-1, 0, 0}, {0, 1, 0}},  // left: from -x
+      {4, {-1, 0, 0}, {0, 0, 0}, {0, 1, 0}},  // back: from +y
+      {5, {std::cos(0.5235987756), std::nan(""), 0}, {std::sin(0.5235987756), std::nan(""), 0}, {0, s70, 0}},
+      {8, {std::cos(2.0943951024), std::nan(""), 0}, {-std::sin(2.0943951024), std::nan(""), 0}, {0, s70, 0}},
+  };
+  const auto expectAxis = [](const Matrix4d& view, const Point3d& axis, const Point3d& want, const std::string& what) {
+    const Point3d got = TransformedDirection(axis, view);
+    EXPECT_NEAR(got.x, want.x, 1e-9) << what;
+    if (!std::isnan(want.y)) {
+      EXPECT_NEAR(got.y, want.y, 1e-9) << what;
+    }
+  };
+  for (const Case& c : cases) {
+    ClipRecord r;
+    r.record.placement[1].angles = GetStandardViewPreset(c.kind).angles;
+    ASSERT_TRUE(RebuildClipCamera(&r.record));
+    const std::string kind = "kind " + std::to_string(c.kind);
+    expectAxis(r.record.modelToSheet, {1, 0, 0}, c.x, kind + " model x");
+    expectAxis(r.record.modelToSheet, {0, 1, 0}, c.y, kind + " model y");
+    expectAxis(r.record.modelToSheet, {0, 0, 1}, c.z, kind + " model z");
+  }
+  struct Turn {
+    int direction;
+    double sheetXOfModelY;
+  } turns[] = {{4, 1}, {1, -1}};
+  for (const Turn& t : turns) {
+    ClipRecord r;
+    r.record.placement[1].angles = TurnViewAngles(GetStandardViewPreset(1).angles, t.direction, 90);
+    ASSERT_TRUE(RebuildClipCamera(&r.record));
+    const std::string what = "front turned by direction " + std::to_string(t.direction);
+    expectAxis(r.record.modelToSheet, {0, 0, 1}, {0, 1, 0}, what + ", model z");
+    expectAxis(r.record.modelToSheet, {0, 1, 0}, {t.sheetXOfModelY, 0, 0}, what + ", model y");
+  }
+}
+
 TEST(ClipCameraTest, APresetOverAnEmptyClipBoxKeepsTheTargetAndShrinksTheScale) {
   ResetProcessState();
   {
@@ -156,6 +209,46 @@ TEST(ClipCameraTest, APresetOverAnEmptyClipBoxKeepsTheTargetAndShrinksTheScale) 
       ASSERT_TRUE(RebuildClipCamera(&expected));
       EXPECT_EQ(r.record.modelToSheet.m[1][2], expected.modelToSheet.m[1][2]);
     }
+    db.PopCurrent();
+  }
+  ResetProcessState();
+}
+
+// A preset over a clip box that holds a model line: the target is the
+// middle of what shows, the scale fits it into the extents (then 0.9 of
+// that), and the canvas zooms to it seen along the preset, 5 % larger.
+TEST(ClipCameraTest, APresetFitsWhatTheClipBoxShows) {
+  ResetProcessState();
+  {
+    NullDocumentHost host;
+    CNARODoc document(host);
+    Database& db = document.GetDatabase();
+    db.PushCurrent(nullptr);
+    PLine line{};
+    const double s[3] = {15, 25, 35}, e[3] = {35, 55, 85};
+    std::copy(std::begin(s), std::end(s), line.s);
+    std::copy(std::begin(e), std::end(e), line.e);
+    Index* entity = AllocEntity();
+    ASSERT_EQ(SetEntityMode(entity, 1, 1), 0);
+    ASSERT_EQ(SetEntityClass(entity, 51), 0);
+    entity->layer = 3;
+    ASSERT_EQ(AddSubrecords(entity, kKindPline, {&line}), 0);
+    ASSERT_EQ(CommitEntity(entity, kCommitAdd), 0);
+
+    ClipRecord r;
+    ClipZoomRect zoom;
+    ASSERT_TRUE(ApplyStandardView(&r.record, 1, &zoom));
+    const ViewPlacement& p = r.record.placement[1];
+    EXPECT_NEAR(p.target.x, 25, 1e-9);
+    EXPECT_NEAR(p.target.y, 40, 1e-9);
+    EXPECT_NEAR(p.target.z, 60, 1e-9);
+    // From the front the line spans 20 across and 50 up: the extents' 100
+    // take 50 twice, 0.9 of that.
+    EXPECT_NEAR(p.scale, 1.8, 1e-9);
+    EXPECT_NEAR(zoom.x1, 50 - 18 - 1.8, 1e-6);
+    EXPECT_NEAR(zoom.x2, 50 + 18 + 1.8, 1e-6);
+    EXPECT_NEAR(zoom.y1, 50 - 45 - 4.5, 1e-6);
+    EXPECT_NEAR(zoom.y2, 50 + 45 + 4.5, 1e-6);
     db.PopCurrent();
   }
   ResetProcessState();

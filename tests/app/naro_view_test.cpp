@@ -912,7 +912,7 @@ TEST_F(ViewNavigationTest, ButtonsAndMouseModesStartTheirNavigation) {
       {"left button, zoom window mode", 3, kWmLButtonDown, kMouseLButton, kViewChildFrame, kNavigationZoomWindow, {}},
       {"right button in a zoom window", 0, kWmRButtonDown, kMouseRButton, kViewZoomWindow, kNavigationRightButton, {}},
       {"right button in the full window", 0, kWmRButtonDown, kMouseRButton, kViewFullWindow, kNavigationNone, {}},
-      {"left button in the full window", 0, kWmLButtonDown, kMouseLButton, kViewFullWindow, kNavigationNone, {}},
+      {"left button in the full window", 0, kWmLButtonDown, kMouseLButton, kViewFullWindow, kNavigationZoomWindow, {}},
       {"a move, pan mode", 1, kWmMouseMove, kMouseLButton, kViewChildFrame, kNavigationNone, {"small"}},
       {"a move, normal mode", 0, kWmMouseMove, 0, kViewChildFrame, kNavigationNone, {"small", "move 40,30"}},
   };
