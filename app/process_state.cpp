@@ -1,6 +1,7 @@
 #include "app/process_state.h"
 
 #include "app/document_list.h"
+#include "app/frame_customise.h"
 #include "app/qt_command_frame.h"
 #include "app/render_commands.h"
 #include "app/tool_commands.h"
@@ -9,6 +10,7 @@
 
 void ResetProcessState() {
   ResetDocumentList();
+  ResetFrameCustomise();
   SetVrmlOptionsDialog({});
   SetBarCommandPoster({});
   ProgramShadingSettings() = ShadingSettings{};

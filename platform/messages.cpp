@@ -179,7 +179,7 @@ void MBarAddText(const char* fmt, ...) {
   CurrentMessageBackend().MessageBar(line.c_str());
 }
 
-void MBarShow(int) {}
+void MBarShow(int show) { CurrentMessageBackend().MessageBarShow(show); }
 
 void MBarSetTime(int start) {
   uint64_t now = GetTickMs();
@@ -188,13 +188,43 @@ void MBarSetTime(int start) {
 }
 
 void SBarSetText(const char* text) { CurrentMessageBackend().StatusText(text ? text : ""); }
-void SBarSetCmdID(int) {}
-void SBarSetCmd(const char*) {}
-void SBarSetArg(const char*) {}
-void SBarSetXY(double, double) {}
-void SBarSetXYZ(double, double, double) {}
-void SBarClearXYZ() {}
-void SBarSetMBar(int) {}
+void SBarSetCmdID(int id) { CurrentMessageBackend().StatusCommandId(id); }
+void SBarSetCmd(const char* name) { CurrentMessageBackend().StatusPaneText(StatusPane::kCommand, name ? name : ""); }
+void SBarSetArg(const char* text) { CurrentMessageBackend().StatusPaneText(StatusPane::kArgument, text ? text : ""); }
+
+std::string StatusPaneNumber(double value) {
+  // A value no pane can show (not a number, past any drawing) shows as
+  // nothing rather than as a row of digits.
+  if (!(value > -1e12 && value < 1e12)) return std::string();
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+void SBarSetXY(double x, double y) {
+  MessageBackend& backend = CurrentMessageBackend();
+  backend.StatusPaneText(StatusPane::kX, StatusPaneNumber(x).c_str());
+  backend.StatusPaneText(StatusPane::kY, StatusPaneNumber(y).c_str());
+  backend.StatusPaneText(StatusPane::kZ, "");
+}
+
+void SBarSetXYZ(double x, double y, double z) {
+  MessageBackend& backend = CurrentMessageBackend();
+  backend.StatusPaneText(StatusPane::kX, StatusPaneNumber(x).c_str());
+  backend.StatusPaneText(StatusPane::kY, StatusPaneNumber(y).c_str());
+  backend.StatusPaneText(StatusPane::kZ, StatusPaneNumber(z).c_str());
+}
+
+void SBarClearXYZ() {
+  MessageBackend& backend = CurrentMessageBackend();
+  for (StatusPane pane : {StatusPane::kX, StatusPane::kY, StatusPane::kZ}) backend.StatusPaneText(pane, "");
+}
+
+void SBarSetMBar(int value) {
+  if (value == 0 || value == 1) CurrentMessageBackend().MessageBarLogMode(value);
+}
+
+bool SBarProgressRunning() { return g_progress.running; }
 
 void SBarStartProgress(int start, int total, int) {
   if (g_progress.running) CurrentMessageBackend().ProgressEnd();

@@ -6,6 +6,7 @@
 // recording one for tests. Formats of MBarAddText are fixed texts of the
 // program: a text read from a file is always an argument, never a format.
 #include <cstdarg>
+#include <string>
 
 // Answers of the boxes (the values the program compares against).
 enum MsgAnswer { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
@@ -45,7 +46,17 @@ void SBarSetArg(const char* text);
 void SBarSetXY(double x, double y);
 void SBarSetXYZ(double x, double y, double z);
 void SBarClearXYZ();
+// The message bar's log: 1 collects the lines added from now on, 0 ends the
+// collecting and shows what was collected in the log window. Other values
+// change nothing.
 void SBarSetMBar(int value);
+// Whether a progress is running now.
+bool SBarProgressRunning();
+
+// The status bar's panes beside the message pane.
+enum class StatusPane { kCommand, kArgument, kX, kY, kZ };
+// The text of a pane's number: the C locale's point, three decimals.
+std::string StatusPaneNumber(double value);
 
 // Progress: start, then advance by n or set a position; both answer non-zero
 // when the user pressed ESC (on the console: Ctrl-C while progress runs),
@@ -67,6 +78,13 @@ class MessageBackend {
   // Answers true when the user asked to stop.
   virtual bool ProgressPosition(int position, int total) = 0;
   virtual void ProgressEnd() = 0;
+  // The panes of the status bar and the message bar's switches; a back end
+  // without those bars ignores them.
+  virtual void StatusPaneText([[maybe_unused]] StatusPane pane, [[maybe_unused]] const char* text) {}
+  // The command pane shows the command's name (0: none).
+  virtual void StatusCommandId([[maybe_unused]] int id) {}
+  virtual void MessageBarShow([[maybe_unused]] int show) {}
+  virtual void MessageBarLogMode([[maybe_unused]] int on) {}
 };
 
 // The back end in use (the console one unless another was set; not owned).

@@ -121,3 +121,36 @@ TEST_F(MessagesTest, CtrlCDuringConsoleProgressCountsAsEsc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessagesTest, StatusPanesShowNumbersWithThreeDecimalsAndClearTogether) {
+  RecordingMessages rec;
+  SBarSetXYZ(1.5, -2000.25, 1e15);
+  EXPECT_EQ(rec.PaneText(StatusPane::kX), "1.500");
+  EXPECT_EQ(rec.PaneText(StatusPane::kY), "-2000.250");
+  // Past any drawing: nothing rather than a row of digits.
+  EXPECT_EQ(rec.PaneText(StatusPane::kZ), "");
+  SBarSetXYZ(1, 2, 3);
+  // A plan point leaves no height from the point before.
+  SBarSetXY(4, 5);
+  EXPECT_EQ(rec.PaneText(StatusPane::kX), "4.000");
+  EXPECT_EQ(rec.PaneText(StatusPane::kZ), "");
+  SBarSetCmd("Walk");
+  SBarSetArg("90deg,");
+  SBarSetCmdID(32400);
+  EXPECT_EQ(rec.PaneText(StatusPane::kCommand), "Walk");
+  EXPECT_EQ(rec.PaneText(StatusPane::kArgument), "90deg,");
+  EXPECT_EQ(rec.CommandId(), 32400);
+  SBarClearXYZ();
+  for (StatusPane pane : {StatusPane::kX, StatusPane::kY, StatusPane::kZ}) EXPECT_EQ(rec.PaneText(pane), "");
+  EXPECT_EQ(rec.PaneText(StatusPane::kArgument), "90deg,");
+}
+
+TEST_F(MessagesTest, OnlyZeroAndOneSwitchTheLogMode) {
+  RecordingMessages rec;
+  for (int value : {1, 2, 0, -1}) SBarSetMBar(value);
+  EXPECT_EQ(rec.LogModes(), (std::vector<int>{1, 0}));
+}
+
+}  // namespace
