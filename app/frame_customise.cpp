@@ -1,6 +1,7 @@
 #include "app/frame_customise.h"
 
 #include "app/main_frame_bars.h"
+#include "app/naro_view.h"
 #include "commands/toolbar_ui.h"
 #include "platform/accel_key_table.h"
 #include "platform/text.h"
@@ -18,6 +19,10 @@ bool g_customiseHideChildTitle = false;
 }  // namespace
 
 int FrameMouseMode() { return g_customiseMouseMode; }
+
+void SetFrameMouseMode(int mode) {
+  if (mode >= 0 && mode < kCustomiseModeCount) g_customiseMouseMode = mode;
+}
 
 const char* MouseModeName(int mode) {
   switch (mode) {
@@ -54,7 +59,7 @@ FrameCustomise::FrameCustomise(FrameCustomiseHost& host, const AccelKeyTable& de
 
 void FrameCustomise::SetMouseMode(int mode) {
   if (mode < 0 || mode >= kCustomiseModeCount) return;
-  g_customiseMouseMode = mode;
+  SetFrameMouseMode(mode);
   m_host.ShowCursorTip(MouseModeName(mode));
 }
 

@@ -15,7 +15,7 @@ class CmdCtrl;
 class ToolbarCombo;
 
 // Command ids of the block.
-constexpr uint32_t kCmdCancelButtonDrag = 31000;
+// 31000 cancels a tool-bar button drag (kCmdCancelButtonDrag, app/naro_view.h).
 constexpr uint32_t kCmdCustomiseToolBars = 31001;
 constexpr uint32_t kCmdNextMouseMode = 31005;
 constexpr uint32_t kCmdMouseModeNormal = 31006;
@@ -31,6 +31,9 @@ constexpr uint32_t kCmdWindowTitles = 31036;
 // The mouse mode of the 2D views: 0 normal, 1 pan, 2 zoom drag, 3 zoom
 // window. Process-wide, as the frame is one.
 int FrameMouseMode();
+// Sets the mode without a tip (the views' own way back to mode 0); a mode
+// outside 0..3 is ignored.
+void SetFrameMouseMode(int mode);
 // The mode's name (CP932, the same in both languages); empty outside 0..3.
 const char* MouseModeName(int mode);
 

@@ -17,6 +17,7 @@
 
 #include "app/child_frame.h"
 #include "app/document_commands.h"
+#include "app/frame_customise.h"
 #include "app/naro_view.h"
 
 class CNARODoc;
@@ -77,6 +78,7 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   // Only the tab sheet is built; the 2D face pans by mouse and keys.
   bool CreatePart(Part part) override;
   bool HideScrollBars() const override { return true; }
+  bool HideTabSheet() const override { return IsHideTabSheet(); }
   std::string TabName(int tab) override;
 
  protected:

@@ -6,6 +6,7 @@
 // recording one for tests. Formats of MBarAddText are fixed texts of the
 // program: a text read from a file is always an argument, never a format.
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 // Answers of the boxes (the values the program compares against).
@@ -91,5 +92,17 @@ class MessageBackend {
 MessageBackend& CurrentMessageBackend();
 void SetMessageBackend(MessageBackend* backend);
 
-// Back to the console back end with no progress running.
+// The window of the program's bars (the main frame): while one is set, the
+// status bar's pane texts go to it as the status-bar message (wParam 1 the
+// command, 2 the argument, 3, 4, 5 X, Y, Z; lParam the CP932 text) and the
+// log mode as the message-bar message (wParam 4, lParam 1 or 0), instead of
+// to the back end. The command pane of SBarSetCmdID shows the name the
+// namer gives (none: an empty pane). Null: none.
+class Window;
+void SetBarWindow(Window* window, uint32_t messageBarMessage, uint32_t statusBarMessage);
+Window* BarWindow();
+using CommandNamer = std::string (*)(int id);
+void SetStatusCommandNamer(CommandNamer namer);
+
+// Back to the console back end with no progress running, no bar window.
 void ResetMessageState();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/main_frame_bars.h"
+#include "app/naro_view.h"
 #include "app/process_state.h"
 #include "commands/toolbar_ui.h"
 #include "platform/accel_key_table.h"
