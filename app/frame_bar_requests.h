@@ -128,6 +128,23 @@ struct MenuCharAnswer {
 // one item found executes it, several select the first found.
 MenuCharAnswer MenuCharMatch(const std::vector<std::string>& texts, int highlighted, char pressed);
 
+// Whether the cursor's last move was over a view (a 2D view or a 3D
+// window): a move off the views clears what they showed (tips 1 and 2 and
+// the status bar's panes), once.
+class FrameCursorOverView {
+ public:
+  // True when this move leaves the views: the previous one was over a
+  // view and this one is not.
+  bool Moved(bool overView) {
+    const bool left = m_over && !overView;
+    m_over = overView;
+    return left;
+  }
+
+ private:
+  bool m_over = false;
+};
+
 // The frame's command filter, before the command runs: a command of the
 // table with the history flag is recorded in the history (the table's
 // first row and exit never are).

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -29,9 +30,11 @@
 #include "app/main_frame_bars.h"
 #include "app/main_frame_close.h"
 #include "app/main_menus.h"
+#include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_frame_dialogs.h"
 #include "app/qt_manager_toolbars.h"
+#include "app/qt_render_window.h"
 #include "app/window_arrange.h"
 #include "commands/toolbar_ui.h"
 #include "platform/messages.h"
@@ -55,6 +58,19 @@ class MainFrame::WindowSystem : public FrameWindowSystem {
   }
   bool FrameEnabled() override { return m_frame.isEnabled(); }
   bool MessageBarShown() override { return m_frame.m_messageBar->isVisible(); }
+  void HideHoverTip() override { QToolTip::hideText(); }
+  // The 2D view whose face lies under the point.
+  Window* ViewAt(ScreenPoint point) override {
+    QWidget* under = QApplication::widgetAt(QPoint(point.x, point.y));
+    for (QWidget* widget = under; widget; widget = widget->parentWidget()) {
+      auto* child = dynamic_cast<QtChildFrame*>(widget);
+      if (!child) continue;
+      QtCanvasView* face = child->CanvasWidget();
+      const bool onFace = face && face->isVisible() && (under == face || face->isAncestorOf(under));
+      return onFace ? child->View() : nullptr;
+    }
+    return nullptr;
+  }
 
  private:
   MainFrame& m_frame;
@@ -138,7 +154,10 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
   void CloseCustomiseDialog() override {
     // The dialog may be the caller (its close button): it goes once the
     // call returned.
-    if (m_frame.m_customiseDialog) m_frame.m_customiseDialog->deleteLater();
+    if (QWidget* dialog = m_frame.m_customiseDialog) {
+      dialog->hide();
+      dialog->deleteLater();
+    }
     m_frame.m_customiseDialog = nullptr;
   }
   void EnableMenuAndDrawings(bool enable) override {
@@ -282,6 +301,10 @@ MainFrame::MainFrame() {
   // The bars of the core library talk to the frame through its messages.
   SetBarWindow(this, kFrameMsgMessageBar, kFrameMsgStatusBar);
   g_namingFrame = this;
+  // Every mouse move of the program passes the frame first, as the
+  // message filter of the thread sees it.
+  m_cursorOverView = std::make_unique<FrameCursorOverView>();
+  qApp->installEventFilter(this);
   SetStatusCommandNamer(FrameCommandName);
 
   AddFrameCommands();
@@ -347,6 +370,7 @@ MainFrame::MainFrame() {
 MainFrame::~MainFrame() {
   // The bars' controller goes before the bars.
   m_managerBars.reset();
+  qApp->removeEventFilter(this);
   if (BarWindow() == this) SetBarWindow(nullptr, 0, 0);
   if (g_namingFrame == this) {
     g_namingFrame = nullptr;
@@ -393,7 +417,34 @@ void MainFrame::RebuildUserShortcuts() {
   RefreshCommandTexts();
 }
 
+// Whether a widget is a view's: a 2D view's face or a 3D window, or inside
+// one.
+static bool FrameWidgetIsView(QObject* object) {
+  for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
+    if (dynamic_cast<QtCanvasView*>(widget) || dynamic_cast<QtRenderWindow*>(widget)) return true;
+    if (widget->isWindow()) break;
+  }
+  return false;
+}
+
+void MainFrame::CursorMoved(QObject* watched, const QPoint& global, bool leaving) {
+  m_idleQueue->OnCursorMoved({global.x(), global.y()});
+  if (!m_cursorOverView->Moved(!leaving && FrameWidgetIsView(watched))) return;
+  // What the views showed goes with the cursor.
+  QToolTip::hideText();
+  SetStatusText(std::string());
+  for (QLabel* pane : m_panes) pane->clear();
+}
+
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+    CursorMoved(watched, static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), false);
+    return false;
+  }
+  if (event->type() == QEvent::Leave && FrameWidgetIsView(watched)) {
+    CursorMoved(watched, QCursor::pos(), true);
+    return false;
+  }
   auto* menu = qobject_cast<QMenu*>(watched);
   if (!menu || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);

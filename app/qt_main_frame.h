@@ -18,12 +18,14 @@
 #include "platform/cmd_ctrl.h"
 #include "platform/window_messages.h"
 
+class FrameCursorOverView;
 class FrameCustomise;
 class FrameMessageBarRequests;
 class KeyboardCustomiseDialog;
 class ManagerToolBars;
 class QAction;
 class QComboBox;
+class QPoint;
 class QShortcut;
 class QCloseEvent;
 class QDockWidget;
@@ -146,6 +148,8 @@ class MainFrame : public QMainWindow, public Window {
 
   void AddFrameCommands();
   void RebuildUserShortcuts();
+  // A mouse move (or the cursor leaving a view) at the screen point.
+  void CursorMoved(QObject* watched, const QPoint& global, bool leaving);
   QAction* Action(uint32_t id, const QString& text);
   void BuildMenuBar();
 
@@ -178,6 +182,7 @@ class MainFrame : public QMainWindow, public Window {
   QComboBox* m_mouseModeCombo = nullptr;
   QWidget* m_customiseDialog = nullptr;
   std::unique_ptr<Bars> m_bars;
+  std::unique_ptr<FrameCursorOverView> m_cursorOverView;
   std::unique_ptr<FrameMessageBarRequests> m_barRequests;
   std::unique_ptr<KeyboardCustomiseDialog> m_keyboard;
   std::unique_ptr<FrameCustomise> m_customise;

@@ -297,3 +297,17 @@ TEST(MenuCharMatch, OneMatchExecutesSeveralSelectTheNextFromTheHighlight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameCursorOverView, OnlyTheMoveOffTheViewsClears) {
+  FrameCursorOverView cursor;
+  const struct {
+    bool overView;
+    bool clears;
+  } moves[] = {{false, false}, {true, false}, {true, false}, {false, true},
+               {false, false}, {true, false}, {false, true}};
+  for (const auto& move : moves) EXPECT_EQ(cursor.Moved(move.overView), move.clears);
+}
+
+}  // namespace
