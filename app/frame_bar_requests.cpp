@@ -9,43 +9,43 @@
 
 namespace {
 
-enum MessageBarRequest : uint64_t {
-  kBarRequestAdd = 0,
-  kBarRequestShow = 1,
-  kBarRequestTime = 2,
-  kBarRequestClear = 3,
-  kBarRequestLogMode = 4,
-  kBarRequestShowAgain = 5,
+enum FrameBarRequest : uint64_t {
+  kFrameBarRequestAdd = 0,
+  kFrameBarRequestShow = 1,
+  kFrameBarRequestTime = 2,
+  kFrameBarRequestClear = 3,
+  kFrameBarRequestLogMode = 4,
+  kFrameBarRequestShowAgain = 5,
 };
 
-const char* BarRequestText(int64_t lParam) {
+const char* FrameBarRequestText(int64_t lParam) {
   const char* text = reinterpret_cast<const char*>(lParam);
   return text ? text : "";
 }
 
-constexpr int kFirstRowCommand = 32767;
-constexpr int kExitCommand = 57665;
+constexpr int kFrameBarFirstRowCommand = 32767;
+constexpr int kFrameBarExitCommand = 57665;
 
 }  // namespace
 
 int64_t FrameMessageBarRequests::Handle(uint64_t wParam, int64_t lParam) {
   switch (wParam) {
-    case kBarRequestAdd:
-      AddMessage(BarRequestText(lParam));
+    case kFrameBarRequestAdd:
+      AddMessage(FrameBarRequestText(lParam));
       break;
-    case kBarRequestShow:
+    case kFrameBarRequestShow:
       m_bar.Show(lParam != 0);
       break;
-    case kBarRequestTime:
+    case kFrameBarRequestTime:
       m_bar.SetTime(lParam);
       break;
-    case kBarRequestClear:
+    case kFrameBarRequestClear:
       m_bar.ClearMessages();
       break;
-    case kBarRequestLogMode:
+    case kFrameBarRequestLogMode:
       SetLogMode(static_cast<int>(lParam));
       break;
-    case kBarRequestShowAgain:
+    case kFrameBarRequestShowAgain:
       m_bar.Show(m_bar.IsShown());
       break;
     default:
@@ -194,7 +194,7 @@ MenuCharAnswer MenuCharMatch(const std::vector<std::string>& texts, int highligh
 }
 
 void FilterFrameCommand(CmdCtrl& commands, int id) {
-  if (id == kFirstRowCommand || id == kExitCommand) return;
+  if (id == kFrameBarFirstRowCommand || id == kFrameBarExitCommand) return;
   const CmdUnit* row = commands.Find(id);
   if (row && (row->flags & kCmdFlagHistory)) commands.AddHistory(id);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-class RecordingMessageBar : public FrameMessageBar {
+class FrameRecordingMessageBar : public FrameMessageBar {
  public:
   std::vector<std::string> calls;
   bool shown = true;
@@ -33,7 +33,7 @@ class RecordingMessageBar : public FrameMessageBar {
   void CloseLogWindow() override { calls.push_back("log close"); }
 };
 
-int64_t Text(const char* text) { return reinterpret_cast<int64_t>(text); }
+int64_t BarRequestParam(const char* text) { return reinterpret_cast<int64_t>(text); }
 
 TEST(FrameMessageBarRequests, LogModeCollectsTheLinesAndShowsThemWhenItEnds) {
   const struct {
@@ -48,11 +48,11 @@ TEST(FrameMessageBarRequests, LogModeCollectsTheLinesAndShowsThemWhenItEnds) {
       {{0, 0}, {"log close", "add first", "add second\n", "log close"}},
   };
   for (const auto& c : cases) {
-    RecordingMessageBar bar;
+    FrameRecordingMessageBar bar;
     FrameMessageBarRequests requests(bar);
     EXPECT_EQ(requests.Handle(4, c.modes[0]), 0);
-    requests.Handle(0, Text("first"));
-    requests.Handle(0, Text("second\n"));
+    requests.Handle(0, BarRequestParam("first"));
+    requests.Handle(0, BarRequestParam("second\n"));
     requests.Handle(4, c.modes[1]);
     EXPECT_EQ(bar.calls, c.expected);
     EXPECT_EQ(requests.LogMode(), c.modes[1] != 0);
@@ -60,7 +60,7 @@ TEST(FrameMessageBarRequests, LogModeCollectsTheLinesAndShowsThemWhenItEnds) {
 }
 
 TEST(FrameMessageBarRequests, BarRequestsReachTheBar) {
-  RecordingMessageBar bar;
+  FrameRecordingMessageBar bar;
   FrameMessageBarRequests requests(bar);
   requests.Handle(1, 0);
   requests.Handle(5, 0);  // shown again as it is: hidden
@@ -73,7 +73,7 @@ TEST(FrameMessageBarRequests, BarRequestsReachTheBar) {
 
 // A status bar whose panes record their texts and whose progress is the
 // program's (platform/messages.h).
-class RecordingStatusBar : public FrameStatusBar {
+class FrameRecordingStatusBar : public FrameStatusBar {
  public:
   std::string message, command, argument, xyz[3];
   int64_t animation = -1;
@@ -102,24 +102,24 @@ class FrameStatusRequestTest : public ::testing::Test {
     ResetProcessState();
   }
   std::unique_ptr<RecordingMessages> messages;
-  RecordingStatusBar bar;
+  FrameRecordingStatusBar bar;
 };
 
 TEST_F(FrameStatusRequestTest, PanesTakeTheirTexts) {
   const struct {
     uint64_t request;
     const char* text;
-    std::string RecordingStatusBar::*pane;
+    std::string FrameRecordingStatusBar::*pane;
   } cases[] = {
-      {0, "busy", &RecordingStatusBar::message},
-      {1, "Walk", &RecordingStatusBar::command},
-      {2, "90deg,", &RecordingStatusBar::argument},
+      {0, "busy", &FrameRecordingStatusBar::message},
+      {1, "Walk", &FrameRecordingStatusBar::command},
+      {2, "90deg,", &FrameRecordingStatusBar::argument},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(HandleStatusBarRequest(bar, c.request, Text(c.text)), 0);
+    EXPECT_EQ(HandleStatusBarRequest(bar, c.request, BarRequestParam(c.text)), 0);
     EXPECT_EQ(bar.*c.pane, c.text);
   }
-  for (uint64_t request : {3u, 4u, 5u}) HandleStatusBarRequest(bar, request, Text(request == 4 ? "2.5" : "1"));
+  for (uint64_t request : {3u, 4u, 5u}) HandleStatusBarRequest(bar, request, BarRequestParam(request == 4 ? "2.5" : "1"));
   EXPECT_EQ(bar.xyz[1], "2.5");
   EXPECT_EQ(bar.xyz[2], "1");
   // The bar's animation only while the message bar is hidden.
@@ -152,7 +152,7 @@ TEST_F(FrameStatusRequestTest, OffsetRequestAnswersTheUsersEscSoTheLoopStops) {
   HandleStatusBarRequest(bar, 8, 0);
 }
 
-class RecordingTips : public FrameToolTips {
+class FrameRecordingTips : public FrameToolTips {
  public:
   struct Shown {
     int tip, x, y;
@@ -166,7 +166,7 @@ class RecordingTips : public FrameToolTips {
   }
 };
 
-class HoverWindows : public FrameWindowSystem {
+class FrameTipHoverWindows : public FrameWindowSystem {
  public:
   ScreenPoint cursor{40, 60};
   Window* view = nullptr;
@@ -177,19 +177,19 @@ class HoverWindows : public FrameWindowSystem {
   Window* ViewAt(ScreenPoint) override { return view; }
 };
 
-class StubView : public Window {
+class FrameTipStubView : public Window {
  public:
   int64_t HandleWindowMessage(uint32_t, uint64_t, int64_t) override { return 0; }
 };
 
 TEST(FrameTipRequest, KindsShowOnTheirTipsAtThePointOrTheLastCursor) {
-  HoverWindows windows;
+  FrameTipHoverWindows windows;
   MainFrameIdleQueue hover(windows);
   hover.OnCursorMoved({40, 60});
   const struct {
     FrameTipRequest request;
     bool tip2Enabled;
-    std::vector<RecordingTips::Shown> expected;
+    std::vector<FrameRecordingTips::Shown> expected;
   } cases[] = {
       {{2, -1, -1, 0, "tip", nullptr}, true, {{2, 40, 60, "tip", false}}},
       // One coordinate negative is a point of the screen still.
@@ -201,18 +201,18 @@ TEST(FrameTipRequest, KindsShowOnTheirTipsAtThePointOrTheLastCursor) {
       {{4, 10, 20, 0, "tip", nullptr}, true, {}},
   };
   for (const auto& c : cases) {
-    RecordingTips tips;
+    FrameRecordingTips tips;
     EXPECT_EQ(HandleTipRequest(tips, hover, c.tip2Enabled, c.request), 0);
     EXPECT_EQ(tips.shown, c.expected) << c.request.kind;
   }
   // The hover fires over a view: kind 1 shows now.
-  StubView view;
+  FrameTipStubView view;
   windows.view = &view;
   ASSERT_TRUE(hover.OnTimer(kHoverTimerId));
   ASSERT_TRUE(hover.HoverShown());
-  RecordingTips tips;
+  FrameRecordingTips tips;
   HandleTipRequest(tips, hover, false, {1, -1, -1, 0, "hover", nullptr});
-  EXPECT_EQ(tips.shown, (std::vector<RecordingTips::Shown>{{1, 40, 60, "hover", false}}));
+  EXPECT_EQ(tips.shown, (std::vector<FrameRecordingTips::Shown>{{1, 40, 60, "hover", false}}));
 }
 
 class FrameCommandTextTest : public ::testing::Test {

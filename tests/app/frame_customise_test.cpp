@@ -17,7 +17,7 @@
 
 namespace {
 
-class RecordingCustomiseHost : public FrameCustomiseHost {
+class FrameRecordingCustomiseHost : public FrameCustomiseHost {
  public:
   std::vector<std::string> calls;
   bool maximized = false;
@@ -51,7 +51,7 @@ class ScriptedKeyboardDialog : public KeyboardCustomiseDialog {
   }
 };
 
-class RecordingCombo : public ToolbarCombo {
+class CustomiseRecordingCombo : public ToolbarCombo {
  public:
   std::vector<std::string> items;
   int selected = -2;
@@ -71,7 +71,7 @@ class FrameCustomiseTest : public ::testing::Test {
   void TearDown() override { ResetProcessState(); }
 
   TempFolder home;
-  RecordingCustomiseHost host;
+  FrameRecordingCustomiseHost host;
   AccelKeyTable defaults;
   AccelKeyTable user;
   CmdCtrl commands;
@@ -109,11 +109,11 @@ TEST_F(FrameCustomiseTest, MouseModeCommandsStepSetAndToggleBack) {
 
 TEST_F(FrameCustomiseTest, MouseModeComboShowsTheNamesAndTakesOnlyItsIndexes) {
   customise.SetMouseMode(2);
-  RecordingCombo combo;
+  CustomiseRecordingCombo combo;
   EXPECT_TRUE(customise.FillCombo(kCmdNextMouseMode, combo));
   EXPECT_EQ(combo.items, (std::vector<std::string>{"通常", "パーン", "ストレッチ", "矩形拡大"}));
   EXPECT_EQ(combo.selected, 2);
-  RecordingCombo other;
+  CustomiseRecordingCombo other;
   EXPECT_FALSE(customise.FillCombo(31046, other));
   EXPECT_EQ(other.selected, -2);
   const struct {
