@@ -119,7 +119,8 @@ TEST_F(FrameStatusRequestTest, PanesTakeTheirTexts) {
     EXPECT_EQ(HandleStatusBarRequest(bar, c.request, BarRequestParam(c.text)), 0);
     EXPECT_EQ(bar.*c.pane, c.text);
   }
-  for (uint64_t request : {3u, 4u, 5u}) HandleStatusBarRequest(bar, request, BarRequestParam(request == 4 ? "2.5" : "1"));
+  for (uint64_t request : {3u, 4u, 5u})
+    HandleStatusBarRequest(bar, request, BarRequestParam(request == 4 ? "2.5" : "1"));
   EXPECT_EQ(bar.xyz[1], "2.5");
   EXPECT_EQ(bar.xyz[2], "1");
   // The bar's animation only while the message bar is hidden.
