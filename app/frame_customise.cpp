@@ -2,6 +2,7 @@
 
 #include "app/main_frame_bars.h"
 #include "app/naro_view.h"
+#include "commands/reform_manager.h"
 #include "commands/toolbar_ui.h"
 #include "platform/accel_key_table.h"
 #include "platform/text.h"
@@ -119,6 +120,14 @@ void FrameCustomise::AddCommands(CommandRouter& router) {
         [mode](CommandState& state) { state.checked = g_customiseMouseMode == mode; });
   }
   router.Add(kCmdCustomiseKeyboard, [this] { CustomiseKeyboard(); });
+  router.Add(
+      kCmdReformTips,
+      [this] {
+        const int on = ReformManager::TipSwitch() ? 0 : 1;
+        ReformManager::SetTipEnabled(on);
+        if (!on) m_host.HideReformTip();
+      },
+      [](CommandState& state) { state.checked = ReformManager::TipSwitch() != 0; });
   router.Add(
       kCmdScrollBars,
       [this] {

@@ -23,6 +23,7 @@ constexpr uint32_t kCmdMouseModePan = 31007;
 constexpr uint32_t kCmdMouseModeZoomDrag = 31008;
 constexpr uint32_t kCmdMouseModeZoomWindow = 31009;
 constexpr uint32_t kCmdCustomiseKeyboard = 31010;
+constexpr uint32_t kCmdReformTips = 31021;
 constexpr uint32_t kCmdScrollBars = 31033;
 constexpr uint32_t kCmdTabSheet = 31034;
 constexpr uint32_t kCmdMainTitle = 31035;
@@ -73,6 +74,8 @@ class FrameCustomiseHost {
   virtual bool OpenCustomiseDialog() { return false; }
   virtual void CloseCustomiseDialog() {}
   virtual void EnableMenuAndDrawings([[maybe_unused]] bool enable) {}
+  // The tip the reform tool bar's values show goes.
+  virtual void HideReformTip() {}
   // The frame's keys are made again from the user's table.
   virtual void RebuildAccelerators([[maybe_unused]] const AccelKeyTable& user) {}
 };

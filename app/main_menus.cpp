@@ -62,6 +62,8 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   view.items.push_back({31007, Jp("パーン")});
   view.items.push_back({31008, Jp("ストレッチ")});
   view.items.push_back({31009, Jp("矩形拡大")});
+  // The tip of the reform tool bar's values, checked while on.
+  view.items.push_back(Item(31021, "補正値のツールチップ(&P)", "Reform Value Tips(&P)"));
   if (document) {
     // The drawing window's 3D window on or off: off, its 2D face shows the
     // drawing.

@@ -127,9 +127,16 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
       if (auto* child = dynamic_cast<QtChildFrame*>(window)) child->Frame().ApplyBarVisibility();
     }
   }
+  // As the start-up removes it (app/qt_startup_host.cpp): a customised
+  // frame without its title hint; shown again, the window system's own.
   void SetFrameCaption(bool shown) override {
     const bool visible = m_frame.isVisible();
-    m_frame.setWindowFlag(Qt::FramelessWindowHint, !shown);
+    Qt::WindowFlags flags = m_frame.windowFlags();
+    if (shown)
+      flags = (flags & ~Qt::CustomizeWindowHint) | Qt::WindowTitleHint;
+    else
+      flags = (flags | Qt::CustomizeWindowHint) & ~Qt::WindowTitleHint;
+    m_frame.setWindowFlags(flags);
     if (visible) m_frame.show();
   }
   void SetChildCaptions(bool shown) override {
@@ -165,6 +172,7 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
     m_frame.m_mdi->setEnabled(enable);
   }
   void RebuildAccelerators(const AccelKeyTable&) override { m_frame.RebuildUserShortcuts(); }
+  void HideReformTip() override { QToolTip::hideText(); }
 
  private:
   void SetPane(int pane, const char* text) {

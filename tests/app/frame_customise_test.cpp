@@ -8,6 +8,7 @@
 #include "app/main_frame_bars.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"
+#include "commands/reform_manager.h"
 #include "commands/toolbar_ui.h"
 #include "platform/accel_key_table.h"
 #include "platform/cmd_ctrl.h"
@@ -30,6 +31,7 @@ class FrameRecordingCustomiseHost : public FrameCustomiseHost {
   bool ActiveChildMaximized() override { return maximized; }
   bool ButtonDragRunning() override { return dragging; }
   void CancelButtonDrag() override { calls.push_back("cancel drag"); }
+  void HideReformTip() override { calls.push_back("hide reform tip"); }
   bool OpenCustomiseDialog() override {
     calls.push_back(dialogOpens ? "open" : "open failed");
     return dialogOpens;
@@ -147,6 +149,17 @@ TEST_F(FrameCustomiseTest, WindowDesignSwitchesFlipAndRearrangeTheWindows) {
   EXPECT_TRUE(IsHideChildTitle());
   host.maximized = false;
   EXPECT_TRUE(router.Update(kCmdWindowTitles).enabled);
+}
+
+TEST_F(FrameCustomiseTest, ReformTipSwitchFlipsAndItsTipGoesWhenOff) {
+  ReformManager::SetTipEnabled(1);
+  EXPECT_TRUE(router.Update(kCmdReformTips).checked);
+  router.OnCommand(kCmdReformTips);
+  EXPECT_EQ(ReformManager::TipSwitch(), 0);
+  EXPECT_FALSE(router.Update(kCmdReformTips).checked);
+  router.OnCommand(kCmdReformTips);
+  EXPECT_EQ(ReformManager::TipSwitch(), 1);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"hide reform tip"}));
 }
 
 TEST_F(FrameCustomiseTest, CustomiseDialogGreysTheMenusUntilTheSecondCommand) {
