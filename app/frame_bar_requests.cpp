@@ -193,6 +193,22 @@ MenuCharAnswer MenuCharMatch(const std::vector<std::string>& texts, int highligh
   return answer;
 }
 
+std::string NumPadKey(const std::string& text, char key) {
+  if (key >= '0' && key <= '9') return text + key;
+  switch (key) {
+    case '.':
+      return text.find('.') == std::string::npos ? text + '.' : text;
+    case '-':
+      return !text.empty() && text[0] == '-' ? text.substr(1) : "-" + text;
+    case 'B':
+      return text.empty() ? text : text.substr(0, text.size() - 1);
+    case 'C':
+      return std::string();
+    default:
+      return text;
+  }
+}
+
 void FilterFrameCommand(CmdCtrl& commands, int id) {
   if (id == kFrameBarFirstRowCommand || id == kFrameBarExitCommand) return;
   const CmdUnit* row = commands.Find(id);

@@ -145,6 +145,12 @@ class FrameCursorOverView {
   bool m_over = false;
 };
 
+// The numeric keypad of an editable combo box's edit field: the text after
+// a key of the pad ('0'..'9', '.', '-' to switch the sign, 'B' to take the
+// last character back, 'C' to clear). A second point, or a key the pad
+// does not have, leaves the text.
+std::string NumPadKey(const std::string& text, char key);
+
 // The frame's command filter, before the command runs: a command of the
 // table with the history flag is recorded in the history (the table's
 // first row and exit never are).

@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/frame_bar_requests.h"
 #include "app/qt_main_frame.h"
 #include "platform/cmd_ctrl.h"
 #include "platform/text.h"
@@ -181,4 +184,48 @@ void QtToolbarCustomiseDialog::reject() {
   // The frame closes the dialog (and gives the menus back) as its second
   // customise command would.
   if (m_closed) m_closed();
+}
+
+bool RunNumPad(QWidget* parent, QLineEdit* edit) {
+  QDialog dialog(parent);
+  dialog.setObjectName("NumPadDialog");
+  dialog.setWindowTitle(FromProgramText(JpEn("テンキー", "Numeric Keypad")));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* shown = new QLineEdit(edit->text(), &dialog);
+  shown->setObjectName("NumPadText");
+  shown->setReadOnly(true);
+  layout->addWidget(shown);
+  auto* keys = new QGridLayout;
+  const struct {
+    char key;
+    const char* label;
+    const char* name;
+  } kPadKeys[] = {
+      {'7', "7", "NumPad7"}, {'8', "8", "NumPad8"},     {'9', "9", "NumPad9"}, {'B', "BS", "NumPadBack"},
+      {'4', "4", "NumPad4"}, {'5', "5", "NumPad5"},     {'6', "6", "NumPad6"}, {'C', "C", "NumPadClear"},
+      {'1', "1", "NumPad1"}, {'2', "2", "NumPad2"},     {'3', "3", "NumPad3"}, {'-', "+/-", "NumPadSign"},
+      {'0', "0", "NumPad0"}, {'.', ".", "NumPadPoint"},
+  };
+  int place = 0;
+  for (const auto& padKey : kPadKeys) {
+    auto* button = new QPushButton(QString::fromLatin1(padKey.label), &dialog);
+    button->setObjectName(padKey.name);
+    button->setAutoDefault(false);
+    const char key = padKey.key;
+    QObject::connect(button, &QPushButton::clicked, &dialog, [shown, key] {
+      shown->setText(QString::fromStdString(NumPadKey(shown->text().toStdString(), key)));
+    });
+    keys->addWidget(button, place / 4, place % 4);
+    ++place;
+  }
+  layout->addLayout(keys);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  edit->setText(shown->text());
+  // The owner hears of the value as of a typed one.
+  emit edit->editingFinished();
+  return true;
 }

@@ -14,6 +14,7 @@
 #include "app/frame_customise.h"
 #include "platform/accel_key_table.h"
 
+class QLineEdit;
 class QMainWindow;
 class QPlainTextEdit;
 
@@ -57,3 +58,9 @@ class QtToolbarCustomiseDialog : public QDialog {
  private:
   std::function<void()> m_closed;
 };
+
+// The numeric keypad of an editable combo box's edit field (object name
+// "NumPadDialog", modal; its keys "NumPad0".."NumPad9", "NumPadPoint",
+// "NumPadSign", "NumPadBack", "NumPadClear", its text "NumPadText"). OK
+// gives the edit field the pad's text as if typed and finished; true then.
+bool RunNumPad(QWidget* parent, QLineEdit* edit);

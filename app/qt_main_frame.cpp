@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -170,6 +171,7 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
   void EnableMenuAndDrawings(bool enable) override {
     for (QAction* popup : m_frame.menuBar()->actions()) popup->setEnabled(enable);
     m_frame.m_mdi->setEnabled(enable);
+    m_frame.PauseKeys(!enable);
   }
   void RebuildAccelerators(const AccelKeyTable&) override { m_frame.RebuildUserShortcuts(); }
   void HideReformTip() override { QToolTip::hideText(); }
@@ -444,7 +446,33 @@ void MainFrame::CursorMoved(QObject* watched, const QPoint& global, bool leaving
   for (QLabel* pane : m_panes) pane->clear();
 }
 
+void MainFrame::PauseKeys(bool pause) {
+  for (QShortcut* shortcut : m_userShortcuts) shortcut->setEnabled(!pause);
+  if (pause) {
+    for (const auto& [id, action] : m_actions) {
+      if (action->shortcuts().isEmpty()) continue;
+      m_pausedKeys[action] = action->shortcuts();
+      action->setShortcuts(QList<QKeySequence>());
+    }
+    return;
+  }
+  for (const auto& [action, keys] : m_pausedKeys) action->setShortcuts(keys);
+  m_pausedKeys.clear();
+}
+
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // A right click into the edit field of an editable combo box opens the
+  // numeric keypad for it (a read-only field gets the click as it is).
+  const bool rightPress =
+      event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+  if (rightPress || event->type() == QEvent::ContextMenu) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && qobject_cast<QComboBox*>(edit->parentWidget()) && !edit->isReadOnly()) {
+      if (rightPress) (void)RunNumPad(this, edit);  // a cancelled pad changes nothing
+      edit->setFocus();
+      return true;
+    }
+  }
   if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
     CursorMoved(watched, static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), false);
     return false;

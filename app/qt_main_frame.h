@@ -5,6 +5,8 @@
 // is a Window of the program: WM_COMMAND, WM_CLOSE and the frame's own
 // messages reach it through platform/window_messages.h. What it does with a
 // command is the router's; the idle work is MainFrameIdleQueue's.
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <functional>
 #include <map>
@@ -148,6 +150,8 @@ class MainFrame : public QMainWindow, public Window {
 
   void AddFrameCommands();
   void RebuildUserShortcuts();
+  // While the tool-bar customise dialog is open no key runs a command.
+  void PauseKeys(bool pause);
   // A mouse move (or the cursor leaving a view) at the screen point.
   void CursorMoved(QObject* watched, const QPoint& global, bool leaving);
   QAction* Action(uint32_t id, const QString& text);
@@ -179,6 +183,7 @@ class MainFrame : public QMainWindow, public Window {
   AccelKeyTable m_defaultKeys;
   AccelKeyTable m_userKeys;
   std::vector<QShortcut*> m_userShortcuts;
+  std::map<QAction*, QList<QKeySequence>> m_pausedKeys;
   QComboBox* m_mouseModeCombo = nullptr;
   QWidget* m_customiseDialog = nullptr;
   std::unique_ptr<Bars> m_bars;

@@ -312,3 +312,20 @@ TEST(FrameCursorOverView, OnlyTheMoveOffTheViewsClears) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NumPadKey, DigitsPointSignAndCorrections) {
+  const struct {
+    const char* text;
+    char key;
+    const char* after;
+  } cases[] = {
+      {"", '1', "1"},     {"12", '0', "120"}, {"12", '.', "12."}, {"1.2", '.', "1.2"},
+      {"12", '-', "-12"}, {"-12", '-', "12"}, {"", '-', "-"},     {"125", 'B', "12"},
+      {"", 'B', ""},      {"-1.5", 'C', ""},  {"12", 'x', "12"},  {"12", ',', "12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumPadKey(c.text, c.key), c.after) << c.text << " " << c.key;
+}
+
+}  // namespace

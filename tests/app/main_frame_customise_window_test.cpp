@@ -14,12 +14,14 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -95,6 +97,8 @@ TEST_F(MainFrameCustomiseWindowTest, TheCustomiseDialogGreysTheMenusUntilTheSeco
   ASSERT_NE(TopLevel<QDialog>("ToolbarCustomiseDialog"), nullptr);
   for (QAction* popup : frame_->menuBar()->actions()) EXPECT_FALSE(popup->isEnabled()) << popup->text().toStdString();
   EXPECT_FALSE(frame_->MdiArea()->isEnabled());
+  // No key runs a command meanwhile.
+  EXPECT_TRUE(frame_->ActionFor(57601)->shortcuts().isEmpty());
   // The dialog's check box hides its bar.
   QWidget* dialog = frame_->CustomiseDialog();
   auto* standard = dialog->findChild<QCheckBox*>("StandardToolBar");
@@ -108,6 +112,7 @@ TEST_F(MainFrameCustomiseWindowTest, TheCustomiseDialogGreysTheMenusUntilTheSeco
   EXPECT_EQ(frame_->CustomiseDialog(), nullptr);
   for (QAction* popup : frame_->menuBar()->actions()) EXPECT_TRUE(popup->isEnabled());
   EXPECT_TRUE(frame_->MdiArea()->isEnabled());
+  EXPECT_EQ(frame_->ActionFor(57601)->shortcut(), QKeySequence(QKeySequence::Open));
 }
 
 TEST_F(MainFrameCustomiseWindowTest, TheKeyboardDialogGivesACommandAUserKey) {
@@ -189,6 +194,46 @@ TEST_F(MainFrameCustomiseWindowTest, ATypedCharacterRunsItsOneItemOrStepsThrough
   type(Qt::Key_M, "m");
   ProcessEvents();
   EXPECT_FALSE(frame_->MessageBar()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameCustomiseWindowTest, ARightClickIntoAnEditableComboOpensTheKeypad) {
+  frame_->show();
+  auto* combo = new QComboBox(frame_->StandardToolBar());
+  combo->setEditable(true);
+  combo->show();
+  QLineEdit* edit = combo->lineEdit();
+  bool finished = false;
+  QObject::connect(edit, &QLineEdit::editingFinished, [&finished] { finished = true; });
+  bool opened = false;
+  QTimer::singleShot(0, [&opened] {
+    auto* pad = TopLevel<QDialog>("NumPadDialog");
+    opened = pad != nullptr;
+    if (!pad) return;
+    for (const char* key : {"NumPad1", "NumPadPoint", "NumPad5", "NumPad0", "NumPadBack", "NumPadSign"})
+      pad->findChild<QPushButton*>(key)->click();
+    pad->accept();
+  });
+  QTest::mousePress(edit, Qt::RightButton);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(edit->text(), QString("-1.5"));
+  EXPECT_TRUE(finished);
+
+  // A read-only field takes the click itself.
+  edit->setReadOnly(true);
+  opened = false;
+  QTimer::singleShot(0, [&opened] {
+    auto* pad = TopLevel<QDialog>("NumPadDialog");
+    opened = pad != nullptr;
+    if (pad) pad->reject();
+  });
+  QTest::mousePress(edit, Qt::RightButton);
+  ProcessEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(edit->text(), QString("-1.5"));
 }
 
 }  // namespace
