@@ -5,6 +5,7 @@
 #include "commands/reform_manager.h"
 #include "commands/toolbar_ui.h"
 #include "platform/accel_key_table.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace {
@@ -46,6 +47,8 @@ bool IsHideChildTitle() { return g_customiseHideChildTitle; }
 void SetHideScrollBar(bool hide) { g_customiseHideScrollBar = hide; }
 void SetHideTabSheet(bool hide) { g_customiseHideTabSheet = hide; }
 void SetHideChildTitle(bool hide) { g_customiseHideChildTitle = hide; }
+
+std::string ToolBarLayoutKey(int layout) { return "ToolBarLayout" + std::to_string(layout); }
 
 void ResetFrameCustomise() {
   g_customiseMouseMode = 0;
@@ -120,6 +123,27 @@ void FrameCustomise::AddCommands(CommandRouter& router) {
         [mode](CommandState& state) { state.checked = g_customiseMouseMode == mode; });
   }
   router.Add(kCmdCustomiseKeyboard, [this] { CustomiseKeyboard(); });
+  router.AddRange(kCmdStoreToolBarLayout1, kCmdStoreToolBarLayout1 + kToolBarLayoutCount - 1, [this](uint32_t id) {
+    const std::string state = m_host.ToolBarState();
+    const int layout = static_cast<int>(id - kCmdStoreToolBarLayout1) + 1;
+    Smp2Ctrl::Store().SetString(ToolBarLayoutKey(layout).c_str(), state.c_str());
+  });
+  // A layout never stored has nothing to put back: its command waits.
+  router.AddRange(
+      kCmdApplyToolBarLayout1, kCmdApplyToolBarLayout1 + kToolBarLayoutCount - 1,
+      [this](uint32_t id) {
+        std::string state;
+        Smp2Ctrl::Store().GetString(ToolBarLayoutKey(static_cast<int>(id - kCmdApplyToolBarLayout1) + 1).c_str(),
+                                    state);
+        // A text that fits no bars leaves them where they are.
+        if (!state.empty()) (void)m_host.SetToolBarState(state);
+      },
+      [](uint32_t id, CommandState& state) {
+        std::string stored;
+        Smp2Ctrl::Store().GetString(ToolBarLayoutKey(static_cast<int>(id - kCmdApplyToolBarLayout1) + 1).c_str(),
+                                    stored);
+        state.enabled = !stored.empty();
+      });
   router.Add(
       kCmdReformTips,
       [this] {

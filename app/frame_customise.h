@@ -24,6 +24,11 @@ constexpr uint32_t kCmdMouseModeZoomDrag = 31008;
 constexpr uint32_t kCmdMouseModeZoomWindow = 31009;
 constexpr uint32_t kCmdCustomiseKeyboard = 31010;
 constexpr uint32_t kCmdReformTips = 31021;
+// 31023..31027 keep the tool bars' arrangement as layout 1..5, 31028..31032
+// put layout 1..5 back.
+constexpr uint32_t kCmdStoreToolBarLayout1 = 31023;
+constexpr uint32_t kCmdApplyToolBarLayout1 = 31028;
+constexpr int kToolBarLayoutCount = 5;
 constexpr uint32_t kCmdScrollBars = 31033;
 constexpr uint32_t kCmdTabSheet = 31034;
 constexpr uint32_t kCmdMainTitle = 31035;
@@ -47,6 +52,9 @@ bool IsHideChildTitle();
 void SetHideScrollBar(bool hide);
 void SetHideTabSheet(bool hide);
 void SetHideChildTitle(bool hide);
+
+// The Smp2 key of a stored tool-bar layout (1..5): "ToolBarLayout<n>".
+std::string ToolBarLayoutKey(int layout);
 
 // Back to the start: mode 0, the switches as at start.
 void ResetFrameCustomise();
@@ -74,6 +82,11 @@ class FrameCustomiseHost {
   virtual bool OpenCustomiseDialog() { return false; }
   virtual void CloseCustomiseDialog() {}
   virtual void EnableMenuAndDrawings([[maybe_unused]] bool enable) {}
+  // The tool bars' arrangement as a text of the window system, and the
+  // arrangement put back from one (false: the text fits no bars of the
+  // frame, nothing moved).
+  virtual std::string ToolBarState() { return std::string(); }
+  virtual bool SetToolBarState([[maybe_unused]] const std::string& state) { return false; }
   // The tip the reform tool bar's values show goes.
   virtual void HideReformTip() {}
   // The frame's keys are made again from the user's table.

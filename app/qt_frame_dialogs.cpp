@@ -162,7 +162,8 @@ bool QtKeyboardDialog::Run(const AccelKeyTable& defaults, AccelKeyTable& user, c
   return dialog.exec() == QDialog::Accepted;
 }
 
-QtToolbarCustomiseDialog::QtToolbarCustomiseDialog(QMainWindow& frame, std::function<void()> closed)
+QtToolbarCustomiseDialog::QtToolbarCustomiseDialog(QMainWindow& frame, std::function<void()> closed,
+                                                   std::function<void(uint32_t id)> command)
     : QDialog(&frame), m_closed(std::move(closed)) {
   setObjectName("ToolbarCustomiseDialog");
   setWindowTitle(FromProgramText(JpEn("ツールバー", "Toolbars")));
@@ -174,6 +175,23 @@ QtToolbarCustomiseDialog::QtToolbarCustomiseDialog(QMainWindow& frame, std::func
     box->setChecked(bar->isVisible());
     connect(box, &QCheckBox::toggled, bar, &QToolBar::setVisible);
     layout->addWidget(box);
+  }
+  // The five stored arrangements: kept and put back.
+  for (const bool store : {true, false}) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(
+        FromProgramText(store ? JpEn("配置を保存", "Keep layout") : JpEn("配置を戻す", "Restore layout")), this));
+    for (int n = 1; n <= kToolBarLayoutCount; ++n) {
+      auto* button = new QPushButton(QString::number(n), this);
+      button->setObjectName(QString(store ? "StoreLayout%1" : "ApplyLayout%1").arg(n));
+      button->setAutoDefault(false);
+      const uint32_t id = (store ? kCmdStoreToolBarLayout1 : kCmdApplyToolBarLayout1) + static_cast<uint32_t>(n - 1);
+      connect(button, &QPushButton::clicked, this, [command, id] {
+        if (command) command(id);
+      });
+      row->addWidget(button);
+    }
+    layout->addLayout(row);
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -47,10 +47,14 @@ class QtKeyboardDialog : public KeyboardCustomiseDialog {
 
 // The tool-bar customise dialog (object name "ToolbarCustomiseDialog",
 // modeless): a check box per tool bar of the main window shows or hides
-// it. Closing the window asks the frame to close it (`closed`).
+// it; the buttons "StoreLayout1".."StoreLayout5" keep the arrangement as a
+// layout, "ApplyLayout1".."ApplyLayout5" put one back (each runs its
+// command through `command`). Closing the window asks the frame to close
+// it (`closed`).
 class QtToolbarCustomiseDialog : public QDialog {
  public:
-  QtToolbarCustomiseDialog(QMainWindow& frame, std::function<void()> closed);
+  QtToolbarCustomiseDialog(QMainWindow& frame, std::function<void()> closed,
+                           std::function<void(uint32_t id)> command = nullptr);
 
  protected:
   void reject() override;

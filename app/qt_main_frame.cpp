@@ -154,7 +154,8 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
   bool OpenCustomiseDialog() override {
     MainFrame* frame = &m_frame;
     auto* dialog = new QtToolbarCustomiseDialog(
-        m_frame, [frame] { (void)frame->RunCommand(kCmdCustomiseToolBars); });  // the toggle always runs
+        m_frame, [frame] { (void)frame->RunCommand(kCmdCustomiseToolBars); },  // the toggle always runs
+        [frame](uint32_t id) { (void)frame->RunCommand(id); });                // a layout not kept does nothing
     m_frame.m_customiseDialog = dialog;
     dialog->show();
     return true;
@@ -175,6 +176,10 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
   }
   void RebuildAccelerators(const AccelKeyTable&) override { m_frame.RebuildUserShortcuts(); }
   void HideReformTip() override { QToolTip::hideText(); }
+  std::string ToolBarState() override { return m_frame.saveState().toBase64().toStdString(); }
+  bool SetToolBarState(const std::string& state) override {
+    return m_frame.restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+  }
 
  private:
   void SetPane(int pane, const char* text) {

@@ -202,3 +202,39 @@ TEST_F(FrameCustomiseTest, KeyboardDialogSavesOnOkAndCancelReloadsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class LayoutCustomiseHost : public FrameRecordingCustomiseHost {
+ public:
+  std::string state = "first";
+  std::vector<std::string> applied;
+  std::string ToolBarState() override { return state; }
+  bool SetToolBarState(const std::string& text) override {
+    applied.push_back(text);
+    return true;
+  }
+};
+
+TEST_F(FrameCustomiseTest, ToolBarLayoutsAreKeptAndPutBackByNumber) {
+  LayoutCustomiseHost layouts;
+  FrameCustomise frame(layouts, defaults, user, commands, nullptr);
+  CommandRouter own;
+  frame.AddCommands(own);
+  // Nothing kept yet: the five apply commands wait.
+  for (int n = 0; n < kToolBarLayoutCount; ++n) EXPECT_FALSE(own.Update(kCmdApplyToolBarLayout1 + n).enabled) << n;
+  EXPECT_TRUE(own.OnCommand(kCmdStoreToolBarLayout1 + 1));
+  layouts.state = "second";
+  EXPECT_TRUE(own.OnCommand(kCmdStoreToolBarLayout1 + 4));
+  std::string kept;
+  Smp2Ctrl::Store().GetString(ToolBarLayoutKey(2).c_str(), kept);
+  EXPECT_EQ(kept, "first");
+  EXPECT_FALSE(own.OnCommand(kCmdApplyToolBarLayout1));
+  EXPECT_TRUE(own.OnCommand(kCmdApplyToolBarLayout1 + 4));
+  EXPECT_TRUE(own.OnCommand(kCmdApplyToolBarLayout1 + 1));
+  EXPECT_EQ(layouts.applied, (std::vector<std::string>{"second", "first"}));
+  // 31033 lies past the ten.
+  EXPECT_EQ(kCmdApplyToolBarLayout1 + kToolBarLayoutCount, kCmdScrollBars);
+}
+
+}  // namespace

@@ -103,8 +103,14 @@ TEST_F(MainFrameCustomiseWindowTest, TheCustomiseDialogGreysTheMenusUntilTheSeco
   QWidget* dialog = frame_->CustomiseDialog();
   auto* standard = dialog->findChild<QCheckBox*>("StandardToolBar");
   ASSERT_NE(standard, nullptr);
+  dialog->findChild<QPushButton*>("StoreLayout3")->click();
   standard->setChecked(false);
   EXPECT_FALSE(frame_->StandardToolBar()->isVisible());
+  // Layout 3 kept the bar shown: putting it back shows the bar again.
+  dialog->findChild<QPushButton*>("ApplyLayout3")->click();
+  ProcessEvents();
+  EXPECT_TRUE(frame_->StandardToolBar()->isVisible());
+  standard->setChecked(false);
   // Its close button is the second command.
   dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
   ProcessEvents();
