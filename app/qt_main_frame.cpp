@@ -275,6 +275,13 @@ MainFrame::MainFrame() {
   m_mdi = new QMdiArea(this);
   m_mdi->setObjectName("MdiArea");
   setCentralWidget(m_mdi);
+  // A drawing window opened while the window titles are off comes without
+  // its own.
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* window) {
+    if (!window || !IsHideChildTitle() || (window->windowFlags() & Qt::FramelessWindowHint)) return;
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->show();
+  });
 
   m_hoverTimer = new QTimer(this);
   m_hoverTimer->setSingleShot(true);

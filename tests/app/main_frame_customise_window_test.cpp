@@ -16,6 +16,7 @@
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -240,6 +241,28 @@ TEST_F(MainFrameCustomiseWindowTest, ARightClickIntoAnEditableComboOpensTheKeypa
   ProcessEvents();
   EXPECT_FALSE(opened);
   EXPECT_EQ(edit->text(), QString("-1.5"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameCustomiseWindowTest, WindowTitlesGoFromEveryDrawingWindowAndFromNewOnes) {
+  frame_->show();
+  auto* first = frame_->MdiArea()->addSubWindow(new QWidget);
+  first->show();
+  ProcessEvents();
+  ASSERT_TRUE(frame_->RunCommand(kCmdWindowTitles));
+  ProcessEvents();
+  EXPECT_TRUE(first->windowFlags() & Qt::FramelessWindowHint);
+  auto* second = frame_->MdiArea()->addSubWindow(new QWidget);
+  second->show();
+  frame_->MdiArea()->setActiveSubWindow(second);
+  ProcessEvents();
+  EXPECT_TRUE(second->windowFlags() & Qt::FramelessWindowHint);
+  ASSERT_TRUE(frame_->RunCommand(kCmdWindowTitles));
+  ProcessEvents();
+  for (QMdiSubWindow* window : {first, second}) EXPECT_FALSE(window->windowFlags() & Qt::FramelessWindowHint);
 }
 
 }  // namespace
