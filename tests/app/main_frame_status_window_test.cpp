@@ -1,7 +1,7 @@
 // The main window's status bar over the bundled example drawing: while the
 // user turns the 3D view with the mouse, the command, argument and
 // coordinate panes show the camera (its point and its direction and
-// elevation). The window-title switch waits while the drawing window is
+// elevation), and they go when the cursor leaves the view. The window-title switch waits while the drawing window is
 // maximised. Drawing windows draw through OpenGL, which Qt's offscreen
 // platform cannot: without a display the test runs itself again on a
 // virtual one (xvfb-run).
@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
+#include <QToolBar>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -168,6 +169,11 @@ TEST_F(MainFrameStatusWindowTest, TurningTheThreeDViewShowsTheCameraInTheStatusB
   for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(Pane(2 + axis), expected[axis]) << axis;
   const std::string argument = Pane(1);
   EXPECT_NE(argument.find(","), std::string::npos) << argument;
+
+  // The cursor leaves the view for the tool bar: what the view showed goes.
+  QTest::mouseMove(frame_->StandardToolBar(), frame_->StandardToolBar()->rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Pane(2).empty(); }, 3000)) << Pane(2);
+  for (int pane = 0; pane < 5; ++pane) EXPECT_EQ(Pane(pane), "") << pane;
 
   // The window-title switch has no caption to switch while the drawing
   // window is maximised.
