@@ -57,6 +57,14 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   view.items.push_back(Item(31034, "タブシート(&B)", "Tab Sheet(&B)"));
   view.items.push_back(Item(31035, "メインタイトル(&T)", "Main Title(&T)"));
   view.items.push_back(Item(31036, "ウィンドウタイトル(&W)", "Window Titles(&W)"));
+  // The mouse mode of the 2D views (the same names in both languages).
+  view.items.push_back(Separator());
+  view.items.push_back({31006, Jp("通常")});
+  view.items.push_back({31007, Jp("パーン")});
+  view.items.push_back({31008, Jp("ストレッチ")});
+  view.items.push_back({31009, Jp("矩形拡大")});
+  // The tip of the reform tool bar's values, checked while on.
+  view.items.push_back(Item(31021, "補正値のツールチップ(&P)", "Reform Value Tips(&P)"));
   if (document) {
     // The drawing window's 3D window on or off: off, its 2D face shows the
     // drawing.

@@ -9,6 +9,8 @@
 
 #include "app/command_router.h"
 #include "app/document_list.h"
+#include "app/frame_bar_requests.h"
+#include "app/frame_customise.h"
 #include "app/idle_queue.h"
 #include "app/mini_windows.h"
 #include "app/naro_doc.h"
@@ -187,6 +189,26 @@ bool ChildFrameViewHost::MiniWindowNavigating() { return m_frame.Document().Mini
 
 void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);
+}
+
+int ChildFrameViewHost::MouseMode() { return FrameMouseMode(); }
+
+void ChildFrameViewHost::SetMouseMode(int mode) { SetFrameMouseMode(mode); }
+
+void ChildFrameViewHost::ShowCommandToolTip(uint32_t id) {
+  std::string name;
+  const CmdCtrl* control = GetCommandControl();
+  if (!control || !control->GetCmdName(static_cast<int>(id), &name)) {
+    // The mouse-mode commands are named by their modes.
+    if (id >= kCmdMouseModePan && id <= kCmdMouseModeZoomWindow) name = MouseModeName(id - kCmdMouseModeNormal);
+  }
+  FrameTipRequest request{1, -1, -1, 0, name.empty() ? nullptr : name.c_str(), nullptr};
+  (void)SendWindowMessage(m_mainFrame, kFrameMsgTip, 0, reinterpret_cast<int64_t>(&request));  // answers 0
+}
+
+void ChildFrameViewHost::ClearToolTip() {
+  FrameTipRequest request{1, -1, -1, 0, nullptr, nullptr};
+  (void)SendWindowMessage(m_mainFrame, kFrameMsgTip, 0, reinterpret_cast<int64_t>(&request));  // answers 0
 }
 
 bool ChildFrameViewHost::AttachCanvas(WinCanvasR& canvas, int bitmapWidth, int bitmapHeight) {

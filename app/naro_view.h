@@ -428,6 +428,12 @@ class ChildFrameViewHost : public NaroViewHost {
   Window* ParentFrame() override { return &m_frame; }
   Window* MainFrame() override { return m_mainFrame; }
   void QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) override;
+  // The main frame's mouse mode; the hover tip goes to the main frame's
+  // tip 1 at the cursor.
+  int MouseMode() override;
+  void SetMouseMode(int mode) override;
+  void ShowCommandToolTip(uint32_t id) override;
+  void ClearToolTip() override;
   bool Frame2DFaceShown() override { return !m_frame.HasRenderWindow(); }
   // A mini window of the frame's drawing navigates (Esc cancels it).
   bool MiniWindowNavigating() override;

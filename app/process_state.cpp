@@ -1,7 +1,7 @@
 #include "app/process_state.h"
 
 #include "app/document_list.h"
-#include "app/frame_bar_options.h"
+#include "app/frame_customise.h"
 #include "app/qt_command_frame.h"
 #include "app/render_commands.h"
 #include "app/tool_commands.h"
@@ -10,7 +10,7 @@
 
 void ResetProcessState() {
   ResetDocumentList();
-  ResetFrameBarOptions();
+  ResetFrameCustomise();
   SetVrmlOptionsDialog({});
   SetBarCommandPoster({});
   ProgramShadingSettings() = ShadingSettings{};

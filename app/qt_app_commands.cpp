@@ -67,8 +67,15 @@ ApplicationCommands::ApplicationCommands(MainFrame& frame, NaroApp* app, QtStart
       kCmdRenderLight, [hosts] { OnRenderLightCommand(*hosts); },
       [hosts](CommandState& state) { state = RenderLightCommandUpdate(*hosts); });
   commands.Add(kCmdRedrawShading, [] { InvalidateAllShading(); });
-  // The views show the change when they are next drawn.
-  commands.Add(kCmdAxisArrows, [] { SetDrawAxisArrows(IsDrawAxisArrows() ? 0 : 1); });
+  // Every canvas draws again with the arrows or without them; the item is
+  // checked while they show.
+  commands.Add(
+      kCmdAxisArrows,
+      [] {
+        SetDrawAxisArrows(IsDrawAxisArrows() ? 0 : 1);
+        RedrawAllCanvases(-1);
+      },
+      [](CommandState& state) { state.checked = IsDrawAxisArrows() != 0; });
   // Exit waits while a drawing is being drawn.
   commands.Add(
       kCmdAppExit, [&frame] { frame.close(); }, [](CommandState& state) { state.enabled = !AnyDocumentDrawing(); });

@@ -34,7 +34,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/frame_bar_options.h"
+#include "app/frame_customise.h"
 #include "app/naro_doc.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"

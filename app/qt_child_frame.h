@@ -20,6 +20,7 @@
 
 #include "app/child_frame.h"
 #include "app/document_commands.h"
+#include "app/frame_customise.h"
 #include "app/naro_view.h"
 
 class CNARODoc;

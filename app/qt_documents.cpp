@@ -18,7 +18,6 @@
 #include <array>
 #include <map>
 
-#include "app/frame_bar_options.h"
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
@@ -399,25 +398,6 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
         return view != nullptr && view->OnUpdateToolbarItem(item);
       });
   InstallToolbarDialogs(&frame);
-  // The drawing windows' scroll bars and tab sheet on or off: every window
-  // arranges its bars again.
-  for (const uint32_t id : {kCmdToggleScrollBars, kCmdToggleTabSheet}) {
-    const bool scrollBars = id == kCmdToggleScrollBars;
-    commands.Add(
-        id,
-        [host, scrollBars] {
-          if (scrollBars)
-            SetHideScrollBar(!IsHideScrollBar());
-          else
-            SetHideTabSheet(!IsHideTabSheet());
-          for (const auto& [document, window] : host->m_frames)
-            if (window) window->Frame().ApplyBarVisibility();
-        },
-        [scrollBars](CommandState& state) {
-          state.enabled = true;
-          state.checked = scrollBars ? !IsHideScrollBar() : !IsHideTabSheet();
-        });
-  }
   for (uint32_t id : {static_cast<uint32_t>(kCmdFileSaveAs), static_cast<uint32_t>(kCmdDocumentSaveAs)}) {
     commands.Add(
         id,

@@ -3,28 +3,42 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QWhatsThis>
 
+#include "app/frame_bar_requests.h"
+#include "app/frame_customise.h"
 #include "app/main_frame_bars.h"
 #include "app/main_frame_close.h"
 #include "app/main_menus.h"
+#include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
+#include "app/qt_frame_dialogs.h"
 #include "app/qt_manager_toolbars.h"
+#include "app/qt_render_window.h"
 #include "app/window_arrange.h"
+#include "commands/toolbar_ui.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 
 QString FromProgramText(const char* text) { return text ? QString::fromStdString(SjisToUtf8(text)) : QString(); }
@@ -45,12 +59,160 @@ class MainFrame::WindowSystem : public FrameWindowSystem {
   }
   bool FrameEnabled() override { return m_frame.isEnabled(); }
   bool MessageBarShown() override { return m_frame.m_messageBar->isVisible(); }
+  void HideHoverTip() override { QToolTip::hideText(); }
+  // The 2D view whose face lies under the point.
+  Window* ViewAt(ScreenPoint point) override {
+    QWidget* under = QApplication::widgetAt(QPoint(point.x, point.y));
+    for (QWidget* widget = under; widget; widget = widget->parentWidget()) {
+      auto* child = dynamic_cast<QtChildFrame*>(widget);
+      if (!child) continue;
+      QtCanvasView* face = child->CanvasWidget();
+      const bool onFace = face && face->isVisible() && (under == face || face->isAncestorOf(under));
+      return onFace ? child->View() : nullptr;
+    }
+    return nullptr;
+  }
 
  private:
   MainFrame& m_frame;
 };
 
+// The frame's bars as the bar requests and the customising commands see
+// them.
+class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public FrameToolTips, public FrameCustomiseHost {
+ public:
+  explicit Bars(MainFrame& frame) : m_frame(frame) {}
+
+  // FrameMessageBar
+  void AddMessage(const std::string& text) override { m_frame.m_messageText->appendPlainText(FromProgramText(text)); }
+  void Show(bool show) override { m_frame.m_messageBar->setVisible(show); }
+  bool IsShown() override { return m_frame.m_messageBar->isVisible(); }
+  void SetTime(int64_t value) override { MBarSetTime(value != 0 ? 1 : 0); }
+  void ClearMessages() override { m_frame.m_messageText->clear(); }
+  void OpenLogWindow(const std::string& text) override {
+    m_log = new QtLogWindow(&m_frame, text);
+    m_log->show();
+  }
+  void CloseLogWindow() override {
+    if (m_log) m_log->close();
+  }
+
+  // FrameStatusBar
+  void SetMessage(const char* text) override { m_frame.SetStatusText(text); }
+  void SetCommand(const char* text) override { SetPane(0, text); }
+  void SetArgument(const char* text) override { SetPane(1, text); }
+  void SetCoordinate(int axis, const char* text) override {
+    if (axis >= 0 && axis < 3) SetPane(2 + axis, text);
+  }
+  // The status bar has no animation of the message bar.
+  void SetMessageBarAnimation(int64_t) override {}
+  bool MessageBarShown() override { return IsShown(); }
+  int StartProgress(int lower, int upper, int step) override { return PlatformStartProgress(lower, upper, step); }
+  int EndProgress() override { return PlatformEndProgress(); }
+  int SetPosProgress(int position) override { return SBarSetPosProgress(position); }
+  int OffsetPosProgress(int offset) override { return SBarOffsetPosProgress(offset); }
+  bool ProgressShown() override { return SBarProgressRunning(); }
+
+  // FrameToolTips: the three tips are Qt's one tool tip window.
+  void SetTip(int, const char* text, int x, int y, int, void*) override {
+    if (text)
+      QToolTip::showText(QPoint(x, y), FromProgramText(text), &m_frame);
+    else
+      QToolTip::hideText();
+  }
+
+  // FrameCustomiseHost
+  void ShowCursorTip(const char* text) override { QToolTip::showText(QCursor::pos(), FromProgramText(text)); }
+  void ApplyChildBars() override {
+    for (QMdiSubWindow* window : m_frame.m_mdi->subWindowList()) {
+      if (auto* child = dynamic_cast<QtChildFrame*>(window)) child->Frame().ApplyBarVisibility();
+    }
+  }
+  // As the start-up removes it (app/qt_startup_host.cpp): a customised
+  // frame without its title hint; shown again, the window system's own.
+  void SetFrameCaption(bool shown) override {
+    const bool visible = m_frame.isVisible();
+    Qt::WindowFlags flags = m_frame.windowFlags();
+    if (shown)
+      flags = (flags & ~Qt::CustomizeWindowHint) | Qt::WindowTitleHint;
+    else
+      flags = (flags | Qt::CustomizeWindowHint) & ~Qt::WindowTitleHint;
+    m_frame.setWindowFlags(flags);
+    if (visible) m_frame.show();
+  }
+  void SetChildCaptions(bool shown) override {
+    for (QMdiSubWindow* window : m_frame.m_mdi->subWindowList()) {
+      const bool visible = window->isVisible();
+      window->setWindowFlag(Qt::FramelessWindowHint, !shown);
+      if (visible) window->show();
+    }
+  }
+  bool ActiveChildMaximized() override {
+    QMdiSubWindow* active = m_frame.m_mdi->activeSubWindow();
+    return active && active->isMaximized();
+  }
+  bool OpenCustomiseDialog() override {
+    MainFrame* frame = &m_frame;
+    auto* dialog = new QtToolbarCustomiseDialog(
+        m_frame, [frame] { (void)frame->RunCommand(kCmdCustomiseToolBars); },  // the toggle always runs
+        [frame](uint32_t id) { (void)frame->RunCommand(id); });                // a layout not kept does nothing
+    m_frame.m_customiseDialog = dialog;
+    dialog->show();
+    return true;
+  }
+  void CloseCustomiseDialog() override {
+    // The dialog may be the caller (its close button): it goes once the
+    // call returned.
+    if (QWidget* dialog = m_frame.m_customiseDialog) {
+      dialog->hide();
+      dialog->deleteLater();
+    }
+    m_frame.m_customiseDialog = nullptr;
+  }
+  void EnableMenuAndDrawings(bool enable) override {
+    for (QAction* popup : m_frame.menuBar()->actions()) popup->setEnabled(enable);
+    m_frame.m_mdi->setEnabled(enable);
+    m_frame.PauseKeys(!enable);
+  }
+  void RebuildAccelerators(const AccelKeyTable&) override { m_frame.RebuildUserShortcuts(); }
+  void HideReformTip() override { QToolTip::hideText(); }
+  std::string ToolBarState() override { return m_frame.saveState().toBase64().toStdString(); }
+  bool SetToolBarState(const std::string& state) override {
+    return m_frame.restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+  }
+
+ private:
+  void SetPane(int pane, const char* text) {
+    if (QLabel* label = m_frame.m_panes[pane]) label->setText(FromProgramText(text));
+  }
+
+  MainFrame& m_frame;
+  QPointer<QtLogWindow> m_log;
+};
+
 namespace {
+
+// The frame whose bars show the names of the status bar's command pane.
+MainFrame* g_namingFrame = nullptr;
+
+std::string FrameCommandName(int id) {
+  std::string name;
+  if (g_namingFrame) g_namingFrame->CommandControl().GetCmdName(id, &name);
+  return name;
+}
+
+// A mouse-mode combo box of the tool bar as the customising commands fill
+// it.
+class MouseModeComboBox : public ToolbarCombo {
+ public:
+  explicit MouseModeComboBox(QComboBox& box) : m_box(box) {}
+  void ResetContent() override { m_box.clear(); }
+  void AddString(const std::string& text) override { m_box.addItem(FromProgramText(text)); }
+  void SetCurSel(int index) override { m_box.setCurrentIndex(index); }
+
+ private:
+  QComboBox& m_box;
+};
 
 // The MDI area's child windows for the frame's own arrangement commands.
 class MdiArrangeHost : public ChildArrangeHost {
@@ -113,6 +275,13 @@ MainFrame::MainFrame() {
   m_mdi = new QMdiArea(this);
   m_mdi->setObjectName("MdiArea");
   setCentralWidget(m_mdi);
+  // A drawing window opened while the window titles are off comes without
+  // its own.
+  connect(m_mdi, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* window) {
+    if (!window || !IsHideChildTitle() || (window->windowFlags() & Qt::FramelessWindowHint)) return;
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->show();
+  });
 
   m_hoverTimer = new QTimer(this);
   m_hoverTimer->setSingleShot(true);
@@ -137,6 +306,28 @@ MainFrame::MainFrame() {
   m_progress->setMaximumWidth(200);
   m_progress->hide();
   statusBar()->addPermanentWidget(m_progress);
+  // The command, argument and coordinate panes, right of the message.
+  static const char* const kPaneNames[5] = {"StatusCommand", "StatusArgument", "StatusX", "StatusY", "StatusZ"};
+  static const int kPaneWidths[5] = {120, 120, 90, 90, 90};
+  for (int pane = 0; pane < 5; ++pane) {
+    m_panes[pane] = new QLabel(this);
+    m_panes[pane]->setObjectName(kPaneNames[pane]);
+    m_panes[pane]->setMinimumWidth(kPaneWidths[pane]);
+    statusBar()->addPermanentWidget(m_panes[pane]);
+  }
+  m_bars = std::make_unique<Bars>(*this);
+  m_barRequests = std::make_unique<FrameMessageBarRequests>(*m_bars);
+  m_keyboard = std::make_unique<QtKeyboardDialog>(this);
+  m_customise =
+      std::make_unique<FrameCustomise>(*m_bars, m_defaultKeys, m_userKeys, m_commandControl, m_keyboard.get());
+  // The bars of the core library talk to the frame through its messages.
+  SetBarWindow(this, kFrameMsgMessageBar, kFrameMsgStatusBar);
+  g_namingFrame = this;
+  // Every mouse move of the program passes the frame first, as the
+  // message filter of the thread sees it.
+  m_cursorOverView = std::make_unique<FrameCursorOverView>();
+  qApp->installEventFilter(this);
+  SetStatusCommandNamer(FrameCommandName);
 
   AddFrameCommands();
   m_recentFiles.clear();
@@ -177,6 +368,21 @@ MainFrame::MainFrame() {
   // menu is shown).
   ActionFor(kCmdFileOpen)->setShortcut(QKeySequence::Open);
   ActionFor(57603)->setShortcut(QKeySequence::Save);
+  // The mouse mode of the 2D views, chosen from its list (the list is
+  // filled as the customising commands fill it).
+  m_mouseModeCombo = new QComboBox(m_toolBar);
+  m_mouseModeCombo->setObjectName("MouseModeCombo");
+  m_mouseModeCombo->setToolTip(FromProgramText(JpEn("マウスモード", "Mouse mode")));
+  {
+    MouseModeComboBox combo(*m_mouseModeCombo);
+    (void)m_customise->FillCombo(kCmdNextMouseMode, combo);  // the combo's own id
+  }
+  connect(m_mouseModeCombo, QOverload<int>::of(&QComboBox::activated), this,
+          [this](int index) { (void)m_customise->SelectCombo(kCmdNextMouseMode, index); });  // its own id
+  m_toolBar->addSeparator();
+  m_toolBar->addWidget(m_mouseModeCombo);
+  LoadDefaultKeys();
+  RefreshCommandTexts();
   // The command managers' bars below the standard one.
   addToolBarBreak();
   m_managerBars = std::make_unique<ManagerToolBars>(*this);
@@ -186,6 +392,138 @@ MainFrame::MainFrame() {
 MainFrame::~MainFrame() {
   // The bars' controller goes before the bars.
   m_managerBars.reset();
+  qApp->removeEventFilter(this);
+  if (BarWindow() == this) SetBarWindow(nullptr, 0, 0);
+  if (g_namingFrame == this) {
+    g_namingFrame = nullptr;
+    SetStatusCommandNamer(nullptr);
+  }
+}
+
+void MainFrame::LoadDefaultKeys() {
+  m_defaultKeys.Clear();
+  for (const auto& [id, action] : m_actions) {
+    for (const QKeySequence& sequence : action->shortcuts()) {
+      AccelKey key;
+      if (AccelKeyFromSequence(sequence, static_cast<int>(id), &key)) (void)m_defaultKeys.Set(key);  // named
+    }
+  }
+}
+
+void MainFrame::RefreshCommandTexts() {
+  for (const auto& [id, action] : m_actions) {
+    const int command = static_cast<int>(id);
+    std::string name;
+    if (!m_commandControl.GetCmdName(command, &name)) continue;
+    // The key a menu shows stands right of the item's text.
+    const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+    const std::string key = MenuKeyName(m_defaultKeys, m_userKeys, command);
+    action->setText(key.empty() ? text : text + QLatin1Char('\t') + QString::fromStdString(key));
+    action->setToolTip(FromProgramText(CommandTipText(m_commandControl, m_defaultKeys, m_userKeys, command)));
+    action->setStatusTip(FromProgramText(name));
+  }
+}
+
+void MainFrame::RebuildUserShortcuts() {
+  for (QShortcut* shortcut : m_userShortcuts) delete shortcut;
+  m_userShortcuts.clear();
+  for (const AccelKey& key : m_userKeys.Keys()) {
+    const QKeySequence sequence = AccelKeySequence(key);
+    if (sequence.isEmpty()) continue;
+    auto* shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    const uint32_t id = static_cast<uint32_t>(key.command);
+    connect(shortcut, &QShortcut::activated, this, [this, id] { (void)RunCommand(id); });  // a refused id does nothing
+    m_userShortcuts.push_back(shortcut);
+  }
+  RefreshCommandTexts();
+}
+
+// Whether a widget is a view's: a 2D view's face or a 3D window, or inside
+// one.
+static bool FrameWidgetIsView(QObject* object) {
+  for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
+    if (dynamic_cast<QtCanvasView*>(widget) || dynamic_cast<QtRenderWindow*>(widget)) return true;
+    if (widget->isWindow()) break;
+  }
+  return false;
+}
+
+void MainFrame::CursorMoved(QObject* watched, const QPoint& global, bool leaving) {
+  m_idleQueue->OnCursorMoved({global.x(), global.y()});
+  if (!m_cursorOverView->Moved(!leaving && FrameWidgetIsView(watched))) return;
+  // What the views showed goes with the cursor.
+  QToolTip::hideText();
+  SetStatusText(std::string());
+  for (QLabel* pane : m_panes) pane->clear();
+}
+
+void MainFrame::PauseKeys(bool pause) {
+  for (QShortcut* shortcut : m_userShortcuts) shortcut->setEnabled(!pause);
+  if (pause) {
+    for (const auto& [id, action] : m_actions) {
+      if (action->shortcuts().isEmpty()) continue;
+      m_pausedKeys[action] = action->shortcuts();
+      action->setShortcuts(QList<QKeySequence>());
+    }
+    return;
+  }
+  for (const auto& [action, keys] : m_pausedKeys) action->setShortcuts(keys);
+  m_pausedKeys.clear();
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+  // A right click into the edit field of an editable combo box opens the
+  // numeric keypad for it (a read-only field gets the click as it is).
+  const bool rightPress =
+      event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+  if (rightPress || event->type() == QEvent::ContextMenu) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && qobject_cast<QComboBox*>(edit->parentWidget()) && !edit->isReadOnly()) {
+      if (rightPress) (void)RunNumPad(this, edit);  // a cancelled pad changes nothing
+      edit->setFocus();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+    CursorMoved(watched, static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), false);
+    return false;
+  }
+  if (event->type() == QEvent::Leave && FrameWidgetIsView(watched)) {
+    CursorMoved(watched, QCursor::pos(), true);
+    return false;
+  }
+  auto* menu = qobject_cast<QMenu*>(watched);
+  if (!menu || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const QString typed = key->text();
+  if (typed.size() != 1 || typed[0].unicode() > 0x7E || !typed[0].isLetterOrNumber() ||
+      (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    return QMainWindow::eventFilter(watched, event);
+  // The menu's own items, separators included, in their order.
+  const QList<QAction*> items = menu->actions();
+  std::vector<std::string> texts;
+  for (QAction* item : items) texts.push_back(item->isSeparator() ? std::string() : item->text().toStdString());
+  const MenuCharAnswer answer = MenuCharMatch(texts, static_cast<int>(items.indexOf(menu->activeAction())),
+                                              static_cast<char>(typed[0].unicode()));
+  switch (answer.action) {
+    case MenuCharAction::kExecute:
+      menu->setActiveAction(items[answer.item]);
+      if (items[answer.item]->menu())
+        return QMainWindow::eventFilter(watched, event);  // a submenu opens as Qt opens it
+      menu->close();
+      for (QWidget* parent = menu->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* outer = qobject_cast<QMenu*>(parent)) outer->close();
+      }
+      items[answer.item]->trigger();
+      return true;
+    case MenuCharAction::kSelect:
+      menu->setActiveAction(items[answer.item]);
+      return true;
+    case MenuCharAction::kIgnore:
+      return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 QAction* MainFrame::Action(uint32_t id, const QString& text) {
@@ -214,6 +552,9 @@ void MainFrame::BuildMenuBar() {
     // The update handlers run when a menu opens, as they do for buttons in
     // the idle pass.
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    // A typed character chooses among the items' keys (one executes,
+    // several are stepped through).
+    menu->installEventFilter(this);
     for (const MenuItem& item : popup.items) {
       if (item.id == 0) {
         menu->addSeparator();
@@ -227,6 +568,8 @@ void MainFrame::BuildMenuBar() {
       }
     }
   }
+  // The command control's texts over those of the menu data.
+  RefreshCommandTexts();
 }
 
 void MainFrame::SetMenuForDocument(bool document) {
@@ -278,6 +621,7 @@ void MainFrame::AddFrameCommands() {
       childActive);
   m_commands.Add(
       kCmdWindowArrange, [] {}, childActive);
+  m_customise->AddCommands(m_commands);
   m_commands.Add(kCmdHelpContents, [] {
     FrameHelpHost host;
     ShowHelpContents(host);
@@ -285,11 +629,14 @@ void MainFrame::AddFrameCommands() {
 }
 
 bool MainFrame::RunCommand(uint32_t id) {
-  if (m_commands.HasHandler(id)) return m_commands.OnCommand(id);
-  if (!m_viewCommand) return false;
+  const bool own = m_commands.HasHandler(id);
+  if (!own && !m_viewCommand) return false;
   // A disabled item, accelerator or posted command stops here as it does
   // for the frame's own.
   if (!CommandUpdate(id).enabled) return false;
+  // Each use that runs goes into the history once.
+  FilterFrameCommand(m_commandControl, static_cast<int>(id));
+  if (own) return m_commands.OnCommand(id);
   return m_viewCommand(id);
 }
 
@@ -310,6 +657,8 @@ void MainFrame::UpdateCommandStates() {
     if (action->isCheckable()) action->setChecked(state.checked);
   }
   if (m_managerBars) m_managerBars->UpdateCombos();
+  if (m_mouseModeCombo && m_mouseModeCombo->currentIndex() != FrameMouseMode())
+    m_mouseModeCombo->setCurrentIndex(FrameMouseMode());
 }
 
 bool MainFrame::OnIdle() {
@@ -318,7 +667,7 @@ bool MainFrame::OnIdle() {
   return m_idleQueue->PendingMessages() != 0 || m_idleQueue->PendingTexts() != 0;
 }
 
-void MainFrame::AppendMessageLine(const std::string& line) { m_messageText->appendPlainText(FromProgramText(line)); }
+void MainFrame::AppendMessageLine(const std::string& line) { m_barRequests->AddMessage(line); }
 
 void MainFrame::SetStatusText(const std::string& text) { m_statusMessage->setText(FromProgramText(text)); }
 
@@ -343,6 +692,13 @@ int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
   if (message == kWmClose) {
     close();
     return 0;
+  }
+  if (message == kFrameMsgMessageBar) return m_barRequests->Handle(wParam, lParam);
+  if (message == kFrameMsgStatusBar) return HandleStatusBarRequest(*m_bars, wParam, lParam);
+  if (message == kFrameMsgTip) {
+    const auto* request = reinterpret_cast<const FrameTipRequest*>(lParam);
+    // The frame makes its second tip with its bars: it is always enabled.
+    return request ? HandleTipRequest(*m_bars, *m_idleQueue, true, *request) : 0;
   }
   int64_t result = 0;
   if (m_idleQueue->HandleFrameMessage(message, wParam, lParam, &result)) return result;

@@ -5,6 +5,8 @@
 // is a Window of the program: WM_COMMAND, WM_CLOSE and the frame's own
 // messages reach it through platform/window_messages.h. What it does with a
 // command is the router's; the idle work is MainFrameIdleQueue's.
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <functional>
 #include <map>
@@ -14,11 +16,19 @@
 
 #include "app/command_router.h"
 #include "app/idle_queue.h"
+#include "platform/accel_key_table.h"
 #include "platform/cmd_ctrl.h"
 #include "platform/window_messages.h"
 
+class FrameCursorOverView;
+class FrameCustomise;
+class FrameMessageBarRequests;
+class KeyboardCustomiseDialog;
 class ManagerToolBars;
 class QAction;
+class QComboBox;
+class QPoint;
+class QShortcut;
 class QCloseEvent;
 class QDockWidget;
 class QLabel;
@@ -96,8 +106,25 @@ class MainFrame : public QMainWindow, public Window {
   // Runs the update handlers of every action (menu items and buttons).
   void UpdateCommandStates();
 
-  // Status-bar panes and the message bar (texts in CP932).
+  // Status-bar panes and the message bar (texts in CP932). A line of the
+  // message bar goes into the log too while the log mode is on.
   void AppendMessageLine(const std::string& line);
+  // The panes beside the message: command, argument, X, Y, Z (object
+  // names "StatusCommand", "StatusArgument", "StatusX", "StatusY",
+  // "StatusZ").
+  QLabel* StatusPane(int pane) const { return m_panes[pane]; }
+  // The key tables: the frame's own keys and the user's (the keyboard
+  // dialog edits the user's; its keys run their commands at once).
+  AccelKeyTable& DefaultKeys() { return m_defaultKeys; }
+  AccelKeyTable& UserKeys() { return m_userKeys; }
+  // The default table from the keys the frame's actions carry.
+  void LoadDefaultKeys();
+  // Menu items and buttons of the commands the command control knows take
+  // its menu texts (with the key a menu shows) and their tool tips (name,
+  // keys, explanation).
+  void RefreshCommandTexts();
+  // The tool-bar customise dialog while it is open.
+  QWidget* CustomiseDialog() const { return m_customiseDialog; }
   void SetStatusText(const std::string& text);
   void ShowProgress(int start, int total);
   void SetProgress(int position, int total);
@@ -114,10 +141,19 @@ class MainFrame : public QMainWindow, public Window {
   // Refused or retried while a drawing is being drawn (app/main_frame_close.h).
   void closeEvent(QCloseEvent* event) override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   class WindowSystem;
+  class Bars;
 
   void AddFrameCommands();
+  void RebuildUserShortcuts();
+  // While the tool-bar customise dialog is open no key runs a command.
+  void PauseKeys(bool pause);
+  // A mouse move (or the cursor leaving a view) at the screen point.
+  void CursorMoved(QObject* watched, const QPoint& global, bool leaving);
   QAction* Action(uint32_t id, const QString& text);
   void BuildMenuBar();
 
@@ -143,4 +179,16 @@ class MainFrame : public QMainWindow, public Window {
   std::map<uint32_t, QAction*> m_actions;
   std::function<void()> m_closing;
   std::unique_ptr<ManagerToolBars> m_managerBars;
+  QLabel* m_panes[5] = {};
+  AccelKeyTable m_defaultKeys;
+  AccelKeyTable m_userKeys;
+  std::vector<QShortcut*> m_userShortcuts;
+  std::map<QAction*, QList<QKeySequence>> m_pausedKeys;
+  QComboBox* m_mouseModeCombo = nullptr;
+  QWidget* m_customiseDialog = nullptr;
+  std::unique_ptr<Bars> m_bars;
+  std::unique_ptr<FrameCursorOverView> m_cursorOverView;
+  std::unique_ptr<FrameMessageBarRequests> m_barRequests;
+  std::unique_ptr<KeyboardCustomiseDialog> m_keyboard;
+  std::unique_ptr<FrameCustomise> m_customise;
 };

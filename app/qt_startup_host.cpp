@@ -63,16 +63,9 @@ void QtStartupHost::ToolkitVersion(int* major, int* minor) {
 
 void QtStartupHost::InitializeMenus() {
   // The command control names the commands it knows: their buttons and
-  // menu items show the name as tip and in the status bar.
-  const CmdCtrl& commands = m_frame->CommandControl();
-  for (int i = 0; i < commands.Count(); ++i) {
-    const CmdUnit* row = commands.At(i);
-    std::string name;
-    QAction* action = m_frame->ActionFor(static_cast<uint32_t>(row->id));
-    if (!action || !commands.GetCmdName(row->id, &name)) continue;
-    action->setToolTip(FromProgramText(name));
-    action->setStatusTip(FromProgramText(name));
-  }
+  // menu items show the name, the keys and the explanation as tip, the key
+  // in the menu and the name in the status bar.
+  m_frame->RefreshCommandTexts();
 }
 
 void QtStartupHost::SetMainWindow(bool acceptDroppedFiles) { m_frame->setAcceptDrops(acceptDroppedFiles); }
@@ -111,8 +104,8 @@ void QtStartupHost::RemoveCaption() {
 }
 
 // The frame binds the keys of its commands when it is made (Ctrl+O open,
-// Ctrl+S save).
-void QtStartupHost::LoadAccelerators(int) {}
+// Ctrl+S save); the default key table names them.
+void QtStartupHost::LoadAccelerators(int) { m_frame->LoadDefaultKeys(); }
 
 bool QtStartupHost::ShiftHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0; }
 

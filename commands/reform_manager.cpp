@@ -124,6 +124,7 @@ int ReformManager::IsTipOn() const { return g_reform.tipSwitch; }
 void ReformManager::SetLengthSwitch(int value) { g_reform.lengthSwitch = value; }
 void ReformManager::SetAngleSwitch(int value) { g_reform.angleSwitch = value; }
 void ReformManager::SetTipEnabled(int flag) { g_reform.tipSwitch = flag; }
+int ReformManager::TipSwitch() { return g_reform.tipSwitch; }
 void ReformManager::SetAnglePitchXY() { g_reform.anglePitchPos = kReformAnglePitchXY; }
 
 void ReformManager::TakeLengthPitch(double value) {

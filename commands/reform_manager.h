@@ -92,6 +92,8 @@ class ReformManager {
   // dropped, entry 5 stays unless chosen itself.
   static void TakeAngleOffset(double value);
   static void SetTipEnabled(int flag);
+  // The tooltip switch as it stands (whichever getter asks).
+  static int TipSwitch();
 
   // ---- The tool bar (31320..31339; every id answers 1).
   int OnCommand(int id);

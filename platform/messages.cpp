@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -123,6 +124,21 @@ struct Progress {
 
 uint64_t g_timerStart = 0;
 
+Window* g_barWindow = nullptr;
+uint32_t g_messageBarMessage = 0;
+uint32_t g_statusBarMessage = 0;
+CommandNamer g_commandNamer = nullptr;
+
+// A pane's text: to the bar window when there is one, else to the back end.
+void ShowPaneText(StatusPane pane, const char* text) {
+  if (g_barWindow) {
+    (void)SendWindowMessage(g_barWindow, g_statusBarMessage, static_cast<uint64_t>(pane) + 1,  // answers 0
+                            reinterpret_cast<int64_t>(text));
+    return;
+  }
+  CurrentMessageBackend().StatusPaneText(pane, text);
+}
+
 int ShowBox(BoxKind kind, BoxButtons buttons, const char* caption, const char* text, int def) {
   return CurrentMessageBackend().Box(kind, buttons, caption ? caption : "", text ? text : "", def);
 }
@@ -179,7 +195,13 @@ void MBarAddText(const char* fmt, ...) {
   CurrentMessageBackend().MessageBar(line.c_str());
 }
 
-void MBarShow(int) {}
+void MBarShow(int show) {
+  if (g_barWindow) {
+    (void)SendWindowMessage(g_barWindow, g_messageBarMessage, 1, show);  // answers 0
+    return;
+  }
+  CurrentMessageBackend().MessageBarShow(show);
+}
 
 void MBarSetTime(int start) {
   uint64_t now = GetTickMs();
@@ -188,13 +210,62 @@ void MBarSetTime(int start) {
 }
 
 void SBarSetText(const char* text) { CurrentMessageBackend().StatusText(text ? text : ""); }
-void SBarSetCmdID(int) {}
-void SBarSetCmd(const char*) {}
-void SBarSetArg(const char*) {}
-void SBarSetXY(double, double) {}
-void SBarSetXYZ(double, double, double) {}
-void SBarClearXYZ() {}
-void SBarSetMBar(int) {}
+void SetBarWindow(Window* window, uint32_t messageBarMessage, uint32_t statusBarMessage) {
+  g_barWindow = window;
+  g_messageBarMessage = messageBarMessage;
+  g_statusBarMessage = statusBarMessage;
+}
+
+Window* BarWindow() { return g_barWindow; }
+
+void SetStatusCommandNamer(CommandNamer namer) { g_commandNamer = namer; }
+
+void SBarSetCmdID(int id) {
+  if (!g_barWindow) {
+    CurrentMessageBackend().StatusCommandId(id);
+    return;
+  }
+  const std::string name = id != 0 && g_commandNamer ? g_commandNamer(id) : std::string();
+  ShowPaneText(StatusPane::kCommand, name.c_str());
+}
+void SBarSetCmd(const char* name) { ShowPaneText(StatusPane::kCommand, name ? name : ""); }
+void SBarSetArg(const char* text) { ShowPaneText(StatusPane::kArgument, text ? text : ""); }
+
+std::string StatusPaneNumber(double value) {
+  // A value no pane can show (not a number, past any drawing) shows as
+  // nothing rather than as a row of digits.
+  if (!(value > -1e12 && value < 1e12)) return std::string();
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
+void SBarSetXY(double x, double y) {
+  ShowPaneText(StatusPane::kX, StatusPaneNumber(x).c_str());
+  ShowPaneText(StatusPane::kY, StatusPaneNumber(y).c_str());
+  ShowPaneText(StatusPane::kZ, "");
+}
+
+void SBarSetXYZ(double x, double y, double z) {
+  ShowPaneText(StatusPane::kX, StatusPaneNumber(x).c_str());
+  ShowPaneText(StatusPane::kY, StatusPaneNumber(y).c_str());
+  ShowPaneText(StatusPane::kZ, StatusPaneNumber(z).c_str());
+}
+
+void SBarClearXYZ() {
+  for (StatusPane pane : {StatusPane::kX, StatusPane::kY, StatusPane::kZ}) ShowPaneText(pane, "");
+}
+
+void SBarSetMBar(int value) {
+  if (value != 0 && value != 1) return;
+  if (g_barWindow) {
+    (void)SendWindowMessage(g_barWindow, g_messageBarMessage, 4, value);  // answers 0
+    return;
+  }
+  CurrentMessageBackend().MessageBarLogMode(value);
+}
+
+bool SBarProgressRunning() { return g_progress.running; }
 
 void SBarStartProgress(int start, int total, int) {
   if (g_progress.running) CurrentMessageBackend().ProgressEnd();
@@ -216,4 +287,6 @@ void ResetMessageState() {
   g_progress = {};
   g_backend = nullptr;
   g_timerStart = 0;
+  g_barWindow = nullptr;
+  g_commandNamer = nullptr;
 }

@@ -97,3 +97,7 @@ bool RecordingMessages::ProgressPosition(int position, int total) {
 }
 
 void RecordingMessages::ProgressEnd() { events_.emplace_back(Event::ProgressEnd); }
+
+void RecordingMessages::StatusPaneText(StatusPane pane, const char* text) {
+  panes_[static_cast<int>(pane)] = text ? text : "";
+}

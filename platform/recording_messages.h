@@ -51,8 +51,20 @@ class RecordingMessages : public MessageBackend {
   void ProgressStart(int start, int total) override;
   bool ProgressPosition(int position, int total) override;
   void ProgressEnd() override;
+  void StatusPaneText(StatusPane pane, const char* text) override;
+  void StatusCommandId(int id) override { commandId_ = id; }
+  void MessageBarLogMode(int on) override { logModes_.push_back(on); }
+
+  // What the status bar's panes show now (CP932), the command id shown
+  // last and every log-mode switch, oldest first.
+  const std::string& PaneText(StatusPane pane) const { return panes_[static_cast<int>(pane)]; }
+  int CommandId() const { return commandId_; }
+  const std::vector<int>& LogModes() const { return logModes_; }
 
  private:
+  std::string panes_[5];
+  int commandId_ = 0;
+  std::vector<int> logModes_;
   std::vector<Event> events_;
   std::deque<int> answers_;
   int escAt_ = 0;

@@ -32,8 +32,10 @@ TEST_F(AxisArrowsCommandTest, EachCommandTogglesTheSwitchWhichStartsOff) {
   EXPECT_EQ(IsDrawAxisArrows(), 0);
   SendWindowMessage(frame_.get(), kWmCommand, kCmdAxisArrows, 0);
   EXPECT_EQ(IsDrawAxisArrows(), 1);
+  EXPECT_TRUE(frame_->CommandUpdate(kCmdAxisArrows).checked);
   SendWindowMessage(frame_.get(), kWmCommand, kCmdAxisArrows, 0);
   EXPECT_EQ(IsDrawAxisArrows(), 0);
+  EXPECT_FALSE(frame_->CommandUpdate(kCmdAxisArrows).checked);
 }
 
 }  // namespace axis_arrows_command_tests

@@ -33,7 +33,7 @@
 #include "app/child_frame.h"
 #include "app/document_commands.h"
 #include "app/example_job.h"
-#include "app/frame_bar_options.h"
+#include "app/frame_customise.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"
@@ -189,7 +189,7 @@ TEST_F(ChildFrameBarsWindowTest, TheViewMenuShowsTheScrollBarsWhichScrollTheTwoD
   EXPECT_TRUE(window_->ScreenTabs()->isVisible());
 
   frame_->UpdateCommandStates();
-  QAction* item = frame_->ActionFor(kCmdToggleScrollBars);
+  QAction* item = frame_->ActionFor(kCmdScrollBars);
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->isChecked());
   item->trigger();
@@ -267,7 +267,7 @@ TEST_F(ChildFrameBarsWindowTest, TheViewMenuShowsTheScrollBarsWhichScrollTheTwoD
   EXPECT_FALSE(vertical->isVisible());
   // The tab sheet's item: the tabs go too, and the face has the whole
   // window.
-  QAction* tabItem = frame_->ActionFor(kCmdToggleTabSheet);
+  QAction* tabItem = frame_->ActionFor(kCmdTabSheet);
   ASSERT_NE(tabItem, nullptr);
   tabItem->trigger();
   Settle();

@@ -19,7 +19,7 @@
 #include "app/child_frame.h"
 #include "app/command_router.h"
 #include "app/document_commands.h"
-#include "app/frame_bar_options.h"
+#include "app/frame_customise.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"

@@ -7,6 +7,7 @@
 #include "platform/layer_reset.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
+#include "platform/window_messages.h"
 
 namespace {
 
@@ -118,6 +119,92 @@ TEST_F(MessagesTest, CtrlCDuringConsoleProgressCountsAsEsc) {
   struct sigaction sa {};
   sigaction(SIGINT, nullptr, &sa);
   EXPECT_EQ(sa.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessagesTest, StatusPanesShowNumbersWithThreeDecimalsAndClearTogether) {
+  RecordingMessages rec;
+  SBarSetXYZ(1.5, -2000.25, 1e15);
+  EXPECT_EQ(rec.PaneText(StatusPane::kX), "1.500");
+  EXPECT_EQ(rec.PaneText(StatusPane::kY), "-2000.250");
+  // Past any drawing: nothing rather than a row of digits.
+  EXPECT_EQ(rec.PaneText(StatusPane::kZ), "");
+  SBarSetXYZ(1, 2, 3);
+  // A plan point leaves no height from the point before.
+  SBarSetXY(4, 5);
+  EXPECT_EQ(rec.PaneText(StatusPane::kX), "4.000");
+  EXPECT_EQ(rec.PaneText(StatusPane::kZ), "");
+  SBarSetCmd("Walk");
+  SBarSetArg("90deg,");
+  SBarSetCmdID(32400);
+  EXPECT_EQ(rec.PaneText(StatusPane::kCommand), "Walk");
+  EXPECT_EQ(rec.PaneText(StatusPane::kArgument), "90deg,");
+  EXPECT_EQ(rec.CommandId(), 32400);
+  SBarClearXYZ();
+  for (StatusPane pane : {StatusPane::kX, StatusPane::kY, StatusPane::kZ}) EXPECT_EQ(rec.PaneText(pane), "");
+  EXPECT_EQ(rec.PaneText(StatusPane::kArgument), "90deg,");
+}
+
+TEST_F(MessagesTest, OnlyZeroAndOneSwitchTheLogMode) {
+  RecordingMessages rec;
+  for (int value : {1, 2, 0, -1}) SBarSetMBar(value);
+  EXPECT_EQ(rec.LogModes(), (std::vector<int>{1, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// The main frame's part: every bar message with the text it carried.
+class RecordingBarWindow : public Window {
+ public:
+  struct Message {
+    uint32_t message;
+    uint64_t wParam;
+    std::string text;
+    int64_t value;
+    bool operator==(const Message&) const = default;
+  };
+  std::vector<Message> got;
+  int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override {
+    const bool text = message == 1036;
+    got.push_back({message, wParam, text ? reinterpret_cast<const char*>(lParam) : "", text ? 0 : lParam});
+    return 0;
+  }
+};
+
+std::string NameOfCommand(int id) { return id == 32400 ? "Measure" : "?"; }
+
+TEST_F(MessagesTest, WithABarWindowPanesAndLogModeBecomeItsMessages) {
+  RecordingMessages rec;
+  RecordingBarWindow frame;
+  SetBarWindow(&frame, 1034, 1036);
+  SBarSetXYZ(1, 2, 3);
+  SBarSetArg("arg");
+  SBarSetCmdID(32400);  // no namer yet: an empty pane
+  SetStatusCommandNamer(NameOfCommand);
+  SBarSetCmdID(32400);
+  SBarSetCmdID(0);
+  SBarSetMBar(1);
+  MBarShow(0);
+  using M = RecordingBarWindow::Message;
+  EXPECT_EQ(frame.got, (std::vector<M>{{1036, 3, "1.000", 0},
+                                       {1036, 4, "2.000", 0},
+                                       {1036, 5, "3.000", 0},
+                                       {1036, 2, "arg", 0},
+                                       {1036, 1, "", 0},
+                                       {1036, 1, "Measure", 0},
+                                       {1036, 1, "", 0},
+                                       {1034, 4, "", 1},
+                                       {1034, 1, "", 0}}));
+  EXPECT_TRUE(rec.LogModes().empty());
+  EXPECT_EQ(rec.PaneText(StatusPane::kX), "");
+  // The reset forgets the window: the back end has the panes again.
+  ResetMessageState();
+  EXPECT_EQ(BarWindow(), nullptr);
 }
 
 }  // namespace
