@@ -247,25 +247,27 @@ LayoutKinds LayoutBuild() {
   def(156, {R("[0]", 2), R("[1]", 2)});
   def(11, {LayoutM(LayoutType::kZflag, nullptr)});
 
-  // Labelled records.
+  // Labelled records. A text field is as wide as the store's record makes
+  // it (several reach into the padding behind them): a stored text shows
+  // whole, and an edited one is cut to what the store keeps.
   def(2, {I32("no", 2), R("size", 2)});
-  def(3, {I32("kno "), I32("tno "), TX("name", 51), TX("abb ", 51), R("haba", 5)});
-  def(5, {H32("indexno"), SKIP(4), I32("sheetno"), TX("name   ", 51)});
+  def(3, {I32("kno "), I32("tno "), TX("name", 51), TX("abb ", 53), R("haba", 5)});
+  def(5, {H32("indexno"), SKIP(4), I32("sheetno"), TX("name   ", 52)});
   def(6, {K("GrpNo_A"), K("GrpNo_B"), I32("CtrNo_A1"), I32("CtrNo_A2"), I32("CtrNo_B1"), I32("CtrNo_B2"),
           I32("Setuzoku")});
-  def(10, {TX("name", 51), I32("f   ", 3)});
+  def(10, {TX("name", 52), I32("f   ", 3)});
   def(13, {R("ksize", 2), R("khi  ", 3)});
   def(20, {I32("no   "), R("size "), R("ssize"), R("ll   ")});
-  def(21, {I32("no   "), TX("name ", 51), R("count")});
+  def(21, {I32("no   "), TX("name ", 52), R("count")});
   def(25, {I32("type", 3), R("size", 4), K("bzi ")});
   def(27, {I32("type"), R("size", 10), K("bzi ")});
   for (int32_t k : {31, 32}) def(k, {K("kanidx "), K("shinidx", 6)});
   // Shown: type, sno, name, bnktype, jtype, r, kanidx, bziidx.
   def(33,
-      {I32("type    "), I32("sno     "), K("kanidx  "), I32("bnktype "), TX("jtype   ", 11), TX("name    ", 51),
+      {I32("type    "), I32("sno     "), K("kanidx  "), I32("bnktype "), TX("jtype   ", 11), TX("name    ", 57),
        R("r       "), K("bziidx  ")},
       {0, 1, 5, 3, 4, 6, 2, 7});
-  def(34, {I32("type    "), R("para    ", 20), TX("paraname", 51), K("bziidx  "), SKIP(32)});
+  def(34, {I32("type    "), R("para    ", 20), TX("paraname", 56), K("bziidx  "), SKIP(32)});
   def(37, {R("size1"), R("size2"), R("jlong"), R("nlong"), I32("jtype")});
   for (int32_t k : {42, 43}) def(k, {I32("no   "), R("zathu", 2), R("osui ", 2)});
   def(44, {I32("no      "), R("ryuuryou"), R("athuson "), R("ryusoku "), R("ondo    ")});
@@ -278,21 +280,21 @@ LayoutKinds LayoutBuild() {
   for (int32_t k : {54, 55, 56}) def(k, {I32("type "), I32("xsize"), I32("ysize"), I32("zsize")});
   for (int32_t k : {57, 58, 59, 61, 62}) def(k, {I32("type "), I32("xsize"), I32("zsize")});
   def(63, {I32("type "), I32("xsize", 2), I32("zsize", 2)});
-  def(64, {I32("sno    "), I32("eno    "), TX("name   ", 51), R("fuuryou"), R("fuusoku"), R("maru   "), R("haba   "),
+  def(64, {I32("sno    "), I32("eno    "), TX("name   ", 56), R("fuuryou"), R("fuusoku"), R("maru   "), R("haba   "),
            R("athumi "), R("douathu"), R("keisuu "), R("tani   "), R("nagasa "), R("tei    "), R("syotei ")});
-  def(65, {I32("sno      "), I32("eno      "), TX("name     ", 51), R("tani     "), R("ryuuryou "), R("ryuusoku "),
+  def(65, {I32("sno      "), I32("eno      "), TX("name     ", 56), R("tani     "), R("ryuuryou "), R("ryuusoku "),
            R("size     "), R("soutou   "), R("nagasa   "), R("allnagasa"), R("tei      ")});
   def(67, {I32("type", 2), I32("size", 3)});
   def(68, {I32("no    ", 6), R("size  ", 2), R("nagasa"), SKIP(256)});
-  def(69, {I32("kouno   "), I32("jointno "), TX("rakuname", 51), R("size    ", 2), R("kazu    ")});
-  def(70, {I32("kouno   "), I32("daino   "), I32("typeno  "), I32("kno     "), I32("bzino   "), TX("rakuname", 51),
+  def(69, {I32("kouno   "), I32("jointno "), TX("rakuname", 56), R("size    ", 2), R("kazu    ")});
+  def(70, {I32("kouno   "), I32("daino   "), I32("typeno  "), I32("kno     "), I32("bzino   "), TX("rakuname", 52),
            R("size    "), R("kazu    ")});
-  def(71, {I32("kouno   "), I32("bzino   "), I32("kakumaru"), TX("rakuname", 51), TX("sizename", 51), R("size    ", 3),
+  def(71, {I32("kouno   "), I32("bzino   "), I32("kakumaru"), TX("rakuname", 51), TX("sizename", 57), R("size    ", 3),
            R("kazu    ")});
-  def(72, {I32("kouno   "), I32("bzino   "), I32("daino   "), TX("bziname ", 51), TX("codename", 51), R("kazu    ")});
+  def(72, {I32("kouno   "), I32("bzino   "), I32("daino   "), TX("bziname ", 51), TX("codename", 57), R("kazu    ")});
   def(73, {I32("no       "), I32("kanno    "), R("size     ", 2), R("nagasa   ", 3), I32("kami1    "),
-           TX("kaminame1", 51), I32("kami2    "), TX("kaminame2", 51), I32("kamidat  ", 2), I32("simo1    "),
-           TX("simoname1", 51), I32("simo2    "), TX("simoname2", 51), I32("simodat  ", 2)});
+           TX("kaminame1", 52), I32("kami2    "), TX("kaminame2", 52), I32("kamidat  ", 2), I32("simo1    "),
+           TX("simoname1", 52), I32("simo2    "), TX("simoname2", 52), I32("simodat  ", 2)});
   def(75, {I32("type ", 2), I32("siyou", 2), I32("koho "), I32("haze "), R("dat  ", 60)});
   for (int32_t k : {77, 78}) def(k, {I32("type"), H32("ino ")});
   def(79, {H32("type "), I32("asize"), I32("bsize"), I32("t1   "), I32("t2   ")});
