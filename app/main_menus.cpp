@@ -105,6 +105,9 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     tools.items.push_back(Item(kCmdChangeColor, "色変更(&C)", "Change Colour(&C)"));
     tools.items.push_back(Item(kCmdMeasure, "計測(&M)", "Measure(&M)"));
     tools.items.push_back(Item(kCmdClipping, "クリッピング(&L)", "Clipping(&L)"));
+    // The entity inspector works on the selected entities.
+    tools.items.push_back(Separator());
+    tools.items.push_back(Item(kCmdInspector, "図形データの表示(&D)", "Entity Inspector(&D)"));
     menu.push_back(tools);
   }
 

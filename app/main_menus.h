@@ -37,6 +37,7 @@ constexpr uint32_t kCmdChangeColor = 32398;          // a command of the drawing
 constexpr uint32_t kCmdVrmlExport = 31533;           // a command of the drawing's table
 constexpr uint32_t kCmdClipping = 32403;             // a command of the drawing's table
 constexpr uint32_t kCmdMeasure = 32400;              // a command of the drawing's table
+constexpr uint32_t kCmdInspector = 32386;            // a command of the drawing's table
 
 struct MenuItem {
   uint32_t id;       // 0: a separator

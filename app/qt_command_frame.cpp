@@ -11,6 +11,7 @@
 
 #include "app/qt_change_color_bar.h"
 #include "app/qt_clipping_bar.h"
+#include "app/qt_inspector_bar.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_measure_bar.h"
@@ -150,6 +151,7 @@ void InstallQtCommandFrames(QWidget* mainWindow) {
   RegisterQtChangeColorBarView();
   RegisterQtClippingBarView();
   RegisterQtMeasureBarView();
+  RegisterQtInspectorBarView();
   QPointer<QWidget> owner(mainWindow);
   SetCommandFrameFactory(
       [owner]() -> std::unique_ptr<NaroCmdFrm> { return std::make_unique<QtCommandFrame>(owner.data()); });

@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "tools/change_color_command.h"
+#include "tools/inspector_command.h"
 #include "tools/write_vrml_command.h"
 
 namespace {
@@ -170,7 +171,7 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
   for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId,
-                       kClippingCommandId, kMeasureCommandId}) {
+                       kClippingCommandId, kMeasureCommandId, kInspectorCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {
@@ -194,4 +195,5 @@ void RegisterToolCommandClasses() {
   RegisterCommandClass(kChangeColorCommandId, &UCmd_T_ChangeColor::CreateObject);
   RegisterCommandClass(kClippingCommandId, &UCmd_T_Clipping::CreateObject);
   RegisterCommandClass(kMeasureCommandId, &UCmd_T_Measure::CreateObject);
+  RegisterCommandClass(kInspectorCommandId, &UCmd_T_DumpEntity3::CreateObject);
 }
