@@ -80,25 +80,25 @@ LayoutMember LayoutM(LayoutType type, const char* label, uint16_t count = 0) {
   m.count = count;
   return m;
 }
-LayoutMember I32(const char* l, uint16_t n = 0) { return LayoutM(LayoutType::kInt32, l, n); }
-LayoutMember U16(const char* l) { return LayoutM(LayoutType::kUInt16, l); }
-LayoutMember I16(const char* l) { return LayoutM(LayoutType::kInt16, l); }
-LayoutMember U8(const char* l) { return LayoutM(LayoutType::kUInt8, l); }
-LayoutMember H32(const char* l) { return LayoutM(LayoutType::kHex32, l); }
-LayoutMember H8(const char* l) { return LayoutM(LayoutType::kHex8, l); }
-LayoutMember R(const char* l, uint16_t n = 0) { return LayoutM(LayoutType::kReal, l, n); }
-LayoutMember K(const char* l, uint16_t n = 0) { return LayoutM(LayoutType::kKey, l, n); }
-LayoutMember TX(const char* l, uint16_t n) { return LayoutM(LayoutType::kText, l, n); }
-LayoutMember BY(const char* l, uint16_t n) { return LayoutM(LayoutType::kBytes, l, n); }
-LayoutMember STY(const char* l) { return LayoutM(LayoutType::kStyle, l); }
-LayoutMember SUR(const char* l) { return LayoutM(LayoutType::kSurface, l); }
-LayoutMember HAT(const char* l) { return LayoutM(LayoutType::kHatch, l); }
-LayoutMember MEA(const char* l) { return LayoutM(LayoutType::kMeasure, l); }
-LayoutMember DEC(const char* l) { return LayoutM(LayoutType::kDecoration, l); }
-LayoutMember SEC(const char* l) { return LayoutM(LayoutType::kSection, l); }
-LayoutMember BLK(const char* l, int32_t kind) { return LayoutM(LayoutType::kBlock, l, static_cast<uint16_t>(kind)); }
-LayoutMember CH() { return LayoutM(LayoutType::kChildren, nullptr); }
-LayoutMember SKIP(uint16_t n) { return LayoutM(LayoutType::kSkip, nullptr, n); }
+LayoutMember LayI32(const char* l, uint16_t n = 0) { return LayoutM(LayoutType::kInt32, l, n); }
+LayoutMember LayU16(const char* l) { return LayoutM(LayoutType::kUInt16, l); }
+LayoutMember LayI16(const char* l) { return LayoutM(LayoutType::kInt16, l); }
+LayoutMember LayU8(const char* l) { return LayoutM(LayoutType::kUInt8, l); }
+LayoutMember LayH32(const char* l) { return LayoutM(LayoutType::kHex32, l); }
+LayoutMember LayH8(const char* l) { return LayoutM(LayoutType::kHex8, l); }
+LayoutMember LayR(const char* l, uint16_t n = 0) { return LayoutM(LayoutType::kReal, l, n); }
+LayoutMember LayK(const char* l, uint16_t n = 0) { return LayoutM(LayoutType::kKey, l, n); }
+LayoutMember LayTX(const char* l, uint16_t n) { return LayoutM(LayoutType::kText, l, n); }
+LayoutMember LayBY(const char* l, uint16_t n) { return LayoutM(LayoutType::kBytes, l, n); }
+LayoutMember LaySTY(const char* l) { return LayoutM(LayoutType::kStyle, l); }
+LayoutMember LaySUR(const char* l) { return LayoutM(LayoutType::kSurface, l); }
+LayoutMember LayHAT(const char* l) { return LayoutM(LayoutType::kHatch, l); }
+LayoutMember LayMEA(const char* l) { return LayoutM(LayoutType::kMeasure, l); }
+LayoutMember LayDEC(const char* l) { return LayoutM(LayoutType::kDecoration, l); }
+LayoutMember LaySEC(const char* l) { return LayoutM(LayoutType::kSection, l); }
+LayoutMember LayBLK(const char* l, int32_t kind) { return LayoutM(LayoutType::kBlock, l, static_cast<uint16_t>(kind)); }
+LayoutMember LayCH() { return LayoutM(LayoutType::kChildren, nullptr); }
+LayoutMember LaySKIP(uint16_t n) { return LayoutM(LayoutType::kSkip, nullptr, n); }
 // The member with another label in the text lines.
 LayoutMember LayoutTextAs(LayoutMember m, const char* textLabel, LayoutTextForm form = LayoutTextForm::kStored) {
   m.textLabel = textLabel;
@@ -193,7 +193,8 @@ void LayoutPlace(LayoutKind* layout, const LayoutKinds& table) {
 
 // The head words of the solid kinds with a hatch.
 std::vector<LayoutMember> LayoutSolidHead() {
-  return {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), STY("hasty"), SUR("sur  "), HAT("hat  "), CH()};
+  return {LayH8("atr  "),  LayU16("col  "), LaySTY("sty  "), LaySTY("histy"),
+          LaySTY("hasty"), LaySUR("sur  "), LayHAT("hat  "), LayCH()};
 }
 
 LayoutKinds LayoutBuild() {
@@ -210,23 +211,23 @@ LayoutKinds LayoutBuild() {
 
   // One unlabelled value or array.
   for (int32_t k : {1, 7, 15, 36, 38, 74, 83, 94, 107, 110, 111, 112, 113, 158, 159, 165, 166, 168})
-    def(k, {I32(nullptr)});
-  for (int32_t k : {22, 23, 24, 28, 49, 50, 76, 85, 102, 103, 104, 167, 169, 170}) def(k, {H32(nullptr)});
-  for (int32_t k : {106, 121}) def(k, {H32(nullptr), SKIP(4)});
-  for (int32_t k : {4, 96, 97, 98, 108, 109, 118, 119, 120, 134}) def(k, {R(nullptr)});
-  for (int32_t k : {9, 16, 17, 130, 139}) def(k, {K(nullptr)});
-  for (int32_t k : {8, 18, 26, 66}) def(k, {I32(nullptr, 3)});
+    def(k, {LayI32(nullptr)});
+  for (int32_t k : {22, 23, 24, 28, 49, 50, 76, 85, 102, 103, 104, 167, 169, 170}) def(k, {LayH32(nullptr)});
+  for (int32_t k : {106, 121}) def(k, {LayH32(nullptr), LaySKIP(4)});
+  for (int32_t k : {4, 96, 97, 98, 108, 109, 118, 119, 120, 134}) def(k, {LayR(nullptr)});
+  for (int32_t k : {9, 16, 17, 130, 139}) def(k, {LayK(nullptr)});
+  for (int32_t k : {8, 18, 26, 66}) def(k, {LayI32(nullptr, 3)});
   const std::pair<int32_t, uint16_t> intArrays[] = {{30, 6}, {35, 20}, {39, 4},     {84, 22},
                                                     {90, 2}, {93, 2},  {127, 1550}, {171, 50}};
-  for (const auto& [k, n] : intArrays) def(k, {I32(nullptr, n)});
+  for (const auto& [k, n] : intArrays) def(k, {LayI32(nullptr, n)});
   const std::pair<int32_t, uint16_t> realArrays[] = {{19, 10}, {29, 10}, {41, 10}, {88, 3},
                                                      {91, 3},  {137, 3}, {89, 2},  {92, 2}};
-  for (const auto& [k, n] : realArrays) def(k, {R(nullptr, n)});
+  for (const auto& [k, n] : realArrays) def(k, {LayR(nullptr, n)});
   const std::pair<int32_t, uint16_t> keyArrays[] = {{12, 4}, {14, 9}, {40, 3}, {60, 2}, {81, 2}, {105, 2}};
-  for (const auto& [k, n] : keyArrays) def(k, {K(nullptr, n)});
+  for (const auto& [k, n] : keyArrays) def(k, {LayK(nullptr, n)});
   const std::pair<int32_t, uint16_t> byteArrays[] = {{114, 192}, {115, 1550}, {116, 64}, {117, 64}};
-  for (const auto& [k, n] : byteArrays) def(k, {BY(nullptr, n)});
-  def(95, {STY(nullptr), SKIP(2)});
+  for (const auto& [k, n] : byteArrays) def(k, {LayBY(nullptr, n)});
+  def(95, {LaySTY(nullptr), LaySKIP(2)});
 
   // One labelled member.
   const std::pair<int32_t, const char*> textKinds[] = {
@@ -234,139 +235,151 @@ LayoutKinds LayoutBuild() {
   for (const auto& [k, label] : textKinds)
     def(k, {LayoutTextAs(LayoutM(LayoutType::kKindText, label), nullptr, LayoutTextForm::kBoth)});
   def(183, {LayoutTextAs(LayoutM(LayoutType::kKindText, "部品・部材コード"), "VamoCode")});
-  def(178, {LayoutTextAs(R("ハゴイタの補正ベクトル", 3), kLayoutNoTextLabel)});
-  def(180, {LayoutTextAs(I32("形状のグループ番号"), kLayoutNoTextLabel)});
-  def(181, {LayoutTextAs(K("Vamoのグループ番号"), kLayoutNoTextLabel)});
-  def(182, {LayoutTextAs(H32("Vamo[部材:1][部品:2]種別"), kLayoutNoTextLabel)});
+  def(178, {LayoutTextAs(LayR("ハゴイタの補正ベクトル", 3), kLayoutNoTextLabel)});
+  def(180, {LayoutTextAs(LayI32("形状のグループ番号"), kLayoutNoTextLabel)});
+  def(181, {LayoutTextAs(LayK("Vamoのグループ番号"), kLayoutNoTextLabel)});
+  def(182, {LayoutTextAs(LayH32("Vamo[部材:1][部品:2]種別"), kLayoutNoTextLabel)});
 
   // Rows of equal arrays.
-  def(86, {R("[0]", 3), R("[1]", 3), R("[2]", 3)});
-  def(87, {R("[0]", 4), R("[1]", 4), R("[2]", 4), R("[3]", 4)});
-  def(128, {R("[0]", 3), R("[1]", 3), R("[2]", 3)});
-  def(155, {R("[0]", 3), R("[1]", 3)});
-  def(156, {R("[0]", 2), R("[1]", 2)});
+  def(86, {LayR("[0]", 3), LayR("[1]", 3), LayR("[2]", 3)});
+  def(87, {LayR("[0]", 4), LayR("[1]", 4), LayR("[2]", 4), LayR("[3]", 4)});
+  def(128, {LayR("[0]", 3), LayR("[1]", 3), LayR("[2]", 3)});
+  def(155, {LayR("[0]", 3), LayR("[1]", 3)});
+  def(156, {LayR("[0]", 2), LayR("[1]", 2)});
   def(11, {LayoutM(LayoutType::kZflag, nullptr)});
 
   // Labelled records. A text field is as wide as the store's record makes
   // it (several reach into the padding behind them): a stored text shows
   // whole, and an edited one is cut to what the store keeps.
-  def(2, {I32("no", 2), R("size", 2)});
-  def(3, {I32("kno "), I32("tno "), TX("name", 51), TX("abb ", 53), R("haba", 5)});
-  def(5, {H32("indexno"), SKIP(4), I32("sheetno"), TX("name   ", 52)});
-  def(6, {K("GrpNo_A"), K("GrpNo_B"), I32("CtrNo_A1"), I32("CtrNo_A2"), I32("CtrNo_B1"), I32("CtrNo_B2"),
-          I32("Setuzoku")});
-  def(10, {TX("name", 52), I32("f   ", 3)});
-  def(13, {R("ksize", 2), R("khi  ", 3)});
-  def(20, {I32("no   "), R("size "), R("ssize"), R("ll   ")});
-  def(21, {I32("no   "), TX("name ", 52), R("count")});
-  def(25, {I32("type", 3), R("size", 4), K("bzi ")});
-  def(27, {I32("type"), R("size", 10), K("bzi ")});
-  for (int32_t k : {31, 32}) def(k, {K("kanidx "), K("shinidx", 6)});
+  def(2, {LayI32("no", 2), LayR("size", 2)});
+  def(3, {LayI32("kno "), LayI32("tno "), LayTX("name", 51), LayTX("abb ", 53), LayR("haba", 5)});
+  def(5, {LayH32("indexno"), LaySKIP(4), LayI32("sheetno"), LayTX("name   ", 52)});
+  def(6, {LayK("GrpNo_A"), LayK("GrpNo_B"), LayI32("CtrNo_A1"), LayI32("CtrNo_A2"), LayI32("CtrNo_B1"),
+          LayI32("CtrNo_B2"), LayI32("Setuzoku")});
+  def(10, {LayTX("name", 52), LayI32("f   ", 3)});
+  def(13, {LayR("ksize", 2), LayR("khi  ", 3)});
+  def(20, {LayI32("no   "), LayR("size "), LayR("ssize"), LayR("ll   ")});
+  def(21, {LayI32("no   "), LayTX("name ", 52), LayR("count")});
+  def(25, {LayI32("type", 3), LayR("size", 4), LayK("bzi ")});
+  def(27, {LayI32("type"), LayR("size", 10), LayK("bzi ")});
+  for (int32_t k : {31, 32}) def(k, {LayK("kanidx "), LayK("shinidx", 6)});
   // Shown: type, sno, name, bnktype, jtype, r, kanidx, bziidx.
   def(33,
-      {I32("type    "), I32("sno     "), K("kanidx  "), I32("bnktype "), TX("jtype   ", 11), TX("name    ", 57),
-       R("r       "), K("bziidx  ")},
+      {LayI32("type    "), LayI32("sno     "), LayK("kanidx  "), LayI32("bnktype "), LayTX("jtype   ", 11),
+       LayTX("name    ", 57), LayR("r       "), LayK("bziidx  ")},
       {0, 1, 5, 3, 4, 6, 2, 7});
-  def(34, {I32("type    "), R("para    ", 20), TX("paraname", 56), K("bziidx  "), SKIP(32)});
-  def(37, {R("size1"), R("size2"), R("jlong"), R("nlong"), I32("jtype")});
-  for (int32_t k : {42, 43}) def(k, {I32("no   "), R("zathu", 2), R("osui ", 2)});
-  def(44, {I32("no      "), R("ryuuryou"), R("athuson "), R("ryusoku "), R("ondo    ")});
-  def(45, {I32("no    "), I32("syori "), I32("koubai"), R("tei   "), R("dai   ", 2), R("syou  ", 2), R("sen   ", 2),
-           R("yoku  ", 2), R("sya   ", 2), R("sonota", 2)});
-  def(46, {I32("no   "), R("zathu", 2), R("osu  ", 2), R("size ")});
-  def(47, {I32("no       "), R("fuuryou  "), R("seiathu  "), R("fuusoku  "), R("asupekuto")});
-  def(48, {I32("no  "), R("kazu")});
-  for (int32_t k : {51, 52, 53}) def(k, {I32("type"), K("ino ")});
-  for (int32_t k : {54, 55, 56}) def(k, {I32("type "), I32("xsize"), I32("ysize"), I32("zsize")});
-  for (int32_t k : {57, 58, 59, 61, 62}) def(k, {I32("type "), I32("xsize"), I32("zsize")});
-  def(63, {I32("type "), I32("xsize", 2), I32("zsize", 2)});
-  def(64, {I32("sno    "), I32("eno    "), TX("name   ", 56), R("fuuryou"), R("fuusoku"), R("maru   "), R("haba   "),
-           R("athumi "), R("douathu"), R("keisuu "), R("tani   "), R("nagasa "), R("tei    "), R("syotei ")});
-  def(65, {I32("sno      "), I32("eno      "), TX("name     ", 56), R("tani     "), R("ryuuryou "), R("ryuusoku "),
-           R("size     "), R("soutou   "), R("nagasa   "), R("allnagasa"), R("tei      ")});
-  def(67, {I32("type", 2), I32("size", 3)});
-  def(68, {I32("no    ", 6), R("size  ", 2), R("nagasa"), SKIP(256)});
-  def(69, {I32("kouno   "), I32("jointno "), TX("rakuname", 56), R("size    ", 2), R("kazu    ")});
-  def(70, {I32("kouno   "), I32("daino   "), I32("typeno  "), I32("kno     "), I32("bzino   "), TX("rakuname", 52),
-           R("size    "), R("kazu    ")});
-  def(71, {I32("kouno   "), I32("bzino   "), I32("kakumaru"), TX("rakuname", 51), TX("sizename", 57), R("size    ", 3),
-           R("kazu    ")});
-  def(72, {I32("kouno   "), I32("bzino   "), I32("daino   "), TX("bziname ", 51), TX("codename", 57), R("kazu    ")});
-  def(73, {I32("no       "), I32("kanno    "), R("size     ", 2), R("nagasa   ", 3), I32("kami1    "),
-           TX("kaminame1", 52), I32("kami2    "), TX("kaminame2", 52), I32("kamidat  ", 2), I32("simo1    "),
-           TX("simoname1", 52), I32("simo2    "), TX("simoname2", 52), I32("simodat  ", 2)});
-  def(75, {I32("type ", 2), I32("siyou", 2), I32("koho "), I32("haze "), R("dat  ", 60)});
-  for (int32_t k : {77, 78}) def(k, {I32("type"), H32("ino ")});
-  def(79, {H32("type "), I32("asize"), I32("bsize"), I32("t1   "), I32("t2   ")});
-  def(80, {I32("type "), I32("xsize"), I32("ysize"), I32("zsize", 4)});
-  def(82, {R("x     "), R("y     "), I32("kuti  "), I32("kigu  ", 2), R("kdat  ", 4), R("takasa"), R("nagasa")});
+  def(34, {LayI32("type    "), LayR("para    ", 20), LayTX("paraname", 56), LayK("bziidx  "), LaySKIP(32)});
+  def(37, {LayR("size1"), LayR("size2"), LayR("jlong"), LayR("nlong"), LayI32("jtype")});
+  for (int32_t k : {42, 43}) def(k, {LayI32("no   "), LayR("zathu", 2), LayR("osui ", 2)});
+  def(44, {LayI32("no      "), LayR("ryuuryou"), LayR("athuson "), LayR("ryusoku "), LayR("ondo    ")});
+  def(45, {LayI32("no    "), LayI32("syori "), LayI32("koubai"), LayR("tei   "), LayR("dai   ", 2), LayR("syou  ", 2),
+           LayR("sen   ", 2), LayR("yoku  ", 2), LayR("sya   ", 2), LayR("sonota", 2)});
+  def(46, {LayI32("no   "), LayR("zathu", 2), LayR("osu  ", 2), LayR("size ")});
+  def(47, {LayI32("no       "), LayR("fuuryou  "), LayR("seiathu  "), LayR("fuusoku  "), LayR("asupekuto")});
+  def(48, {LayI32("no  "), LayR("kazu")});
+  for (int32_t k : {51, 52, 53}) def(k, {LayI32("type"), LayK("ino ")});
+  for (int32_t k : {54, 55, 56}) def(k, {LayI32("type "), LayI32("xsize"), LayI32("ysize"), LayI32("zsize")});
+  for (int32_t k : {57, 58, 59, 61, 62}) def(k, {LayI32("type "), LayI32("xsize"), LayI32("zsize")});
+  def(63, {LayI32("type "), LayI32("xsize", 2), LayI32("zsize", 2)});
+  def(64, {LayI32("sno    "), LayI32("eno    "), LayTX("name   ", 56), LayR("fuuryou"), LayR("fuusoku"),
+           LayR("maru   "), LayR("haba   "), LayR("athumi "), LayR("douathu"), LayR("keisuu "), LayR("tani   "),
+           LayR("nagasa "), LayR("tei    "), LayR("syotei ")});
+  def(65, {LayI32("sno      "), LayI32("eno      "), LayTX("name     ", 56), LayR("tani     "), LayR("ryuuryou "),
+           LayR("ryuusoku "), LayR("size     "), LayR("soutou   "), LayR("nagasa   "), LayR("allnagasa"),
+           LayR("tei      ")});
+  def(67, {LayI32("type", 2), LayI32("size", 3)});
+  def(68, {LayI32("no    ", 6), LayR("size  ", 2), LayR("nagasa"), LaySKIP(256)});
+  def(69, {LayI32("kouno   "), LayI32("jointno "), LayTX("rakuname", 56), LayR("size    ", 2), LayR("kazu    ")});
+  def(70, {LayI32("kouno   "), LayI32("daino   "), LayI32("typeno  "), LayI32("kno     "), LayI32("bzino   "),
+           LayTX("rakuname", 52), LayR("size    "), LayR("kazu    ")});
+  def(71, {LayI32("kouno   "), LayI32("bzino   "), LayI32("kakumaru"), LayTX("rakuname", 51), LayTX("sizename", 57),
+           LayR("size    ", 3), LayR("kazu    ")});
+  def(72, {LayI32("kouno   "), LayI32("bzino   "), LayI32("daino   "), LayTX("bziname ", 51), LayTX("codename", 57),
+           LayR("kazu    ")});
+  def(73,
+      {LayI32("no       "), LayI32("kanno    "), LayR("size     ", 2), LayR("nagasa   ", 3), LayI32("kami1    "),
+       LayTX("kaminame1", 52), LayI32("kami2    "), LayTX("kaminame2", 52), LayI32("kamidat  ", 2), LayI32("simo1    "),
+       LayTX("simoname1", 52), LayI32("simo2    "), LayTX("simoname2", 52), LayI32("simodat  ", 2)});
+  def(75, {LayI32("type ", 2), LayI32("siyou", 2), LayI32("koho "), LayI32("haze "), LayR("dat  ", 60)});
+  for (int32_t k : {77, 78}) def(k, {LayI32("type"), LayH32("ino ")});
+  def(79, {LayH32("type "), LayI32("asize"), LayI32("bsize"), LayI32("t1   "), LayI32("t2   ")});
+  def(80, {LayI32("type "), LayI32("xsize"), LayI32("ysize"), LayI32("zsize", 4)});
+  def(82, {LayR("x     "), LayR("y     "), LayI32("kuti  "), LayI32("kigu  ", 2), LayR("kdat  ", 4), LayR("takasa"),
+           LayR("nagasa")});
   // Shown: arrow_w, arrow_h, dot, round, text_w .. text_lr, offset_u, offset_d.
   def(129,
-      {R("dot     "), R("arrow_w "), R("arrow_h "), SKIP(48), R("offset_u"), R("offset_d"), R("round   "),
-       R("text_w  "), R("text_h  "), R("text_ow "), R("text_oh "), R("text_lr "), SKIP(48)},
+      {LayR("dot     "), LayR("arrow_w "), LayR("arrow_h "), LaySKIP(48), LayR("offset_u"), LayR("offset_d"),
+       LayR("round   "), LayR("text_w  "), LayR("text_h  "), LayR("text_ow "), LayR("text_oh "), LayR("text_lr "),
+       LaySKIP(48)},
       {1, 2, 0, 6, 7, 8, 9, 10, 11, 4, 5});
-  def(172, {I32("no  "), LayoutTextAs(TX("name", 64), nullptr, LayoutTextForm::kNumberName)});
-  def(173, {LayoutTextAs(K("ino  "), "ino"), LayoutTextAs(R("p    ", 3), "p  ")});
-  def(174, {LayoutTextAs(K("ino  "), "ino "), LayoutTextAs(H32("flag "), "flag")});
-  def(175, {R("p           ", 3), I32("apflag      "), R("fsize       "), R("offset      "), R("vect        ", 3),
-            R("offsethaba  "), R("vecthaba    ", 3), R("offsetathumi"), R("vectathumi  ", 3)});
-  def(176, {I32("typ  "), I32("col  ")});
-  def(177, {I32("typ  "), STY("sty  ")});
+  def(172, {LayI32("no  "), LayoutTextAs(LayTX("name", 64), nullptr, LayoutTextForm::kNumberName)});
+  def(173, {LayoutTextAs(LayK("ino  "), "ino"), LayoutTextAs(LayR("p    ", 3), "p  ")});
+  def(174, {LayoutTextAs(LayK("ino  "), "ino "), LayoutTextAs(LayH32("flag "), "flag")});
+  def(175, {LayR("p           ", 3), LayI32("apflag      "), LayR("fsize       "), LayR("offset      "),
+            LayR("vect        ", 3), LayR("offsethaba  "), LayR("vecthaba    ", 3), LayR("offsetathumi"),
+            LayR("vectathumi  ", 3)});
+  def(176, {LayI32("typ  "), LayI32("col  ")});
+  def(177, {LayI32("typ  "), LaySTY("sty  ")});
 
   // Primitives.
-  def(122, {H8("atr"), U16("col"), STY("sty"), U16("typ"), R("p  ", 3)});
-  def(123, {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), MEA("mea  "), SUR("sur  "), CH(), R("s    ", 3),
-            R("e    ", 3)});
-  def(124, {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), SUR("sur  "), CH(), R("o    ", 3), R("r    ", 2),
-            R("a    "), R("x    ", 3), R("y    ", 3)});
-  def(125, {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), MEA("mea  "), SUR("sur  "), CH(), R("o    ", 3),
-            R("r    ", 2), R("a    "), R("x    ", 3), R("y    ", 3), R("s    "), R("e    ")});
+  def(122, {LayH8("atr"), LayU16("col"), LaySTY("sty"), LayU16("typ"), LayR("p  ", 3)});
+  def(123, {LayH8("atr  "), LayU16("col  "), LaySTY("sty  "), LaySTY("histy"), LayMEA("mea  "), LaySUR("sur  "),
+            LayCH(), LayR("s    ", 3), LayR("e    ", 3)});
+  def(124, {LayH8("atr  "), LayU16("col  "), LaySTY("sty  "), LaySTY("histy"), LaySUR("sur  "), LayCH(),
+            LayR("o    ", 3), LayR("r    ", 2), LayR("a    "), LayR("x    ", 3), LayR("y    ", 3)});
+  def(125, {LayH8("atr  "), LayU16("col  "), LaySTY("sty  "), LaySTY("histy"), LayMEA("mea  "), LaySUR("sur  "),
+            LayCH(), LayR("o    ", 3), LayR("r    ", 2), LayR("a    "), LayR("x    ", 3), LayR("y    ", 3),
+            LayR("s    "), LayR("e    ")});
   // Shown: atr, col, sty, histy, dec, sur, p, slope, thick, xv, yv, the
   // three modes, a .. ud, facename, text. The face name is the store's
   // field (kPTextFacenameSize bytes), which fills the block to its end.
   def(126,
-      {LayoutTextAs(H8("atr        "), "atr     "),
-       LayoutTextAs(U16("col        "), "col     "),
-       LayoutTextAs(STY("sty        "), "sty     "),
-       LayoutTextAs(STY("histy      "), "histy   "),
-       LayoutTextAs(DEC("dec        "), "dec     "),
-       LayoutTextAs(SUR("sur        "), "sur     "),
-       CH(),
-       LayoutTextAs(R("p          ", 3), "p       "),
-       R("xv         ", 3),
-       R("yv         ", 3),
-       U8("angle_mode "),
-       U8("vector_flag"),
-       U8("size_mode  "),
-       R("a       "),
-       R("w       "),
-       R("h       "),
-       R("ow      "),
-       R("oh      "),
-       R("lr      "),
-       R("ud      "),
+      {LayoutTextAs(LayH8("atr        "), "atr     "),
+       LayoutTextAs(LayU16("col        "), "col     "),
+       LayoutTextAs(LaySTY("sty        "), "sty     "),
+       LayoutTextAs(LaySTY("histy      "), "histy   "),
+       LayoutTextAs(LayDEC("dec        "), "dec     "),
+       LayoutTextAs(LaySUR("sur        "), "sur     "),
+       LayCH(),
+       LayoutTextAs(LayR("p          ", 3), "p       "),
+       LayR("xv         ", 3),
+       LayR("yv         ", 3),
+       LayU8("angle_mode "),
+       LayU8("vector_flag"),
+       LayU8("size_mode  "),
+       LayR("a       "),
+       LayR("w       "),
+       LayR("h       "),
+       LayR("ow      "),
+       LayR("oh      "),
+       LayR("lr      "),
+       LayR("ud      "),
        LayoutTextAs(LayoutM(LayoutType::kTextPtr, "text"), "text    ", LayoutTextForm::kSjisOnly),
-       LayoutTextAs(I16("slope      "), "slope   "),
-       LayoutTextAs(I16("thick      "), "thick   "),
-       TX("facename", static_cast<uint16_t>(kPTextFacenameSize))},
+       LayoutTextAs(LayI16("slope      "), "slope   "),
+       LayoutTextAs(LayI16("thick      "), "thick   "),
+       LayTX("facename", static_cast<uint16_t>(kPTextFacenameSize))},
       {0, 1, 2, 3, 4, 5, 7, 21, 22, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 23, 20});
-  def(131, {H8("atr"), U16("col"), STY("sty"), SUR("sur"), BLK("sta", 124), BLK("end", 124)});
-  def(132, {H8("atr"), U16("col"), STY("sty"), SUR("sur"), BLK("cen", 125), BLK("sta", 124), BLK("end", 124)});
-  def(133,
-      {H8("atr "), U16("col "), STY("sty "), SUR("sur "), U16("typ "), U8("cnt "), R("iv  ", 3), R("ov  ", 3),
-       R("p[0]", 3), R("p[1]", 3), R("p[2]", 3), R("p[3]", 3), R("p[4]", 3), R("p[5]", 3), R("p[6]", 3), R("p[7]", 3)});
-  def(138, {H8("atr"), U16("col"), STY("sty"), R("min", 3), R("max", 3), R("x  ", 3), R("y  ", 3)});
+  def(131, {LayH8("atr"), LayU16("col"), LaySTY("sty"), LaySUR("sur"), LayBLK("sta", 124), LayBLK("end", 124)});
+  def(132, {LayH8("atr"), LayU16("col"), LaySTY("sty"), LaySUR("sur"), LayBLK("cen", 125), LayBLK("sta", 124),
+            LayBLK("end", 124)});
+  def(133, {LayH8("atr "), LayU16("col "), LaySTY("sty "), LaySUR("sur "), LayU16("typ "), LayU8("cnt "),
+            LayR("iv  ", 3), LayR("ov  ", 3), LayR("p[0]", 3), LayR("p[1]", 3), LayR("p[2]", 3), LayR("p[3]", 3),
+            LayR("p[4]", 3), LayR("p[5]", 3), LayR("p[6]", 3), LayR("p[7]", 3)});
+  def(138,
+      {LayH8("atr"), LayU16("col"), LaySTY("sty"), LayR("min", 3), LayR("max", 3), LayR("x  ", 3), LayR("y  ", 3)});
   for (int32_t k : {140, 162})
-    def(k, with(LayoutSolidHead(), {R("o    ", 3), R("x    ", 3), R("z    ", 3), R("r    ", 2)}));
-  def(141, {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), SUR("sur  "), CH(), R("o    ", 3), R("x    ", 3),
-            R("z    ", 3), R("r    ", 2), R("s    "), R("e    ")});
-  def(142, with(LayoutSolidHead(), {R("o    ", 3), R("x    ", 3), R("z    ", 3), R("w    "), R("h    ")}));
-  def(143,
-      with(LayoutSolidHead(), {R("o    ", 3), R("x    ", 3), R("z    ", 3), R("r    ", 2), R("s    "), R("e    ")}));
-  def(144, with(LayoutSolidHead(), {R("o    ", 3), R("x    ", 3), R("z    ", 3), R("r    "), I32("n    ")}));
-  def(151, with(LayoutSolidHead(), {R("o    ", 3), R("r    ")}));
+    def(k, with(LayoutSolidHead(), {LayR("o    ", 3), LayR("x    ", 3), LayR("z    ", 3), LayR("r    ", 2)}));
+  def(141, {LayH8("atr  "), LayU16("col  "), LaySTY("sty  "), LaySTY("histy"), LaySUR("sur  "), LayCH(),
+            LayR("o    ", 3), LayR("x    ", 3), LayR("z    ", 3), LayR("r    ", 2), LayR("s    "), LayR("e    ")});
+  def(142,
+      with(LayoutSolidHead(), {LayR("o    ", 3), LayR("x    ", 3), LayR("z    ", 3), LayR("w    "), LayR("h    ")}));
+  def(143, with(LayoutSolidHead(), {LayR("o    ", 3), LayR("x    ", 3), LayR("z    ", 3), LayR("r    ", 2),
+                                    LayR("s    "), LayR("e    ")}));
+  def(144,
+      with(LayoutSolidHead(), {LayR("o    ", 3), LayR("x    ", 3), LayR("z    ", 3), LayR("r    "), LayI32("n    ")}));
+  def(151, with(LayoutSolidHead(), {LayR("o    ", 3), LayR("r    ")}));
   {
-    std::vector<LayoutMember> mesh = with(LayoutSolidHead(), {I32("c    ", 2)});
+    std::vector<LayoutMember> mesh = with(LayoutSolidHead(), {LayI32("c    ", 2)});
     // The labels stay where they are: the members point at them.
     static std::vector<std::string> labels;
     labels.clear();
@@ -374,70 +387,72 @@ LayoutKinds LayoutBuild() {
     for (int i = 0; i < kSMeshGridSize; ++i)
       for (int j = 0; j < kSMeshGridSize; ++j)
         labels.push_back("p[" + std::to_string(i) + "][" + std::to_string(j) + "] ");
-    for (const std::string& label : labels) mesh.push_back(R(label.c_str(), 3));
+    for (const std::string& label : labels) mesh.push_back(LayR(label.c_str(), 3));
     def(152, std::move(mesh));
   }
-  def(154, with(LayoutSolidHead(), {I32("flg  "), LayoutM(LayoutType::kPointCount, "cnt  "),
+  def(154, with(LayoutSolidHead(), {LayI32("flg  "), LayoutM(LayoutType::kPointCount, "cnt  "),
                                     LayoutTextAs(LayoutM(LayoutType::kPoints, "p"), "p    ")}));
-  def(160, {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), SUR("sur  "), CH(), R("o    ", 3), R("r    ", 2),
-            R("x    ", 3), R("y    ", 3)});
-  def(161, {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), MEA("mea  "), SUR("sur  "), CH(), R("o    ", 3),
-            R("r    ", 2), R("x    ", 3), R("y    ", 3), R("s    "), R("e    ")});
-  def(163, {H8("atr  "), U16("col  "), STY("sty  "), STY("histy"), SUR("sur  "), CH(), R("o    ", 3), R("x    ", 3),
-            R("z    ", 3), R("r    ", 2), R("s    "), R("e    ")});
-  def(184, {H8("atr   "), U16("col   "), STY("sty   "), STY("histy "), STY("hasty "), STY("fileNo "), SUR("sur   "),
-            R("matSet[0]  ", 4), R("matSet[1]  ", 4), R("matSet[2]  ", 4), R("matSet[3]  ", 4), U8("fMirror  "),
-            TX("code  ", 55)});
+  def(160, {LayH8("atr  "), LayU16("col  "), LaySTY("sty  "), LaySTY("histy"), LaySUR("sur  "), LayCH(),
+            LayR("o    ", 3), LayR("r    ", 2), LayR("x    ", 3), LayR("y    ", 3)});
+  def(161,
+      {LayH8("atr  "), LayU16("col  "), LaySTY("sty  "), LaySTY("histy"), LayMEA("mea  "), LaySUR("sur  "), LayCH(),
+       LayR("o    ", 3), LayR("r    ", 2), LayR("x    ", 3), LayR("y    ", 3), LayR("s    "), LayR("e    ")});
+  def(163, {LayH8("atr  "), LayU16("col  "), LaySTY("sty  "), LaySTY("histy"), LaySUR("sur  "), LayCH(),
+            LayR("o    ", 3), LayR("x    ", 3), LayR("z    ", 3), LayR("r    ", 2), LayR("s    "), LayR("e    ")});
+  def(184, {LayH8("atr   "), LayU16("col   "), LaySTY("sty   "), LaySTY("histy "), LaySTY("hasty "), LaySTY("fileNo "),
+            LaySUR("sur   "), LayR("matSet[0]  ", 4), LayR("matSet[1]  ", 4), LayR("matSet[2]  ", 4),
+            LayR("matSet[3]  ", 4), LayU8("fMirror  "), LayTX("code  ", 55)});
 
   // Composites: the head (8 members), then l and r, then the sections.
   const std::pair<int32_t, int32_t> pairs[] = {{146, 140}, {147, 141}, {150, 144}};
   for (const auto& [k, section] : pairs)
-    def(k, with(LayoutSolidHead(), {BLK("s[0]", section), BLK("s[1]", section), I32("l    "), R("r    ")}),
+    def(k, with(LayoutSolidHead(), {LayBLK("s[0]", section), LayBLK("s[1]", section), LayI32("l    "), LayR("r    ")}),
         {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 8, 9});
   def(164,
-      {LayoutTextAs(H8("atr     "), "atr  "), LayoutTextAs(U16("col     "), "col  "), STY("sty  "), STY("histy"),
-       STY("hasty"), SUR("sur  "), HAT("hat  "), CH(), BLK("s[0]", 162), BLK("s[1]", 162), I32("l    "), R("r    ")},
+      {LayoutTextAs(LayH8("atr     "), "atr  "), LayoutTextAs(LayU16("col     "), "col  "), LaySTY("sty  "),
+       LaySTY("histy"), LaySTY("hasty"), LaySUR("sur  "), LayHAT("hat  "), LayCH(), LayBLK("s[0]", 162),
+       LayBLK("s[1]", 162), LayI32("l    "), LayR("r    ")},
       {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 8, 9});
-  def(145, with(LayoutSolidHead(), {SEC("s[0]"), SEC("s[1]"), I32("l    ", 2), R("r    ", 2)}),
+  def(145, with(LayoutSolidHead(), {LaySEC("s[0]"), LaySEC("s[1]"), LayI32("l    ", 2), LayR("r    ", 2)}),
       {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 8, 9});
   def(148,
-      {H8("atr   "), U16("col   "), STY("sty   "), STY("histy "), STY("hasty "), SUR("sur[0]"), SUR("sur[1]"),
-       SUR("sur[2]"), SUR("sur[3]"), HAT("hat[0]"), HAT("hat[1]"), HAT("hat[2]"), HAT("hat[3]"), CH(), BLK("s[0]", 142),
-       BLK("s[1]", 142), I32("l     ", 4), R("r     ", 4)},
+      {LayH8("atr   "), LayU16("col   "), LaySTY("sty   "), LaySTY("histy "), LaySTY("hasty "), LaySUR("sur[0]"),
+       LaySUR("sur[1]"), LaySUR("sur[2]"), LaySUR("sur[3]"), LayHAT("hat[0]"), LayHAT("hat[1]"), LayHAT("hat[2]"),
+       LayHAT("hat[3]"), LayCH(), LayBLK("s[0]", 142), LayBLK("s[1]", 142), LayI32("l     ", 4), LayR("r     ", 4)},
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 14, 15});
   def(149,
-      {H8("atr   "), U16("col   "), STY("sty   "), STY("histy "), STY("hasty "), SUR("sur[0]"), SUR("sur[1]"),
-       SUR("sur[2]"), HAT("hat[0]"), HAT("hat[1]"), HAT("hat[2]"), CH(), BLK("s[0]", 143), BLK("s[1]", 143),
-       I32("l     "), R("r     ")},
+      {LayH8("atr   "), LayU16("col   "), LaySTY("sty   "), LaySTY("histy "), LaySTY("hasty "), LaySUR("sur[0]"),
+       LaySUR("sur[1]"), LaySUR("sur[2]"), LayHAT("hat[0]"), LayHAT("hat[1]"), LayHAT("hat[2]"), LayCH(),
+       LayBLK("s[0]", 143), LayBLK("s[1]", 143), LayI32("l     "), LayR("r     ")},
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 12, 13});
-  def(153, with(LayoutSolidHead(), {BLK("r", 142), BLK("c", 140)}));
+  def(153, with(LayoutSolidHead(), {LayBLK("r", 142), LayBLK("c", 140)}));
   def(157,
-      {H8("atr    "),
-       U16("col    "),
-       STY("sty    "),
-       STY("histy  "),
-       STY("hasty  "),
-       LayoutTextAs(SUR("sur[0]"), "sur[0] "),
-       LayoutTextAs(SUR("sur[1]"), "sur[1] "),
-       LayoutTextAs(SUR("sur[2]"), "sur[2] "),
-       LayoutTextAs(SUR("sur[3]"), "sur[3] "),
-       LayoutTextAs(HAT("hat[0]"), "hat[0] "),
-       LayoutTextAs(HAT("hat[1]"), "hat[1] "),
-       LayoutTextAs(HAT("hat[2]"), "hat[2] "),
-       LayoutTextAs(HAT("hat[3]"), "hat[3] "),
-       CH(),
-       BLK("s[0]", 142),
-       BLK("s[1]", 142),
-       I32("l      ", 4),
-       R("r      ", 4),
-       R("v[0][0]", 3),
-       R("v[0][1]", 3),
-       R("v[0][2]", 3),
-       R("v[0][3]", 3),
-       R("v[1][0]", 3),
-       R("v[1][1]", 3),
-       R("v[1][2]", 3),
-       R("v[1][3]", 3)},
+      {LayH8("atr    "),
+       LayU16("col    "),
+       LaySTY("sty    "),
+       LaySTY("histy  "),
+       LaySTY("hasty  "),
+       LayoutTextAs(LaySUR("sur[0]"), "sur[0] "),
+       LayoutTextAs(LaySUR("sur[1]"), "sur[1] "),
+       LayoutTextAs(LaySUR("sur[2]"), "sur[2] "),
+       LayoutTextAs(LaySUR("sur[3]"), "sur[3] "),
+       LayoutTextAs(LayHAT("hat[0]"), "hat[0] "),
+       LayoutTextAs(LayHAT("hat[1]"), "hat[1] "),
+       LayoutTextAs(LayHAT("hat[2]"), "hat[2] "),
+       LayoutTextAs(LayHAT("hat[3]"), "hat[3] "),
+       LayCH(),
+       LayBLK("s[0]", 142),
+       LayBLK("s[1]", 142),
+       LayI32("l      ", 4),
+       LayR("r      ", 4),
+       LayR("v[0][0]", 3),
+       LayR("v[0][1]", 3),
+       LayR("v[0][2]", 3),
+       LayR("v[0][3]", 3),
+       LayR("v[1][0]", 3),
+       LayR("v[1][1]", 3),
+       LayR("v[1][2]", 3),
+       LayR("v[1][3]", 3)},
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 22, 19, 23, 20, 24, 21, 25, 14, 15});
 
   // Embedded kinds first, so that a block's size is known where it is used.
@@ -592,8 +607,8 @@ void LayoutWalker::Member(const LayoutMember& m, const char* data, uint32_t orig
     // The section record of a sline2: its eight members one level deeper.
     static const std::vector<LayoutMember> section = [] {
       LayoutKind k;
-      k.members = {H8("atr  "),   U16("col  "),  STY("sty  "),  SUR("sur  "),
-                   R("o    ", 3), R("x    ", 3), R("z    ", 3), R("w    ")};
+      k.members = {LayH8("atr  "),   LayU16("col  "),  LaySTY("sty  "),  LaySUR("sur  "),
+                   LayR("o    ", 3), LayR("x    ", 3), LayR("z    ", 3), LayR("w    ")};
       LayoutPlace(&k, LayoutTable());
       return k.members;
     }();

@@ -28,7 +28,7 @@ namespace {
 
 using drawingtest::DrawingFixture;
 
-std::string Utf8(const std::string& sjis) { return SjisToUtf8(sjis); }
+std::string DumpUtf8(const std::string& sjis) { return SjisToUtf8(sjis); }
 
 class InspectorDumpTest : public DrawingFixture {
  protected:
@@ -70,7 +70,7 @@ class InspectorDumpTest : public DrawingFixture {
     ASSERT_TRUE(in) << Golden(name);
     std::stringstream kept;
     kept << in.rdbuf();
-    EXPECT_EQ(text, kept.str()) << name << ":\n" << Utf8(text);
+    EXPECT_EQ(text, kept.str()) << name << ":\n" << DumpUtf8(text);
   }
 };
 
@@ -90,7 +90,7 @@ TEST_F(InspectorDumpTest, RecordNodesNameTheTypeAndNumberTheSubrecords) {
   ASSERT_EQ(roots.size(), 1u);
   char number[40];
   std::snprintf(number, sizeof number, "(0x%016llX)", static_cast<unsigned long long>(Id(pipe)));
-  EXPECT_EQ(Utf8(roots[0].text), "配管" + std::string(number));
+  EXPECT_EQ(DumpUtf8(roots[0].text), "配管" + std::string(number));
   EXPECT_EQ(roots[0].data, Id(pipe));
   const std::vector<InspectorNode>& subs = roots[0].children;
   ASSERT_EQ(subs.size(), 4u);
@@ -103,7 +103,7 @@ TEST_F(InspectorDumpTest, RecordNodesNameTheTypeAndNumberTheSubrecords) {
   // subrecord nodes.
   ASSERT_EQ(subs[3].children.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(Utf8(subs[3].children[i].text), "不明");
+    EXPECT_EQ(DumpUtf8(subs[3].children[i].text), "不明");
     EXPECT_EQ(subs[3].children[i].data, i + 1);
     ASSERT_EQ(subs[3].children[i].children.size(), 1u);
     EXPECT_EQ(subs[3].children[i].children[0].text, "ppoint");
@@ -116,7 +116,7 @@ TEST_F(InspectorDumpTest, RecordNodesNameTheTypeAndNumberTheSubrecords) {
   ASSERT_EQ(AddSubrecords(odd, kKindColor, {&circle.head.sur}), 0);
   odd->firstSubrecord->kind = 200;
   ASSERT_TRUE(AddEntityNode(&roots, odd));
-  EXPECT_EQ(Utf8(roots[1].children[0].text), "不明");
+  EXPECT_EQ(DumpUtf8(roots[1].children[0].text), "不明");
   EXPECT_EQ(roots[1].children[1].text, "color");
   EXPECT_EQ(roots[1].children[1].data, 2u);
   std::vector<InspectorRow> rows;
@@ -168,7 +168,7 @@ TEST_F(InspectorDumpTest, HeaderShowsTheLayerRangeSheetAndFigure) {
     record->spare = sheets[0].sheetNumber;
     std::string text;
     DumpRecordHeader(&db_, *record, &text);
-    const std::string utf8 = Utf8(text);
+    const std::string utf8 = DumpUtf8(text);
     EXPECT_NE(utf8.find(std::string(c.line) + "\r\n"), std::string::npos) << utf8;
     for (const char* label : {"サブレイヤー", "系統番号"}) {
       const bool expected = c.detail_ && std::string(c.detail_).find(label) == 0;
@@ -186,9 +186,9 @@ TEST_F(InspectorDumpTest, HeaderShowsTheLayerRangeSheetAndFigure) {
     bool found = false;
     for (const InspectorRow& row : rows) {
       EXPECT_EQ(row.kind, '0');
-      if (Utf8(row.label) == "レイヤー")
-        found = Utf8(row.value) == std::string(c.line).substr(std::strlen("レイヤー　　　　　"));
-      if (Utf8(row.label) == "系統番号") {
+      if (DumpUtf8(row.label) == "レイヤー")
+        found = DumpUtf8(row.value) == std::string(c.line).substr(std::strlen("レイヤー　　　　　"));
+      if (DumpUtf8(row.label) == "系統番号") {
         EXPECT_EQ(row.value, "7");
       }
     }
@@ -208,8 +208,8 @@ TEST_F(InspectorDumpTest, HeaderShowsTheLayerRangeSheetAndFigure) {
   EXPECT_EQ(FindFigureNumber(nullptr, a), 0u);
   std::string text;
   DumpRecordHeader(&db_, *a, &text);
-  EXPECT_NE(Utf8(text).find("Vamo 図形番号　　77\r\n"), std::string::npos);
-  EXPECT_EQ(Utf8(text).find("シート名"), std::string::npos) << "sheet 0 is not in the list";
+  EXPECT_NE(DumpUtf8(text).find("Vamo 図形番号　　77\r\n"), std::string::npos);
+  EXPECT_EQ(DumpUtf8(text).find("シート名"), std::string::npos) << "sheet 0 is not in the list";
 }
 
 TEST_F(InspectorDumpTest, ValuesAndTextsDumpAsKept) {
@@ -345,7 +345,7 @@ TEST_F(InspectorDumpTest, TheFileSkipsGoneRecordsAndIsWrittenWhole) {
   EXPECT_EQ(text.find(Utf8ToSjis("インデックス番号")), text.rfind(Utf8ToSjis("インデックス番号")));
   // A block: every line behind two full-width spaces, closed by a line of
   // them alone and the record's blank line.
-  EXPECT_NE(Utf8(text).find("　　データ\r\n　　 5\r\n　　\r\n\r\n"), std::string::npos) << Utf8(text);
+  EXPECT_NE(DumpUtf8(text).find("　　データ\r\n　　 5\r\n　　\r\n\r\n"), std::string::npos) << DumpUtf8(text);
 
   const std::string folder = std::filesystem::temp_directory_path() / ("vamo-inspector-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);

@@ -24,7 +24,7 @@ namespace {
 using drawingtest::DrawingFixture;
 
 // The ordinal (label rows not counted) of the n-th row labelled `utf8`.
-int OrdinalOf(int32_t kind, const void* data, const std::string& utf8, int n = 1) {
+int EditOrdinalOf(int32_t kind, const void* data, const std::string& utf8, int n = 1) {
   std::vector<InspectorRow> rows;
   InspectorFieldRows(kind, data, 0, &rows);
   int ordinal = 0;
@@ -94,20 +94,20 @@ TEST_F(InspectorEditTest, PackedPartsKeepTheirNeighbours) {
   line.sty = 0x0203;
   line.sur = 0xFFFFFFFFu;
   Index* e = Holding(kKindPline, line);
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindPline, &line, "　pw"), e, "5", kKindPline, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindPline, &line, "　pw"), e, "5", kKindPline, 1), 0);
   EXPECT_EQ(Read<PLine>(e, kKindPline).sty, 0x0503);
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindPline, &line, "　fill"), e, "0", kKindPline, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindPline, &line, "　fill"), e, "0", kKindPline, 1), 0);
   EXPECT_EQ(Read<PLine>(e, kKindPline).sur, 0xFF1FFFFFu);
   // A value wider than its part is cut to it.
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindPline, &line, "　h"), e, "7", kKindPline, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindPline, &line, "　h"), e, "7", kKindPline, 1), 0);
   EXPECT_EQ(Read<PLine>(e, kKindPline).sur, 0xFF1FFFFFu);
 
   ZflagRecord zflag{};
   zflag.dat[7] = 250;
   Index* z = Holding(kKindZflag, zflag);
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindZflag, &zflag, "　Hi"), z, "3", kKindZflag, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindZflag, &zflag, "　Hi"), z, "3", kKindZflag, 1), 0);
   EXPECT_EQ(Read<ZflagRecord>(z, kKindZflag).dat[7], 3250);
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindZflag, &zflag, "[8]"), z, "8", kKindZflag, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindZflag, &zflag, "[8]"), z, "8", kKindZflag, 1), 0);
   EXPECT_EQ(Read<ZflagRecord>(z, kKindZflag).dat[8], 8);
 }
 
@@ -116,17 +116,18 @@ TEST_F(InspectorEditTest, TextsAreConvertedAndCut) {
   Index* e = Holding(kKindJoint, joint);
   // The first row keeps the bytes as typed, the second converts them.
   const std::string sjis = Utf8ToSjis("継手");
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindJoint, &joint, "　original", 1), e, sjis, kKindJoint, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindJoint, &joint, "　original", 1), e, sjis, kKindJoint, 1), 0);
   EXPECT_EQ(std::string(Read<JointRecord>(e, kKindJoint).name), sjis);
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindJoint, &joint, "　ToSJIS", 1), e, sjis, kKindJoint, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindJoint, &joint, "　ToSJIS", 1), e, sjis, kKindJoint, 1), 0);
   EXPECT_EQ(std::string(Read<JointRecord>(e, kKindJoint).name), Utf8ToEuc("継手"));
   // jtype holds 11 bytes: ten characters stay.
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindJoint, &joint, "　original", 2), e, "ABCDEFGHIJKLMN", kKindJoint, 1), 0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindJoint, &joint, "　original", 2), e, "ABCDEFGHIJKLMN", kKindJoint, 1),
+            0);
   EXPECT_EQ(std::string(Read<JointRecord>(e, kKindJoint).jtype), "ABCDEFGHIJ");
   // A double-byte character is never cut in half.
-  ASSERT_EQ(
-      WriteSubrecordField(OrdinalOf(kKindJoint, &joint, "　ToSJIS", 2), e, Utf8ToSjis("あいうえおか"), kKindJoint, 1),
-      0);
+  ASSERT_EQ(WriteSubrecordField(EditOrdinalOf(kKindJoint, &joint, "　ToSJIS", 2), e, Utf8ToSjis("あいうえおか"),
+                                kKindJoint, 1),
+            0);
   EXPECT_EQ(std::string(Read<JointRecord>(e, kKindJoint).jtype), Utf8ToEuc("あいうえお"));
 
   // A text kind and the text of a ptext.
@@ -141,8 +142,9 @@ TEST_F(InspectorEditTest, TextsAreConvertedAndCut) {
   PText ptext{};
   ptext.text = const_cast<char*>("abc");
   Index* texts = Holding(kKindPtext, ptext);
-  ASSERT_EQ(WriteSubrecordField(OrdinalOf(kKindPtext, &ptext, "　ToSJIS", 2), texts, Utf8ToSjis("文字"), kKindPtext, 1),
-            0);
+  ASSERT_EQ(
+      WriteSubrecordField(EditOrdinalOf(kKindPtext, &ptext, "　ToSJIS", 2), texts, Utf8ToSjis("文字"), kKindPtext, 1),
+      0);
   void* data = nullptr;
   ASSERT_EQ(GetSubrecordData(texts, kKindPtext, 1, &data), 0);
   EXPECT_EQ(std::string(static_cast<PText*>(data)->text), Utf8ToEuc("文字"));
@@ -154,7 +156,7 @@ TEST_F(InspectorEditTest, APolylinesCountAddsOrDropsPoints) {
   poly.cnt = 2;
   poly.p = points;
   Index* e = Holding(kKindSpolyline, poly);
-  const int count = OrdinalOf(kKindSpolyline, &poly, "cnt  ");
+  const int count = EditOrdinalOf(kKindSpolyline, &poly, "cnt  ");
   ASSERT_EQ(WriteSubrecordField(count, e, "3", kKindSpolyline, 1), 0);
   void* data = nullptr;
   ASSERT_EQ(GetSubrecordData(e, kKindSpolyline, 1, &data), 0);

@@ -16,13 +16,13 @@
 
 namespace {
 
-std::vector<InspectorRow> Rows(int32_t kind, const void* data, int depth = 0) {
+std::vector<InspectorRow> LayoutRowsOf(int32_t kind, const void* data, int depth = 0) {
   std::vector<InspectorRow> rows;
   InspectorFieldRows(kind, data, depth, &rows);
   return rows;
 }
 
-std::string Text(int32_t kind, const void* data) {
+std::string LayoutTextOf(int32_t kind, const void* data) {
   std::string text;
   InspectorFieldText(kind, data, &text);
   return text;
@@ -30,8 +30,8 @@ std::string Text(int32_t kind, const void* data) {
 
 // The (value, label) pairs of the rows below the label row `title`, up to
 // the next label row; labels in UTF-8.
-std::vector<std::pair<std::string, std::string>> PartsBelow(const std::vector<InspectorRow>& rows,
-                                                            const std::string& title) {
+std::vector<std::pair<std::string, std::string>> LayoutPartsBelow(const std::vector<InspectorRow>& rows,
+                                                                  const std::string& title) {
   std::vector<std::pair<std::string, std::string>> parts;
   bool inside = false;
   for (const InspectorRow& row : rows) {
@@ -45,13 +45,13 @@ std::vector<std::pair<std::string, std::string>> PartsBelow(const std::vector<In
   return parts;
 }
 
-std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<InspectorRow>& rows) {
+std::vector<std::pair<std::string, std::string>> LayoutPairs(const std::vector<InspectorRow>& rows) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const InspectorRow& row : rows) out.emplace_back(row.value, SjisToUtf8(row.label));
   return out;
 }
 
-using P = std::vector<std::pair<std::string, std::string>>;
+using LayoutParts = std::vector<std::pair<std::string, std::string>>;
 
 TEST(InspectorLayoutsTest, EveryLayoutFillsItsKindsBlock) {
   for (int32_t kind = 1; kind <= 184; ++kind) {
@@ -63,8 +63,8 @@ TEST(InspectorLayoutsTest, EveryLayoutFillsItsKindsBlock) {
   for (const int32_t kind : {0, 185, 186, 200}) {
     EXPECT_FALSE(HasInspectorLayout(kind)) << kind;
     int32_t block[4] = {1, 2, 3, 4};
-    EXPECT_TRUE(Rows(kind, block).empty()) << kind;
-    EXPECT_EQ(Text(kind, block), "") << kind;
+    EXPECT_TRUE(LayoutRowsOf(kind, block).empty()) << kind;
+    EXPECT_EQ(LayoutTextOf(kind, block), "") << kind;
   }
 }
 
@@ -72,49 +72,50 @@ TEST(InspectorLayoutsTest, PackedWordsShowTheirParts) {
   PLine line{};
   line.sur = 0x80000000u;
   line.mea = 1u << 27;
-  std::vector<InspectorRow> rows = Rows(kKindPline, &line);
-  EXPECT_EQ(PartsBelow(rows, "sur  "), (P{{"1", "　s"},
-                                          {"0", "　l"},
-                                          {"0", "　h"},
-                                          {"0", "　g"},
-                                          {"0", "　f"},
-                                          {"0", "　p"},
-                                          {"0", "　e"},
-                                          {"0", "　fill"},
-                                          {"0", "　fill_col"}}));
-  EXPECT_EQ(PartsBelow(rows, "mea  "), (P{{"0", "　s"}, {"0", "　e"}, {"1", "　n"}}));
+  std::vector<InspectorRow> rows = LayoutRowsOf(kKindPline, &line);
+  EXPECT_EQ(LayoutPartsBelow(rows, "sur  "), (LayoutParts{{"1", "　s"},
+                                                          {"0", "　l"},
+                                                          {"0", "　h"},
+                                                          {"0", "　g"},
+                                                          {"0", "　f"},
+                                                          {"0", "　p"},
+                                                          {"0", "　e"},
+                                                          {"0", "　fill"},
+                                                          {"0", "　fill_col"}}));
+  EXPECT_EQ(LayoutPartsBelow(rows, "mea  "), (LayoutParts{{"0", "　s"}, {"0", "　e"}, {"1", "　n"}}));
   line.sur = 0x00200020u;
-  rows = Rows(kKindPline, &line);
-  const P surface = PartsBelow(rows, "sur  ");
+  rows = LayoutRowsOf(kKindPline, &line);
+  const LayoutParts surface = LayoutPartsBelow(rows, "sur  ");
   EXPECT_EQ(surface[7], (std::pair<std::string, std::string>{"1", "　fill"}));
   EXPECT_EQ(surface[8], (std::pair<std::string, std::string>{"1", "　fill_col"}));
-  EXPECT_NE(Text(kKindPline, &line)
+  EXPECT_NE(LayoutTextOf(kKindPline, &line)
                 .find(" sur   : s = 0 , l = 0 , h = 0 , g = 0\r\n"
                       "         f = 0 , p = 0 , e = 0\r\n"
                       "         fill = 1 , fill_col = 1\r\n"),
             std::string::npos)
-      << Text(kKindPline, &line);
+      << LayoutTextOf(kKindPline, &line);
 
   SCircle circle{};
   circle.head.hat = 0x12345678u;
-  EXPECT_EQ(PartsBelow(Rows(kKindScircle, &circle), "hat  "), (P{{"1", "　c"}, {"35", "　a"}, {"69", "　p"}}));
-  EXPECT_NE(Text(kKindScircle, &circle).find(" hat   : c = 1 , a = 35 , p = 69\r\n"), std::string::npos);
+  EXPECT_EQ(LayoutPartsBelow(LayoutRowsOf(kKindScircle, &circle), "hat  "),
+            (LayoutParts{{"1", "　c"}, {"35", "　a"}, {"69", "　p"}}));
+  EXPECT_NE(LayoutTextOf(kKindScircle, &circle).find(" hat   : c = 1 , a = 35 , p = 69\r\n"), std::string::npos);
 
   // The style subrecord has no label: its parts stand alone.
   const uint32_t style = 0x0305;
-  EXPECT_EQ(Pairs(Rows(kKindStyle, &style)), (P{{"3", "pw"}, {"5", "lp"}}));
-  EXPECT_EQ(Text(kKindStyle, &style), " pw = 3 , lp = 5\r\n");
+  EXPECT_EQ(LayoutPairs(LayoutRowsOf(kKindStyle, &style)), (LayoutParts{{"3", "pw"}, {"5", "lp"}}));
+  EXPECT_EQ(LayoutTextOf(kKindStyle, &style), " pw = 3 , lp = 5\r\n");
 
   Brep brep{};
   brep.fileNo = 0x0102;
-  EXPECT_EQ(PartsBelow(Rows(kKindBrep, &brep), "fileNo "), (P{{"1", "　pw"}, {"2", "　lp"}}));
-  EXPECT_NE(Text(kKindBrep, &brep).find(" fileNo  : pw = 1 , lp = 2\r\n"), std::string::npos);
+  EXPECT_EQ(LayoutPartsBelow(LayoutRowsOf(kKindBrep, &brep), "fileNo "), (LayoutParts{{"1", "　pw"}, {"2", "　lp"}}));
+  EXPECT_NE(LayoutTextOf(kKindBrep, &brep).find(" fileNo  : pw = 1 , lp = 2\r\n"), std::string::npos);
 }
 
 TEST(InspectorLayoutsTest, SingleValuesAndTheZflagsDerivedRows) {
   const uint32_t index[2] = {0x2A, 0xFFFFFFFFu};
-  EXPECT_EQ(Pairs(Rows(kKindIndex, index)), (P{{"0x0000002a", ""}}));
-  EXPECT_EQ(Text(kKindIndex, index), " 0x0000002a\r\n");
+  EXPECT_EQ(LayoutPairs(LayoutRowsOf(kKindIndex, index)), (LayoutParts{{"0x0000002a", ""}}));
+  EXPECT_EQ(LayoutTextOf(kKindIndex, index), " 0x0000002a\r\n");
 
   const struct {
     int32_t value;
@@ -124,12 +125,12 @@ TEST(InspectorLayoutsTest, SingleValuesAndTheZflagsDerivedRows) {
   for (const auto& c : zflags) {
     int32_t z[10] = {};
     z[7] = c.value;
-    const std::vector<InspectorRow> rows = Rows(kKindZflag, z);
+    const std::vector<InspectorRow> rows = LayoutRowsOf(kKindZflag, z);
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(SjisToUtf8(rows[7].label), "[7]");
-    EXPECT_EQ(Pairs({rows[8], rows[9]}), (P{{c.high, "　Hi"}, {c.low, "　Low"}})) << c.value;
+    EXPECT_EQ(LayoutPairs({rows[8], rows[9]}), (LayoutParts{{c.high, "　Hi"}, {c.low, "　Low"}})) << c.value;
     EXPECT_EQ(SjisToUtf8(rows[10].label), "[8]");
-    EXPECT_NE(Text(kKindZflag, z).find(" Hi = " + std::string(c.high) + "\r\n Low = " + c.low + "\r\n"),
+    EXPECT_NE(LayoutTextOf(kKindZflag, z).find(" Hi = " + std::string(c.high) + "\r\n Low = " + c.low + "\r\n"),
               std::string::npos);
   }
 }
@@ -138,15 +139,15 @@ TEST(InspectorLayoutsTest, ArraysWrapTheirLines) {
   int32_t ktype[20];
   for (int i = 0; i < 20; ++i) ktype[i] = i;
   EXPECT_EQ(
-      Text(kKindKtype, ktype),
+      LayoutTextOf(kKindKtype, ktype),
       " 0 , 1 , 2 , 3 , 4 , \r\n 5 , 6 , 7 , 8 , 9 , \r\n 10 , 11 , 12 , 13 , 14 , \r\n 15 , 16 , 17 , 18 , 19\r\n");
   int32_t aclay[22] = {};
-  const std::string lines = Text(kKindAclay, aclay);
+  const std::string lines = LayoutTextOf(kKindAclay, aclay);
   EXPECT_EQ(lines.substr(lines.rfind("\r\n", lines.size() - 3) + 2), " 0 , 0\r\n");
 
   uint8_t mask[64] = {};
   mask[10] = 0xAB;
-  const std::string bytes = Text(kKindModelmask, mask);
+  const std::string bytes = LayoutTextOf(kKindModelmask, mask);
   size_t lineCount = 0;
   for (size_t at = 0; (at = bytes.find("\r\n", at)) != std::string::npos; at += 2) ++lineCount;
   EXPECT_EQ(lineCount, 7u);
@@ -156,11 +157,12 @@ TEST(InspectorLayoutsTest, ArraysWrapTheirLines) {
 
   // Keys stand one a line, the second under the first.
   const uint64_t group[2] = {0x100000002ull, 3};
-  EXPECT_EQ(Text(kKindGroup, group), " 0x00000001:00000002 , \r\n 0x00000000:00000003\r\n");
+  EXPECT_EQ(LayoutTextOf(kKindGroup, group), " 0x00000001:00000002 , \r\n 0x00000000:00000003\r\n");
   MkanRecord mkan{};
-  EXPECT_NE(Text(kKindMkan, &mkan).find(" shinidx = 0x00000000:00000000 , \r\n           0x00000000:00000000 , \r\n"),
-            std::string::npos)
-      << Text(kKindMkan, &mkan);
+  EXPECT_NE(
+      LayoutTextOf(kKindMkan, &mkan).find(" shinidx = 0x00000000:00000000 , \r\n           0x00000000:00000000 , \r\n"),
+      std::string::npos)
+      << LayoutTextOf(kKindMkan, &mkan);
 }
 
 TEST(InspectorLayoutsTest, EmbeddedBlocksShowOneLevelDeeper) {
@@ -168,13 +170,13 @@ TEST(InspectorLayoutsTest, EmbeddedBlocksShowOneLevelDeeper) {
   PArc arc{};
   arc.r[0] = 2.5;
   arc.s = 10;
-  EXPECT_EQ(Pairs(Rows(kKindSpiral, &arc)), Pairs(Rows(kKindParc, &arc)));
-  EXPECT_EQ(Text(kKindSpiral, &arc), Text(kKindParc, &arc));
+  EXPECT_EQ(LayoutPairs(LayoutRowsOf(kKindSpiral, &arc)), LayoutPairs(LayoutRowsOf(kKindParc, &arc)));
+  EXPECT_EQ(LayoutTextOf(kKindSpiral, &arc), LayoutTextOf(kKindParc, &arc));
 
   PPipe pipe{};
   pipe.sta.sty = 0x0102;
   pipe.end.o[2] = 7;
-  const std::vector<InspectorRow> rows = Rows(kKindPpipe, &pipe);
+  const std::vector<InspectorRow> rows = LayoutRowsOf(kKindPpipe, &pipe);
   std::vector<std::string> labels;
   for (const InspectorRow& row : rows) labels.push_back(SjisToUtf8(row.label));
   const auto sta = std::find(labels.begin(), labels.end(), "sta");
@@ -185,14 +187,14 @@ TEST(InspectorLayoutsTest, EmbeddedBlocksShowOneLevelDeeper) {
   EXPECT_EQ(*(sta + 4), "　　pw");
   EXPECT_EQ(rows[static_cast<size_t>(sta - labels.begin()) + 4].value, "1");
   EXPECT_NE(std::find(labels.begin(), labels.end(), "end"), labels.end());
-  EXPECT_NE(Text(kKindPpipe, &pipe).find(" sta :\r\n atr   = 0x00\r\n"), std::string::npos);
+  EXPECT_NE(LayoutTextOf(kKindPpipe, &pipe).find(" sta :\r\n atr   = 0x00\r\n"), std::string::npos);
 
   // A scircle2: head, l and r, then its two circles.
   SCircle2 tube{};
   tube.l = 4;
   tube.r = 9;
   tube.s[1].r[0] = 3;
-  const std::string text = Text(kKindScircle2, &tube);
+  const std::string text = LayoutTextOf(kKindScircle2, &tube);
   const size_t l = text.find(" l     = 4\r\n r     = 9\r\n s[0] :\r\n atr   = 0x00\r\n");
   EXPECT_NE(l, std::string::npos) << text;
   EXPECT_NE(text.find(" s[1] :\r\n", l), std::string::npos);
@@ -201,7 +203,7 @@ TEST(InspectorLayoutsTest, EmbeddedBlocksShowOneLevelDeeper) {
 
 TEST(InspectorLayoutsTest, TextsShowStoredAndConverted) {
   const std::string euc = Utf8ToEuc("配管%d");
-  const std::vector<InspectorRow> rows = Rows(kKindName, euc.c_str());
+  const std::vector<InspectorRow> rows = LayoutRowsOf(kKindName, euc.c_str());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].kind, '0');
   EXPECT_EQ(SjisToUtf8(rows[0].label), "name");
@@ -209,12 +211,14 @@ TEST(InspectorLayoutsTest, TextsShowStoredAndConverted) {
   EXPECT_EQ(rows[1].kind, '4');
   EXPECT_EQ(SjisToUtf8(rows[2].value), "配管%d");
   EXPECT_EQ(SjisToUtf8(rows[2].label), "　ToSJIS");
-  EXPECT_EQ(Text(kKindName, euc.c_str()), " original = " + euc + "\r\n ToSJIS   = " + Utf8ToSjis("配管%d") + "\r\n");
+  EXPECT_EQ(LayoutTextOf(kKindName, euc.c_str()),
+            " original = " + euc + "\r\n ToSJIS   = " + Utf8ToSjis("配管%d") + "\r\n");
 
   NumberName number{7, "ABC"};
-  EXPECT_EQ(Text(kKindNumbername, &number), " no   = 7\r\n name : original = ABC\r\n        ToSJIS   = ABC\r\n");
+  EXPECT_EQ(LayoutTextOf(kKindNumbername, &number),
+            " no   = 7\r\n name : original = ABC\r\n        ToSJIS   = ABC\r\n");
   const std::string code = "C-1";
-  EXPECT_EQ(Text(kKindVamoCode, code.c_str()), " VamoCode = C-1\r\n");
+  EXPECT_EQ(LayoutTextOf(kKindVamoCode, code.c_str()), " VamoCode = C-1\r\n");
 }
 
 TEST(InspectorLayoutsTest, IndentLabelAddsOrStripsFullWidthSpaces) {
