@@ -158,7 +158,9 @@ void QtInspectorBarView::OnValueEdited(int row, int column) {
   const QTableWidgetItem* item = m_values->item(row, 0);
   if (!item) return;
   m_bar->AddPendingEdit(row, Utf8ToSjis(item->text().toStdString()));
-  FillValues();
+  // The cells are made anew once the edit's own signal is over: the item
+  // that sent it must outlive it.
+  ScheduleRefresh();
 }
 
 void QtInspectorBarView::FillTree() {
