@@ -90,6 +90,8 @@ QtInspectorBarView::QtInspectorBarView(UCmdBar_T_DumpEntity3* bar, NaroCmd* comm
   m_values = new QTableWidget(0, 2, split);
   m_values->setHorizontalHeaderLabels({InspectorJp("値"), InspectorJp("項目")});
   m_values->verticalHeader()->setVisible(false);
+  // Hundreds of rows for a solid: one text line each.
+  m_values->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   m_values->horizontalHeader()->setStretchLastSection(true);
   split->setStretchFactor(1, 1);
   layout->addWidget(split, 1);
@@ -193,7 +195,12 @@ void QtInspectorBarView::FillValues() {
     auto* value = new QTableWidgetItem(InspectorText(pending ? pending->text : row.value));
     auto* label = new QTableWidgetItem(InspectorText(row.label));
     label->setFlags(label->flags() & ~Qt::ItemIsEditable);
-    if (row.kind == '0') value->setFlags(value->flags() & ~Qt::ItemIsEditable);
+    if (row.kind == '0') {
+      // A label row: nothing to type into, and it looks so.
+      value->setFlags(value->flags() & ~Qt::ItemIsEditable);
+      value->setBackground(palette().window());
+      label->setBackground(palette().window());
+    }
     if (pending) value->setForeground(Qt::blue);
     m_values->setItem(static_cast<int>(i), 0, value);
     m_values->setItem(static_cast<int>(i), 1, label);
