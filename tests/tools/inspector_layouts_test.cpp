@@ -199,6 +199,24 @@ TEST(InspectorLayoutsTest, EmbeddedBlocksShowOneLevelDeeper) {
   EXPECT_NE(l, std::string::npos) << text;
   EXPECT_NE(text.find(" s[1] :\r\n", l), std::string::npos);
   EXPECT_NE(text.find(" r     = 3 , 0\r\n"), std::string::npos);
+
+  // A sline2's sections: a title row, then their members one level deeper.
+  SLine2 ribbon{};
+  ribbon.s[1].w = 40;
+  const std::vector<InspectorRow> sections = LayoutRowsOf(kKindSline2, &ribbon);
+  const LayoutParts tail = LayoutPairs({sections.end() - 29, sections.end()});
+  EXPECT_EQ(tail.front(), (std::pair<std::string, std::string>{"", "s[1]"}));
+  EXPECT_EQ(tail[1].second, "　atr  ");
+  EXPECT_EQ(tail.back(), (std::pair<std::string, std::string>{"40", "　w    "}));
+
+  // A mesh's grid points are labelled by row and column.
+  SMesh mesh{};
+  mesh.p[7][6][2] = 1.5;
+  const std::vector<InspectorRow> grid = LayoutRowsOf(kKindSmesh, &mesh);
+  const LayoutParts last = LayoutPairs({grid.end() - 8, grid.end()});
+  EXPECT_EQ(last[0].second, "p[7][6] ");
+  EXPECT_EQ(last[3], (std::pair<std::string, std::string>{"1.5", "　[2]"}));
+  EXPECT_EQ(last[4].second, "p[7][7] ");
 }
 
 TEST(InspectorLayoutsTest, TextsShowStoredAndConverted) {
