@@ -764,9 +764,9 @@ TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClea
 }  // namespace
 
 // The entity inspector from the Tools menu on a pipe the user selected with
-// a Shift+click: its bar lists the pipe, the colour field edited in the
-// value list and applied gives the pipe's shading the new colour, and Edit
-// - Undo gives it back.
+// a Shift+click: its bar lists the pipe (and again at a Shift+click while
+// it runs), the colour field edited in the value list and applied gives
+// the pipe's shading the new colour, and Edit - Undo gives it back.
 TEST_F(ToolCommandsWindowTest, TheInspectorRecoloursASelectedPipeAndUndoPutsItBack) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   const std::string drawing = WriteExampleDrawing();
@@ -813,6 +813,16 @@ TEST_F(ToolCommandsWindowTest, TheInspectorRecoloursASelectedPipeAndUndoPutsItBa
       if (auto* v = dynamic_cast<QtInspectorBarView*>(frame->View())) view = v;
     ASSERT_NE(view, nullptr) << "the inspector's bar is shown";
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Tree()->topLevelItemCount() == 1; }, 2000));
+    // A Shift+click while the inspector runs lists the part once more.
+    ASSERT_EQ(command->GetPickTarget(), command);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return view->Tree()->topLevelItemCount() == 2;
+        },
+        3000));
+    EXPECT_EQ(command->Listed(), (std::vector<uint64_t>{pipe, pipe}));
 
     // The pipe's colour: the `col` word of its first solid, as the shading
     // reads it (the pipe has no colour of its own).
