@@ -4,7 +4,11 @@
 #include "tools/inspector_command.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +185,38 @@ TEST_F(InspectorCommandTest, DeletingASubrecordARecordOrAll) {
   // With nothing listed the buttons do nothing.
   Action(UCmdBar_T_DumpEntity3::kApply);
   EXPECT_EQ(command_->Mode(), UCmd_T_DumpEntity3::kList);
+}
+
+TEST_F(InspectorCommandTest, TheTextGoesToTheChosenFileOrTheUserHearsWhyNot) {
+  RecordingMessages messages;
+  const EntityId a = Pipe(4);
+  Select({a});
+  ASSERT_EQ(command_->Execute(0), 1);
+  const std::string folder =
+      std::filesystem::temp_directory_path() / ("vamo-inspector-save-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::string chosen = folder + "/dump.txt";
+  SetInspectorSaveDialog([&chosen](std::string* path) {
+    *path = chosen;
+    return true;
+  });
+  Action(UCmdBar_T_DumpEntity3::kSaveText);
+  std::ifstream in(chosen, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), DumpTreeText(&db_, bar_->m_tree, true));
+  EXPECT_TRUE(messages.BoxTextsUtf8().empty());
+
+  chosen = folder + "/missing/dump.txt";
+  Action(UCmdBar_T_DumpEntity3::kSaveText);
+  ASSERT_EQ(messages.BoxTextsUtf8().size(), 1u);
+  EXPECT_EQ(messages.BoxTextsUtf8()[0], "ファイルに書き込めませんでした。");
+  // Cancelled: nothing written, nothing said.
+  SetInspectorSaveDialog([](std::string*) { return false; });
+  Action(UCmdBar_T_DumpEntity3::kSaveText);
+  EXPECT_EQ(messages.BoxTextsUtf8().size(), 1u);
+  SetInspectorSaveDialog({});
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
