@@ -123,6 +123,9 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     tools.items.push_back(Item(kCmdClipping, "クリッピング(&L)", "Clipping(&L)"));
     tools.items.push_back(Item(kCmdPartMove, "部材移動(&V)", "Move Parts(&V)"));
     tools.items.push_back(Item(kCmdFigureInformation, "図形情報(&I)", "Figure Information(&I)"));
+    // The entity inspector works on the selected entities.
+    tools.items.push_back(Separator());
+    tools.items.push_back(Item(kCmdInspector, "図形データの表示(&D)", "Entity Inspector(&D)"));
     menu.push_back(tools);
   }
 

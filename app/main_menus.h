@@ -39,6 +39,7 @@ constexpr uint32_t kCmdClipping = 32403;             // a command of the drawing
 constexpr uint32_t kCmdMeasure = 32400;              // a command of the drawing's table
 constexpr uint32_t kCmdPartMove = 32399;             // a command of the drawing's table
 constexpr uint32_t kCmdFigureInformation = 32402;    // a command of the drawing's table
+constexpr uint32_t kCmdInspector = 32386;            // a command of the drawing's table
 
 struct MenuItem {
   uint32_t id;       // 0: a separator

@@ -12,6 +12,7 @@
 #include "app/qt_change_color_bar.h"
 #include "app/qt_clipping_bar.h"
 #include "app/qt_fig_info_bar.h"
+#include "app/qt_inspector_bar.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_measure_bar.h"
@@ -154,6 +155,7 @@ void InstallQtCommandFrames(QWidget* mainWindow) {
   RegisterQtMeasureBarView();
   RegisterQtPartMoveBarView();
   RegisterQtFigInfoBarView();
+  RegisterQtInspectorBarView();
   QPointer<QWidget> owner(mainWindow);
   SetCommandFrameFactory(
       [owner]() -> std::unique_ptr<NaroCmdFrm> { return std::make_unique<QtCommandFrame>(owner.data()); });

@@ -20,6 +20,7 @@
 #include "tools/change_color_command.h"
 #include "tools/fig_info_command.h"
 #include "tools/part_move_command.h"
+#include "tools/inspector_command.h"
 #include "tools/write_vrml_command.h"
 
 namespace {
@@ -172,7 +173,8 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
   for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId,
-                       kClippingCommandId, kMeasureCommandId, kBuzaiMoveCommandId, kFigInfoCommandId}) {
+                       kClippingCommandId, kMeasureCommandId, kBuzaiMoveCommandId, kFigInfoCommandId,
+                       kInspectorCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {
@@ -200,4 +202,5 @@ void RegisterToolCommandClasses() {
   RegisterCommandClass(kFigInfoCommandId, &UCmd_T_FigInfo::CreateObject);
   // The move's ruler takes the measure command's colours.
   SetMoveRulerColours([](uint32_t colours[8]) { UCmdBar_T_Measure::GetMeasureColorFromReg(colours); });
+  RegisterCommandClass(kInspectorCommandId, &UCmd_T_DumpEntity3::CreateObject);
 }

@@ -42,6 +42,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/point_probe_command.h"
 #include "tests/support/temp_folder.h"
+#include "tools/inspector_command.h"
 
 namespace {
 
@@ -429,6 +430,8 @@ TEST_F(DocumentCommandsTest, TheViewsIdsReachTheManagerWithTheDrawingCurrent) {
 
 TEST_F(DocumentCommandsTest, MenuStateComesFromTheManager) {
   RegisterCommandClass(kProbeCommandId, &PointProbeCommand::Create);
+  // The inspector's row stands for a row without its class here.
+  RegisterCommandClass(32386, nullptr);
   OpenDrawing();
   pump_.Pump();
 
@@ -457,6 +460,7 @@ TEST_F(DocumentCommandsTest, MenuStateComesFromTheManager) {
   const std::vector<std::string> fails = messages_.FailTextsUtf8();
   EXPECT_NE(std::find(fails.begin(), fails.end(), "このコマンド(32386)は、現在使用できません。"), fails.end())
       << ::testing::PrintToString(fails);
+  RegisterCommandClass(32386, &UCmd_T_DumpEntity3::CreateObject);
 }
 
 // Undo and redo of the Edit menu, through the view: the read's step is

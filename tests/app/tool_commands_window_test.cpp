@@ -18,12 +18,14 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +50,7 @@
 #include "app/qt_command_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_fig_info_bar.h"
+#include "app/qt_inspector_bar.h"
 #include "app/qt_kanshou_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_measure_bar.h"
@@ -75,11 +78,13 @@
 #include "platform/settings.h"
 #include "platform/shared_process_data.h"
 #include "platform/text.h"
+#include "render3d/gpu_records.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
 #include "render3d/render_wnd_d3d.h"
 #include "render3d/shading.h"
 #include "render3d/shading_build.h"
+#include "render3d/shading_model.h"
 #include "store/class_table.h"
 #include "store/dictionary.h"
 #include "store/entity_classes.h"
@@ -92,6 +97,7 @@
 #include "tools/change_color_command.h"
 #include "tools/fig_info_command.h"
 #include "tools/part_move_command.h"
+#include "tools/inspector_command.h"
 
 namespace {
 
@@ -1105,3 +1111,164 @@ TEST_F(ToolCommandsWindowTest, TheTwoDApplicationsAnswerToAMoveReadsTheDrawingAg
 }
 
 }  // namespace
+
+// The entity inspector from the Tools menu on a pipe the user selected with
+// a Shift+click: its bar lists the pipe (and again at a Shift+click while
+// it runs), the colour field edited in the value list and applied gives
+// the pipe's shading the new colour, and Edit - Undo gives it back.
+TEST_F(ToolCommandsWindowTest, TheInspectorRecoloursASelectedPipeAndUndoPutsItBack) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_TRUE(std::filesystem::exists(drawing));
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  // As the program's start-up does: changed entities are shaded anew.
+  InstallShadingRenderer();
+  RecordingMessages messages;
+  ExampleMainWindow main;
+  ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(drawing, messages, &main));
+  CNARODoc* document = main.document;
+  QtChildFrame* window = main.window;
+  {
+    auto idle = [&] { main.RunIdlePasses(); };
+    QtRenderWindow* widget = window->RenderWidget();
+    QTest::qWait(300);
+    FCmdManager& manager = document->GetCmdManager();
+    NaroCmd* selecting = manager.GetDefaultCommand();
+    ASSERT_NE(selecting, nullptr);
+    Database& db = document->GetDatabase();
+    QPoint at;
+    const uint64_t pipe = FindPickedClass(widget, db, kClassPipe, selecting->m_nPickOption, &at);
+    ASSERT_NE(pipe, 0u) << "a pipe in the 3D view";
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    QTest::qWait(50);
+    ASSERT_EQ(selecting->GetEntityGetter().GetConfirmedCount(), 1);
+
+    QAction* item = main.frame->ActionFor(kCmdInspector);
+    ASSERT_NE(item, nullptr) << "the Tools menu's item";
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    UCmd_T_DumpEntity3* command = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          command = dynamic_cast<UCmd_T_DumpEntity3*>(manager.GetMainCommand());
+          return command && !command->Listed().empty();
+        },
+        5000));
+    EXPECT_EQ(command->Listed(), std::vector<uint64_t>{pipe});
+    QtInspectorBarView* view = nullptr;
+    for (QtCommandFrame* frame : OpenCommandFrames())
+      if (auto* v = dynamic_cast<QtInspectorBarView*>(frame->View())) view = v;
+    ASSERT_NE(view, nullptr) << "the inspector's bar is shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Tree()->topLevelItemCount() == 1; }, 2000));
+    // A Shift+click while the inspector runs lists the part once more.
+    ASSERT_EQ(command->GetPickTarget(), command);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::ShiftModifier, at);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return view->Tree()->topLevelItemCount() == 2;
+        },
+        3000));
+    EXPECT_EQ(command->Listed(), (std::vector<uint64_t>{pipe, pipe}));
+
+    // The pipe's colour: the `col` word of its first solid, as the shading
+    // reads it (the pipe has no colour of its own).
+    db.PushCurrent(nullptr);
+    Index* record = nullptr;
+    ASSERT_EQ(FindEntityByNumber(pipe, &record), 0);
+    int ordinal = 0, row = -1;
+    int32_t before = -1;
+    int n = 1;
+    for (const SubrecordNode* sub = record->firstSubrecord; sub && ordinal == 0; sub = sub->next, ++n) {
+      if (sub->kind < kKindScircle || sub->kind > kKindBrep) continue;
+      std::vector<InspectorRow> rows;
+      ASSERT_TRUE(SubrecordRows(record, n, &rows));
+      for (size_t i = 0; i < rows.size(); ++i) {
+        std::string label = rows[i].label;
+        label.erase(label.find_last_not_of(' ') + 1);
+        if (label == "col" && rows[i].kind == '1') {
+          ordinal = n;
+          row = static_cast<int>(i);
+          before = std::stoi(rows[i].value);
+          break;
+        }
+      }
+    }
+    db.PopCurrent();
+    ASSERT_GT(ordinal, 0) << "a pipe has a solid with a colour";
+    const int32_t after = before == 5 ? 6 : 5;
+    auto meshColours = [&] {
+      std::set<int32_t> colours;
+      db.PushCurrent(nullptr);
+      Index* live = nullptr;
+      const uint64_t key = FindEntityByNumber(pipe, &live) == 0 ? ShadingEntityKey(live) : 0;
+      db.PopCurrent();
+      ShadingModel& model = ModelOf(db);
+      // Bundled meshes, or the entity's own (before or without bundling).
+      for (const auto& [bundle, meshes] : model.meshBundles)
+        for (const auto& mesh : meshes)
+          if (mesh->entityKey == key) colours.insert(bundle.colour);
+      const auto entity = model.entities.find(key);
+      if (entity != model.entities.end()) {
+        for (const RenderMesh* mesh = entity->second->meshes; mesh; mesh = mesh->next)
+          colours.insert(static_cast<int32_t>(mesh->colour));
+        for (const RenderGpuHolder* held = entity->second->gpuMeshes; held; held = held->next)
+          if (const auto* mesh = dynamic_cast<const RenderMesh2*>(held)) colours.insert(mesh->colour);
+        // Bundled into the managers the 3D window draws from.
+        for (const RenderMeshMang* manager : entity->second->meshManagers)
+          if (manager && manager->mesh) colours.insert(manager->mesh->colour);
+      }
+      return colours;
+    };
+    const std::set<int32_t> shown = meshColours();
+    ASSERT_FALSE(shown.empty()) << "the pipe has shaded meshes";
+    EXPECT_EQ(shown.count(after), 0u);
+
+    // The user opens the pipe's node, its colour subrecord, types the new
+    // colour into the value cell and applies it.
+    QTreeWidgetItem* root = view->Tree()->topLevelItem(0);
+    root->setExpanded(true);
+    root->child(ordinal - 1)->setSelected(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return view->Values()->rowCount() > row;
+        },
+        3000));
+    EXPECT_EQ(view->Values()->item(row, 0)->text().toStdString(), std::to_string(before));
+    view->Values()->item(row, 0)->setText(QString::number(after));
+    ASSERT_EQ(command->GetBar()->m_edits.size(), 1u);
+    view->RunAction(UCmdBar_T_DumpEntity3::kApply);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return meshColours().count(after) == 1;
+        },
+        5000))
+        << "the 3D view shows the new colour";
+    EXPECT_TRUE(command->GetBar()->m_edits.empty());
+
+    // Edit - Undo: the inspector ends and the pipe has its colour again.
+    QAction* undo = main.frame->ActionFor(30901);
+    ASSERT_NE(undo, nullptr);
+    // The menu's states as it shows them.
+    main.frame->UpdateCommandStates();
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          idle();
+          return meshColours() == shown;
+        },
+        5000))
+        << "undo shows the old colour";
+    db.PushCurrent(nullptr);
+    ASSERT_EQ(FindEntityByNumber(pipe, &record), 0);
+    std::vector<InspectorRow> rows;
+    ASSERT_TRUE(SubrecordRows(record, ordinal, &rows));
+    db.PopCurrent();
+    EXPECT_EQ(rows[static_cast<size_t>(row)].value, std::to_string(before));
+  }
+}
