@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QKeySequence>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QWhatsThis>
 
 #include "app/main_frame_bars.h"
@@ -25,6 +27,7 @@
 #include "app/qt_child_frame.h"
 #include "app/qt_manager_toolbars.h"
 #include "app/window_arrange.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 QString FromProgramText(const char* text) { return text ? QString::fromStdString(SjisToUtf8(text)) : QString(); }
@@ -93,12 +96,19 @@ class MdiArrangeHost : public ChildArrangeHost {
 };
 
 // Help leaves the what's-this mode and takes the mouse back from whoever
-// holds it; the help file itself has no viewer here yet.
+// holds it; the user's browser shows the help pages.
 class FrameHelpHost : public HelpHost {
  public:
   void CancelModes() override {
     QWhatsThis::leaveWhatsThisMode();
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  }
+  bool OpenHelpContents(const std::string& path) override {
+    if (!FileExists(path.c_str())) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(NativePath(path))));
+    QApplication::restoreOverrideCursor();
+    return opened;
   }
 };
 
