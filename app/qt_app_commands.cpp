@@ -6,6 +6,7 @@
 
 #include "app/document_list.h"
 #include "app/main_menus.h"
+#include "app/qt_history_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_dialogs.h"
 #include "app/qt_shell_dialogs.h"
@@ -74,6 +75,8 @@ ApplicationCommands::ApplicationCommands(MainFrame& frame, NaroApp* app, QtStart
   // Exit waits while a drawing is being drawn.
   commands.Add(
       kCmdAppExit, [&frame] { frame.close(); }, [](CommandState& state) { state.enabled = !AnyDocumentDrawing(); });
+  // Undo and redo with their history lists.
+  AddHistoryToolBar(frame);
   commands.Add(kCmdAppAbout, [&frame, app] {
     VersionDialog dialog(&frame, &frame, app ? app->BuildDateText() : std::string());
     dialog.exec();

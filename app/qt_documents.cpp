@@ -24,6 +24,7 @@
 #include "app/open_preview.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_command_frame.h"
+#include "app/qt_history_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_startup_host.h"
 #include "app/qt_toolbar_dialogs.h"
@@ -90,6 +91,12 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   // DocumentHost
   void EnableMainWindow(bool enable) override { m_frame.setEnabled(enable); }
   void FocusMainWindow() override { m_frame.setFocus(); }
+  int RunHistoryList(const std::vector<std::string>& names, bool undo, int x, int y) override {
+    return RunHistoryMenu(&m_frame, names, undo, x, y);
+  }
+  void ShowRasterEditNotice(const std::string& title, const std::string& text, bool* dontShowAgain) override {
+    RunRasterEditNotice(&m_frame, title, text, dontShowAgain);
+  }
   std::string CommandName(int id) override {
     std::string name;
     if (!m_frame.CommandControl().GetCmdName(id, &name)) name = JpEn("新規作成", "New");
