@@ -64,6 +64,47 @@ TEST_F(QtDocumentWindowsTest, ANewDrawingWaitsForItsReadAndItsWindowFollowsTheTi
   documents.CloseAll();
 }
 
+// New Window opens one more window of the active drawing, both numbered;
+// closing one of them leaves the drawing open in the other, closing the
+// last closes the drawing.
+TEST_F(QtDocumentWindowsTest, NewWindowOpensTheDrawingAgainAndClosingOneKeepsIt) {
+  QtDocuments documents(*frame_, nullptr, nullptr);
+  documents.ShowDrawingWindows(true);
+  EXPECT_FALSE(frame_->CommandUpdate(kCmdWindowNew).enabled) << "no drawing yet";
+  ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
+  CNARODoc* drawing = documents.Documents().Active();
+  ASSERT_NE(drawing, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  QtChildFrame* first = documents.FrameOf(drawing);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(frame_->CommandUpdate(kCmdWindowNew).enabled);
+  ASSERT_TRUE(frame_->RunCommand(kCmdWindowNew));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 2);
+  ASSERT_EQ(drawing->Frames().size(), 2u);
+  auto* second = dynamic_cast<QtChildFrame*>(frame_->MdiArea()->currentSubWindow());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(&second->Document(), drawing);
+  EXPECT_EQ(first->windowTitle(), QString::fromUtf8("３Ｄ図面(1):1"));
+  EXPECT_EQ(second->windowTitle(), QString::fromUtf8("３Ｄ図面(1):2"));
+  EXPECT_EQ(documents.ActiveDocument(), drawing);
+
+  // The first window goes; the drawing stays in the second.
+  first->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(documents.Documents().Active(), drawing);
+  EXPECT_EQ(documents.FrameOf(drawing), second);
+  EXPECT_EQ(drawing->Frames().size(), 1u);
+  EXPECT_EQ(second->windowTitle(), QString::fromUtf8("３Ｄ図面(1)"));
+  // The last window closes the drawing.
+  second->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(documents.Documents().Active(), nullptr);
+  documents.CloseAll();
+}
+
 // The file's inode: a save writes a new file and renames it over the old.
 ino_t Inode(const std::string& path) {
   struct stat status {};
