@@ -287,7 +287,19 @@ void MainFrame::AddFrameCommands() {
       },
       childActive);
   m_commands.Add(
-      kCmdWindowArrange, [] {}, childActive);
+      kCmdWindowArrange,
+      [this] {
+        // The icons keep the size of a minimised window.
+        QSize icon(160, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        for (QMdiSubWindow* window : m_mdi->subWindowList())
+          if (window->isMinimized()) {
+            icon = window->size();
+            break;
+          }
+        MdiArrangeHost host(*m_mdi);
+        ArrangeIcons(host, icon.width(), icon.height());
+      },
+      childActive);
   m_commands.Add(kCmdHelpContents, [] {
     FrameHelpHost host;
     ShowHelpContents(host);
