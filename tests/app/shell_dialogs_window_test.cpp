@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,13 +23,30 @@
 #include "app/qt_main_frame.h"
 #include "app/qt_shell_dialogs.h"
 #include "app/window_system.h"
+#include "platform/messages.h"
 #include "platform/mode.h"
+#include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+// Runs `act` on the dialog of type T once it is shown (the modal loop of
+// the command under test runs meanwhile); gives up after two seconds.
+template <typename T>
+void WhenShown(std::function<void(T*)> act, int triesLeft = 200) {
+  QTimer::singleShot(10, [act, triesLeft] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = dynamic_cast<T*>(widget); dialog && dialog->isVisible()) {
+        act(dialog);
+        return;
+      }
+    }
+    if (triesLeft > 0) WhenShown<T>(act, triesLeft - 1);
+  });
+}
 
 class ShellDialogsWindowTest : public QtFrameTest {
  protected:
@@ -52,18 +70,14 @@ TEST_F(ShellDialogsWindowTest, AboutOpensFromTheHelpMenuAndShowsTheSystemInforma
   std::string product, version;
   int pages = 0, libraries = 0;
   bool about = false;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = dynamic_cast<VersionDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
+  WhenShown<VersionDialog>([&](VersionDialog* dialog) {
     about = true;
-    QTimer::singleShot(0, [&, dialog] {
-      if (auto* info = dynamic_cast<SystemInfoDialog*>(QApplication::activeModalWidget())) {
-        pages = info->Pages()->count();
-        libraries = static_cast<int>(info->Facts().libraries.size());
-        product = info->Facts().product;
-        version = info->Facts().version;
-        info->accept();
-      }
+    WhenShown<SystemInfoDialog>([&, dialog](SystemInfoDialog* info) {
+      pages = info->Pages()->count();
+      libraries = static_cast<int>(info->Facts().libraries.size());
+      product = info->Facts().product;
+      version = info->Facts().version;
+      info->accept();
       dialog->accept();
     });
     dialog->SystemInfoButton()->click();
@@ -97,6 +111,41 @@ TEST_F(ShellDialogsWindowTest, ExportDialogChecksSelectAndNothingCheckedIsRefuse
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_TRUE(dialog.Selection().registry);
   EXPECT_EQ(dialog.Path(), "/x/User.ust");
+}
+
+// The File menu's export and import as the user runs them: the export
+// dialog with the settings section checked writes the file, the import
+// dialog shows its sections and, once confirmed, reads it back.
+TEST_F(ShellDialogsWindowTest, ExportAndImportFromTheFileMenu) {
+  ApplicationCommands commands(*frame_);
+  TempFolder out;
+  const QString file = QString::fromStdString(out.File("User.ust"));
+  SetSmp2Int("Carried", 42);
+  WhenShown<ExportUserSettingsDialog>([&](ExportUserSettingsDialog* dialog) {
+    dialog->Sections()->item(0)->setCheckState(Qt::Checked);
+    dialog->FileName()->setText(file);
+    dialog->accept();
+  });
+  EXPECT_TRUE(frame_->RunCommand(kCmdExportUserSettings));
+  ASSERT_TRUE(FileExists(out.File("User.ust").c_str()));
+
+  SetSmp2Int("Carried", 0);
+  std::string contents;
+  messages_->ScriptAnswers({kIdOk});
+  WhenShown<ImportUserSettingsDialog>([&](ImportUserSettingsDialog* dialog) {
+    dialog->FileName()->setText(file);
+    dialog->ShowFileContents();
+    contents = dialog->Contents()->toPlainText().toStdString();
+    dialog->accept();
+  });
+  EXPECT_TRUE(frame_->RunCommand(kCmdImportUserSettings));
+  EXPECT_EQ(contents, "プログラムの設定\n");
+  int carried = 0;
+  EXPECT_TRUE(GetSmp2Int("Carried", carried));
+  EXPECT_EQ(carried, 42);
+  const std::vector<std::string> boxes = messages_->BoxTextsUtf8();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("インポートを行なうことにより", 0), 0u);
 }
 
 // Qt's file dialog speaks Japanese in the Japanese interface, English in
