@@ -159,6 +159,11 @@ int CNARODoc::OnDocumentCommand(int id) {
   }
 }
 
+bool CNARODoc::StartCommand(int id) {
+  if (id != kCmdIdDefault) m_db.Views().LimitRubber() = 1;
+  return m_cmd.StartCommand(id, 1);
+}
+
 int CNARODoc::SwitchRasterEditMode() {
   RasterState* raster = m_db.File().Raster();
   if (!raster) {

@@ -109,7 +109,9 @@ class CNARODoc : public OpenDocument {
   // turns a command-bar button into its step; RouteCommand takes the mask,
   // search and reform toolbars' ids; OnShowBar shows or hides the running
   // command's bar.
-  bool StartCommand(int id) { return m_cmd.StartCommand(id, 1); }
+  // A main command (any but the default) draws the rubber bands' previews
+  // again (30917 switched them off until then).
+  bool StartCommand(int id);
   bool DispatchCommand(int id) { return m_cmd.DispatchCommand(id); }
   bool DispatchPostedStep(int id, uint32_t serial) { return m_cmd.DispatchPostedStep(id, serial); }
   bool OnBarCommand(int id) { return m_cmd.OnBarCommand(id); }

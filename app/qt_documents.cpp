@@ -36,7 +36,9 @@
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/convert_dialogs.h"
+#include "document/drawing_tables.h"
 #include "document/login_user.h"
+#include "document/screen_tables.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
 #include "platform/mode.h"
@@ -201,11 +203,17 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   bool OpenMoreFrame(CNARODoc* document) {
     if (!document || !m_frames.count(document)) return false;
     Database& db = document->GetDatabase();
-    if (ViewCanvas* view = db.GetActiveView()) db.Views().Screen() = view->m_nScreen;
+    const ViewCanvas* active = db.GetActiveView();
+    const int screen = active ? active->m_nScreen : db.Views().Screen();
+    db.Views().Screen() = screen;
     auto* frame = MakeFrame(document);
     m_moreFrames.emplace(document, frame);
     m_frame.MdiArea()->addSubWindow(frame);
     frame->showMaximized();
+    // The new view goes to that screen's tab (a screen without one leaves
+    // it where it starts).
+    const int tab = db.Tables().Screens().ScreenToTab(screen);
+    if (frame->View() && tab >= 0) (void)frame->View()->SendCommand(kCmdShowScreen, tab);  // the view redraws itself
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (document->HasShadingData()) {
       CNAROFrame& child = frame->Frame();

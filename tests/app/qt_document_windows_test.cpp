@@ -17,9 +17,11 @@
 #include "app/document_commands.h"
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
+#include "app/naro_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
+#include "document/view_canvas.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
@@ -77,6 +79,11 @@ TEST_F(QtDocumentWindowsTest, NewWindowOpensTheDrawingAgainAndClosingOneKeepsIt)
   QtChildFrame* first = documents.FrameOf(drawing);
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(frame_->CommandUpdate(kCmdWindowNew).enabled);
+  // The first window shows the drawing's second tab: the new one starts
+  // there too.
+  ASSERT_NE(first->View(), nullptr);
+  (void)first->View()->SendCommand(kCmdShowScreen, 1);  // the screen shows in the canvas
+  const int screen = first->View()->Canvas().m_nScreen;
   ASSERT_TRUE(frame_->RunCommand(kCmdWindowNew));
   QCoreApplication::processEvents();
   ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 2);
@@ -85,6 +92,8 @@ TEST_F(QtDocumentWindowsTest, NewWindowOpensTheDrawingAgainAndClosingOneKeepsIt)
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_EQ(&second->Document(), drawing);
+  ASSERT_NE(second->View(), nullptr);
+  EXPECT_EQ(second->View()->Canvas().m_nScreen, screen);
   EXPECT_EQ(first->windowTitle(), QString::fromUtf8("３Ｄ図面(1):1"));
   EXPECT_EQ(second->windowTitle(), QString::fromUtf8("３Ｄ図面(1):2"));
   EXPECT_EQ(documents.ActiveDocument(), drawing);

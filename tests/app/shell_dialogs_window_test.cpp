@@ -52,6 +52,11 @@ class ShellDialogsWindowTest : public QtFrameTest {
  protected:
   void SetUp() override {
     QtFrameTest::SetUp();
+    // A test before this one may have ended the application's loop from
+    // outside it, which leaves every modal loop returning at once until the
+    // application's own loop has run again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     messages_ = std::make_unique<RecordingMessages>();
     SetSettingsHomeForTest(home_.path().c_str());
     ::setenv("VAMO3D_BASE", VAMO_SOURCE_DIR "/data/base", 1);
