@@ -323,11 +323,10 @@ bool UserSettingsExportFiles(UserSettingsOut& out, const std::string& item) {
   for (const std::string& name : names) {
     const std::string stored = place.storedPrefix + name;
     MBarAddText("Export %s\r\n", stored.c_str());
-    const std::string path = place.folder + name;
-    // Folders and anything else but a regular file give no record.
-    if (!UserSettingsIsRegularFile(path)) continue;
+    // Folders and anything else but a regular file (a link to one is read)
+    // give no record.
     std::string bytes;
-    if (!ReadFileBytes(path, &bytes)) continue;
+    if (!ReadFileBytes(place.folder + name, &bytes)) continue;
     out.String(stored);
     out.U64(bytes.size());
     size_t at = 0;
