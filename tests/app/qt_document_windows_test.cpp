@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <string>
 
 #include "app/document_commands.h"
@@ -20,12 +22,14 @@
 #include "app/naro_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
+#include "app/qt_history_bar.h"
 #include "app/qt_main_frame.h"
 #include "document/view_canvas.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "tests/app/qt_application.h"
+#include "tests/store/history_test_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -111,6 +115,59 @@ TEST_F(QtDocumentWindowsTest, NewWindowOpensTheDrawingAgainAndClosingOneKeepsIt)
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(documents.Documents().Active(), nullptr);
+  documents.CloseAll();
+}
+
+// The Edit tool bar's arrow beside Undo lists the drawing's steps; its
+// third entry undoes three of them.
+TEST_F(QtDocumentWindowsTest, TheUndoArrowListsTheStepsAndTheThirdEntryUndoesThree) {
+  QtDocuments documents(*frame_, nullptr, nullptr);
+  documents.ShowDrawingWindows(true);
+  AddHistoryToolBar(*frame_);
+  ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
+  CNARODoc* drawing = documents.Documents().Active();
+  ASSERT_NE(drawing, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  Database& db = drawing->GetDatabase();
+  const auto live = [&db] {
+    db.PushCurrent(nullptr);
+    int count = 0;
+    for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
+      if (!(e->flags & kFlagsDelBit) && e->classNo == 51) ++count;
+    db.PopCurrent();
+    return count;
+  };
+  db.PushCurrent(nullptr);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    ASSERT_EQ(db.BeginCommand(name), 1);
+    history_test::CommitNew(1.0, 51);
+    db.EndCommand(0);
+  }
+  db.PopCurrent();
+  ASSERT_EQ(live(), 4);
+  frame_->UpdateCommandStates();
+  QAction* arrow = nullptr;
+  for (QAction* action : frame_->findChildren<QAction*>())
+    if (action->objectName() == "HistoryArrow30901") arrow = action;
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_TRUE(arrow->isEnabled());
+  // A test before this one may have ended the application's loop from
+  // outside it: the list's modal loop would return at once until the
+  // application's own loop has run again.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  QStringList entries;
+  QTimer::singleShot(50, [&entries] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(widget);
+      if (!menu || menu->objectName() != "UndoHistoryList" || !menu->isVisible()) continue;
+      for (QAction* entry : menu->actions()) entries << entry->text();
+      menu->setActiveAction(menu->actions().at(2));
+      QTest::keyClick(menu, Qt::Key_Return);
+    }
+  });
+  arrow->trigger();
+  EXPECT_EQ(entries, (QStringList{"d", "c", "b", "a"}));
+  EXPECT_EQ(live(), 1);
   documents.CloseAll();
 }
 
