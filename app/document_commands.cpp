@@ -94,8 +94,15 @@ void DocumentCommandTarget::OnUpdateToolbarItem(ViewCommandRange range, ToolbarI
 void DocumentCommandTarget::OnToolbarEvent(ToolbarEvent event, ViewCommandRange range, uint32_t id, int64_t data) {
   const int commandId = static_cast<int>(id);
   const bool trigger = range == ViewCommandRange::kTrigger;
+  if (range == ViewCommandRange::kDocument) {
+    // The undo and redo buttons' lists.
+    if (event == ToolbarEvent::kDropDown)
+      (void)m_document.OnHistoryDropDown(commandId, static_cast<int32_t>(static_cast<uint32_t>(data & 0xFFFFFFFF)),
+                                         static_cast<int32_t>(data >> 32));  // the steps taken show in the views
+    return;
+  }
   // The managers answer 1 for every id of their ranges: nothing to pass on.
-  if (range != ViewCommandRange::kToolbars && !trigger) return;  // the history drop-down is not built
+  if (range != ViewCommandRange::kToolbars && !trigger) return;
   switch (event) {
     case ToolbarEvent::kDropDown: {
       const int x = static_cast<int32_t>(static_cast<uint32_t>(data & 0xFFFFFFFF));

@@ -19,7 +19,7 @@ MainFrameCloseAnswer CheckMainFrameClose(MainFrameCloseHost& host) {
 
 bool HelpHost::OpenHelpContents(const std::string&) { return false; }
 
-std::string HelpFilePath() { return WithTrailingSeparator(RegCtrl::GetRegString(2)) + "Vamo3D.chm"; }
+std::string HelpFilePath() { return WithTrailingSeparator(RegCtrl::GetRegString(2)) + "help/index.html"; }
 
 bool ShowHelpContents(HelpHost& host) {
   host.CancelModes();

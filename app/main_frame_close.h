@@ -34,13 +34,12 @@ class HelpHost {
   // modes (mouse capture, menus) before help opens.
   virtual void CancelModes() {}
   // Opens the help file at its table of contents; false when no help window
-  // came up. The program has no viewer for its help file yet: the default
-  // answers false.
+  // came up (the default has no viewer and answers false).
   virtual bool OpenHelpContents(const std::string& path);
 };
 
-// The program's help file: the home folder (settings string 2) and
-// "Vamo3D.chm".
+// The program's help, pages of HTML shipped beside the program: the home
+// folder (settings string 2) and "help/index.html", its table of contents.
 std::string HelpFilePath();
 // Help contents (57667): opens the help file; when that fails, a warning
 // says that help cannot be started. True when help opened.

@@ -40,6 +40,16 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     MenuPopup edit{JpEn("編集(&E)", "Edit(&E)"), {}};
     edit.items.push_back(Item(30901, "元に戻す(&D)", "Undo(&D)"));
     edit.items.push_back(Item(30902, "やり直し(&R)", "Redo(&R)"));
+    // The drawing's history, its display switches and the screen-tab check
+    // of its views (document commands of the drawing).
+    edit.items.push_back(Separator());
+    edit.items.push_back(Item(30903, "履歴の消去(&H)", "Purge History(&H)"));
+    edit.items.push_back(Separator());
+    edit.items.push_back(Item(30917, "ラバーバンド表示(&B)", "Rubber Bands(&B)"));
+    edit.items.push_back(Item(30914, "ラスタ表示(&S)", "Show Raster(&S)"));
+    edit.items.push_back(Item(30916, "ラスタ編集モード(&M)", "Raster Edit Mode(&M)"));
+    edit.items.push_back(Separator());
+    edit.items.push_back(Item(30915, "画面タブの再確認(&T)", "Check Screen Tabs(&T)"));
     menu.push_back(edit);
   }
 

@@ -18,6 +18,8 @@ constexpr uint32_t kCmdWindowCascade = 57650;
 constexpr uint32_t kCmdWindowTileHorizontal = 57651;
 constexpr uint32_t kCmdWindowTileVertical = 57652;
 constexpr uint32_t kCmdHelpContents = 57667;
+constexpr uint32_t kCmdExportUserSettings = 31055;
+constexpr uint32_t kCmdImportUserSettings = 31056;
 constexpr uint32_t kCmdToolbarCustomise = 31001;
 constexpr uint32_t kCmdMessageBar = 31002;
 // Show or hide the command managers' tool bars (commands/toolbar_ui.h) and

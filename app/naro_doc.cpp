@@ -9,8 +9,10 @@
 #include "convert/middle_file.h"
 #include "document/command_history.h"
 #include "document/file_state.h"
+#include "document/raster_underlay.h"
 #include "document/view_canvas.h"
 #include "document/view_registry.h"
+#include "platform/color_palette.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -67,6 +69,37 @@ constexpr int kCmdUndo = 30901;
 constexpr int kCmdRedo = 30902;
 constexpr int kCmdPurgeHistory = 30903;
 constexpr int kCmdStoreLayouts = 30912;
+constexpr int kCmdRasterDisplay = 30914;
+constexpr int kCmdRecheckScreenTabs = 30915;
+constexpr int kCmdRasterEditMode = 30916;
+constexpr int kCmdRubberDisplay = 30917;
+constexpr int kCmdBlinkOn = 30921;
+constexpr int kCmdBlinkOff = 30922;
+// The view commands the document sends its views.
+constexpr uint32_t kViewCmdBlinkStart = 30839;
+constexpr uint32_t kViewCmdBlinkStop = 30840;
+
+namespace {
+
+// The raster's "no raster" failure, in Japanese only.
+void DocumentNoRasterFailure() { FailMsg(Jp("ラスタデータが読み込まれていません"), 1, 0); }
+
+// The colour indices of the display colours above this are the paper's.
+constexpr int kDocumentLastColour = 299;
+
+}  // namespace
+
+std::string RasterEditNoticeText(uint32_t paper, uint32_t raster) {
+  std::string text =
+      Jp("ラスタ編集モードに入ります。\r\nこのモードでは、すべてのラスタコマンドが使用できます。\r\n\r\n");
+  // A paper colour with a bit the raster's colour lacks slows the raster
+  // drawing down.
+  if ((paper | raster) != raster)
+    text +=
+        Jp("現在の用紙色では環境によって処理が遅くなる場合があります。ラスタ編集時は用紙色を黒に変更することをお勧めし"
+           "ます");
+  return text;
+}
 
 void CNARODoc::EndRunningCommandInActiveView() {
   SendWindowMessage(m_db.GetActiveViewWnd(), kWmCommand, kStepEndRunning, 0);
@@ -98,14 +131,102 @@ int CNARODoc::OnDocumentCommand(int id) {
     case static_cast<int>(kCmdRestoreLayouts):
       (void)m_host.RestoreLayouts(*this);  // without a main window there is nothing to restore onto
       return 1;
+    case kCmdRasterDisplay: {
+      RasterState* raster = m_db.File().Raster();
+      if (!raster) {
+        DocumentNoRasterFailure();
+        return 0;
+      }
+      (void)raster->SetDisplay(2);  // mode 2 always switches
+      if (raster->GetEditMode())
+        m_db.File().RefreshRasterScale();
+      else
+        m_db.Views().RedrawAllViews();
+      return 1;
+    }
+    case kCmdRecheckScreenTabs:
+      for (int i = 0; m_db.GetViewAt(i); ++i) {
+        if (Window* window = m_db.Views().GetViewWindow(i))
+          (void)PostWindowMessage(window, kWmCommand, kCmdSyncScreenTabs, 0);  // a view that went misses nothing
+      }
+      return 1;
+    case kCmdRasterEditMode:
+      return SwitchRasterEditMode();
+    case kCmdRubberDisplay:
+      m_db.Views().LimitRubber() = m_db.Views().LimitRubber() == 0 ? 1 : 0;
+      m_db.Views().ForEachViewRefresh();
+      return 1;
+    case kCmdBlinkOn:
+    case kCmdBlinkOff:
+      for (int i = 0; m_db.GetViewAt(i); ++i) {
+        if (Window* window = m_db.Views().GetViewWindow(i))
+          (void)SendWindowMessage(window, kWmCommand, id == kCmdBlinkOn ? kViewCmdBlinkStart : kViewCmdBlinkStop,
+                                  0);  // the view answers nothing
+      }
+      return 1;
     default:
       return 0;
   }
 }
 
+bool CNARODoc::StartCommand(int id) {
+  if (id != kCmdIdDefault) m_db.Views().LimitRubber() = 1;
+  return m_cmd.StartCommand(id, 1);
+}
+
+int CNARODoc::SwitchRasterEditMode() {
+  RasterState* raster = m_db.File().Raster();
+  if (!raster) {
+    DocumentNoRasterFailure();
+    return 0;
+  }
+  if (!m_cmd.IsIdle()) EndRunningCommandInActiveView();
+  raster->SetEditMode(raster->GetEditMode() ? 0 : 1);
+  if (raster->GetEditMode()) {
+    int ignore = 0;
+    if (!GetIniInt("IgnoreRasterEditMode", ignore) || ignore == 0) {
+      int index = 1;
+      (void)GetIniInt("RasColor", index);  // absent: colour 1
+      if (index < 0 || index > kDocumentLastColour) index = 0;
+      const std::string text =
+          RasterEditNoticeText(ColorPalette::GetDispColor(kColorPaper), ColorPalette::GetDispColor(index));
+      bool dontShowAgain = false;
+      m_host.ShowRasterEditNotice(Jp("ラスタ編集モードへの変更"), text, &dontShowAgain);
+      SetIniInt("IgnoreRasterEditMode", dontShowAgain ? 1 : 0);
+    }
+    m_db.File().RefreshRasterScale();
+  }
+  m_db.Views().RedrawAllViews();
+  return 1;
+}
+
+int CNARODoc::OnHistoryDropDown(int id, int x, int y) {
+  if (id != kCmdUndo && id != kCmdRedo) return 0;
+  const bool undo = id == kCmdUndo;
+  const int count = undo ? m_db.History().UndoCount() : m_db.History().RedoCount();
+  if (count < 1) return 0;
+  std::vector<std::string> names;
+  if (undo)
+    (void)Database::GetUndoCommandNames(count, &names);  // the names are what is listed
+  else
+    (void)Database::GetRedoCommandNames(count, &names);  // the names are what is listed
+  if (names.empty()) return 0;
+  const int chosen = m_host.RunHistoryList(names, undo, x, y);
+  if (chosen < 1) return 0;
+  const int steps = std::min(chosen, count);
+  m_host.FocusMainWindow();
+  EndRunningCommandInActiveView();
+  if (undo)
+    m_db.Undo(steps);
+  else
+    m_db.Redo(steps);
+  return steps;
+}
+
 void CNARODoc::OnUpdateDocumentCommand(int id, CommandState& state) {
   const int undo = m_db.History().UndoCount();
   const int redo = m_db.History().RedoCount();
+  const RasterState* raster = m_db.File().Raster();
   state.checked = false;
   switch (id) {
     case kCmdUndo:
@@ -122,6 +243,23 @@ void CNARODoc::OnUpdateDocumentCommand(int id, CommandState& state) {
       break;
     case static_cast<int>(kCmdRestoreLayouts):
       state.enabled = m_db.GetLayout(0, nullptr) != 0;
+      break;
+    case kCmdRasterDisplay:
+      state.enabled = raster != nullptr;
+      state.checked = raster && raster->m_bDisplay != 0;
+      break;
+    case kCmdRasterEditMode:
+      state.enabled = raster != nullptr;
+      state.checked = raster && raster->GetEditMode() != 0;
+      break;
+    case kCmdRubberDisplay:
+      state.enabled = true;
+      state.checked = m_db.Views().LimitRubber() != 0;
+      break;
+    case kCmdRecheckScreenTabs:
+    case kCmdBlinkOn:
+    case kCmdBlinkOff:
+      state.enabled = true;
       break;
     default:
       // The other document commands are not built: they do nothing.

@@ -57,6 +57,18 @@ class DocumentHost {
   virtual bool RestoreLayouts([[maybe_unused]] CNARODoc& document) { return false; }
   // A save stores the window layouts first unless the user said not to.
   virtual bool AutoSaveLayouts() { return true; }
+  // The history list below a tool-bar button, its top-left corner at the
+  // screen point: the undo (`undo`) or redo steps' command names, newest
+  // first. The number of steps chosen (the n-th entry: n steps), 0 when
+  // none was (the default).
+  virtual int RunHistoryList([[maybe_unused]] const std::vector<std::string>& names, [[maybe_unused]] bool undo,
+                             [[maybe_unused]] int x, [[maybe_unused]] int y) {
+    return 0;
+  }
+  // The notice of the raster edit mode, with its "do not show it again"
+  // box, which `dontShowAgain` presets and gets back.
+  virtual void ShowRasterEditNotice([[maybe_unused]] const std::string& title, [[maybe_unused]] const std::string& text,
+                                    [[maybe_unused]] bool* dontShowAgain) {}
 };
 
 // The host of documents a command-line job opens and saves: no main
@@ -79,6 +91,11 @@ constexpr int kCmdFileSave = 57603;
 constexpr int kCmdFileSaveAs = 57604;
 constexpr int kCmdDocumentSaveAs = 30923;
 
+// The text of the raster edit mode's notice: the advice to switch the
+// paper to black joins when the paper colour has a bit the raster colour
+// lacks.
+std::string RasterEditNoticeText(uint32_t paper, uint32_t raster);
+
 class CNARODoc : public OpenDocument {
  public:
   // Joins the document list; the drawing's owner is this document.
@@ -100,7 +117,9 @@ class CNARODoc : public OpenDocument {
   // turns a command-bar button into its step; RouteCommand takes the mask,
   // search and reform toolbars' ids; OnShowBar shows or hides the running
   // command's bar.
-  bool StartCommand(int id) { return m_cmd.StartCommand(id, 1); }
+  // A main command (any but the default) draws the rubber bands' previews
+  // again (30917 switched them off until then).
+  bool StartCommand(int id);
   bool DispatchCommand(int id) { return m_cmd.DispatchCommand(id); }
   bool DispatchPostedStep(int id, uint32_t serial) { return m_cmd.DispatchPostedStep(id, serial); }
   bool OnBarCommand(int id) { return m_cmd.OnBarCommand(id); }
@@ -143,12 +162,23 @@ class CNARODoc : public OpenDocument {
   // undo history; each ends the running command first and answers 1.
   // 30912 stores the window layouts of the drawing's child windows (the
   // drawing then counts as changed), 30913 restores them; both answer 1.
-  // The other ids do nothing and answer 0. Their menu state: 30901 while
-  // there is a step to undo, 30902 one to redo, 30903 either, 30912
-  // always, 30913 while the drawing stores a layout; the other ids are
-  // disabled.
+  // 30914 shows or hides the raster underlay, 30916 switches its edit mode
+  // (with its notice when it goes on), both answering 0 without one; 30915
+  // has every view check its screen tabs again, 30917 switches the rubber
+  // bands' previews, 30921 and 30922 start and stop every view's highlight
+  // blink. The other ids do nothing and answer 0. Their menu state: 30901
+  // while there is a step to undo, 30902 one to redo, 30903 either; 30912
+  // always, 30913 while the drawing stores a layout; 30914 and 30916 while
+  // there is a raster, checked while it is shown or in edit mode; 30917
+  // checked while previews are drawn; 30915, 30921 and 30922 always; the
+  // other ids are disabled.
   int OnDocumentCommand(int id);
   void OnUpdateDocumentCommand(int id, CommandState& state);
+  // The drop-down arrow of the undo (30901) or redo (30902) tool-bar button
+  // at a screen point: the list of steps; choosing the n-th entry ends the
+  // running command and undoes (redoes) n steps. Other ids, or nothing to
+  // list, do nothing. Runs with the drawing current. The steps taken.
+  int OnHistoryDropDown(int id, int x, int y);
   // Menu state of a step (enabled only while a command is active) and of a
   // command id 31500..32767 (enabled when its class is registered and the
   // selection allows it; checked while it runs). `state` comes preset.
@@ -254,6 +284,8 @@ class CNARODoc : public OpenDocument {
   // Sends step 31112 to the drawing's active view window (the running
   // command ends there); nothing without one.
   void EndRunningCommandInActiveView();
+  // 30916: the raster's edit mode on or off.
+  int SwitchRasterEditMode();
   void MessageBarLine(const std::string& operation);
 
   DocumentHost& m_host;

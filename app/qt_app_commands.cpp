@@ -6,10 +6,13 @@
 
 #include "app/document_list.h"
 #include "app/main_menus.h"
+#include "app/qt_history_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_dialogs.h"
+#include "app/qt_shell_dialogs.h"
 #include "app/qt_startup_host.h"
 #include "app/render_commands.h"
+#include "app/user_settings.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/text.h"
@@ -79,10 +82,20 @@ ApplicationCommands::ApplicationCommands(MainFrame& frame, NaroApp* app, QtStart
   // Exit waits while a drawing is being drawn.
   commands.Add(
       kCmdAppExit, [&frame] { frame.close(); }, [](CommandState& state) { state.enabled = !AnyDocumentDrawing(); });
-  commands.Add(kCmdAppAbout, [app] {
-    std::string text = "Vamo3D for Linux";
-    if (app && !app->BuildDateText().empty()) text += "\n" + app->BuildDateText();
-    MBInformationO(JpEn("バージョン情報", "About"), text.c_str());
+  // Undo and redo with their history lists.
+  AddHistoryToolBar(frame);
+  commands.Add(kCmdAppAbout, [&frame, app] {
+    VersionDialog dialog(&frame, &frame, app ? app->BuildDateText() : std::string());
+    dialog.exec();
+  });
+  // The user's environment to and from another PC.
+  commands.Add(kCmdExportUserSettings, [&frame] {
+    QtUserSettingsHost host(&frame);
+    (void)OnExportUserSettings(host);  // the message bar tells how it went
+  });
+  commands.Add(kCmdImportUserSettings, [&frame] {
+    QtUserSettingsHost host(&frame);
+    (void)OnImportUserSettings(host);  // the message bar tells how it went
   });
   if (!app || !host) return;
   // The recent files: an id past the list's end is disabled (and does

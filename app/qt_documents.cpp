@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <tuple>
 
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
@@ -24,6 +25,7 @@
 #include "app/open_preview.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_command_frame.h"
+#include "app/qt_history_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_mini_frame.h"
 #include "app/qt_startup_host.h"
@@ -36,7 +38,11 @@
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/convert_dialogs.h"
+#include "document/drawing_tables.h"
 #include "document/login_user.h"
+#include "document/screen_tables.h"
+#include "document/view_canvas.h"
+#include "document/view_registry.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -92,6 +98,12 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   // DocumentHost
   void EnableMainWindow(bool enable) override { m_frame.setEnabled(enable); }
   void FocusMainWindow() override { m_frame.setFocus(); }
+  int RunHistoryList(const std::vector<std::string>& names, bool undo, int x, int y) override {
+    return RunHistoryMenu(&m_frame, names, undo, x, y);
+  }
+  void ShowRasterEditNotice(const std::string& title, const std::string& text, bool* dontShowAgain) override {
+    RunRasterEditNotice(&m_frame, title, text, dontShowAgain);
+  }
   std::string CommandName(int id) override {
     std::string name;
     if (!m_frame.CommandControl().GetCmdName(id, &name)) name = JpEn("新規作成", "New");
@@ -115,6 +127,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   void TitleChanged(CNARODoc&) override { ShowActive(); }
   void FrameTitleChanged(CNAROFrame& frame) override {
     for (const auto& [document, window] : m_frames)
+      if (window && window->Holds(frame)) window->setWindowTitle(FromProgramText(frame.Title()));
+    for (const auto& [document, window] : m_moreFrames)
       if (window && window->Holds(frame)) window->setWindowTitle(FromProgramText(frame.Title()));
   }
   // The window layouts of a drawing: its window in the main window's MDI
@@ -212,18 +226,7 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   // face is made at once (the read, reading nothing, finds it there).
   void OpenFrame(CNARODoc* document, bool isNew = false) {
     if (!document || m_frames.count(document)) return;
-    auto* frame = new QtChildFrame(m_frame, *document, [this](QtChildFrame* closing) {
-      CNARODoc* closed = &closing->Document();
-      if (!CloseDocument(closed)) return false;
-      ShowActive();
-      return true;
-    });
-    frame->SetDocumentOpener([this](const std::string& path) {
-      CNARODoc* opened = m_documents.Open(path.c_str());
-      ShowActive();
-      if (opened) OpenFrame(opened);
-      return opened != nullptr;
-    });
+    auto* frame = MakeFrame(document);
     m_frames[document] = frame;
     m_frame.MdiArea()->addSubWindow(frame);
     frame->showMaximized();
@@ -233,6 +236,73 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     CNAROFrame& child = frame->Frame();
     if (!child.CreateRenderWindow() && child.HasRenderWindow()) child.DestroyRenderWindow();
   }
+  // One more window of a drawing that has one (New Window, 57648): it
+  // starts on the screen of the window the user works in, with its 3D view
+  // when the drawing has shading data.
+  bool OpenMoreFrame(CNARODoc* document) {
+    if (!document || !m_frames.count(document)) return false;
+    Database& db = document->GetDatabase();
+    const ViewCanvas* active = db.GetActiveView();
+    const int screen = active ? active->m_nScreen : db.Views().Screen();
+    db.Views().Screen() = screen;
+    auto* frame = MakeFrame(document);
+    m_moreFrames.emplace(document, frame);
+    m_frame.MdiArea()->addSubWindow(frame);
+    frame->showMaximized();
+    // The new view goes to that screen's tab (a screen without one leaves
+    // it where it starts).
+    const int tab = db.Tables().Screens().ScreenToTab(screen);
+    if (frame->View() && tab >= 0) (void)frame->View()->SendCommand(kCmdShowScreen, tab);  // the view redraws itself
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (document->HasShadingData()) {
+      CNAROFrame& child = frame->Frame();
+      if (!child.CreateRenderWindow() && child.HasRenderWindow()) child.DestroyRenderWindow();
+    }
+    return true;
+  }
+  // A window of the drawing closes: while the drawing has other windows
+  // only the window goes (the first of the others takes the place of the
+  // drawing's window), else the drawing closes with it.
+  bool CloseFrame(QtChildFrame* closing) {
+    CNARODoc* document = &closing->Document();
+    auto [first, last] = m_moreFrames.equal_range(document);
+    for (auto it = first; it != last;) it = it->second ? std::next(it) : m_moreFrames.erase(it);
+    std::tie(first, last) = m_moreFrames.equal_range(document);
+    if (first != last) {
+      auto primary = m_frames.find(document);
+      bool found = false;
+      for (auto it = first; it != last; ++it) {
+        if (it->second != closing) continue;
+        m_moreFrames.erase(it);
+        found = true;
+        break;
+      }
+      if (!found && primary != m_frames.end() && primary->second == closing) {
+        primary->second = first->second;
+        m_moreFrames.erase(first);
+        found = true;
+      }
+      if (found) {
+        closing->Detach();
+        closing->deleteLater();
+        ShowActive();
+        return true;
+      }
+    }
+    if (!CloseDocument(document)) return false;
+    ShowActive();
+    return true;
+  }
+  QtChildFrame* MakeFrame(CNARODoc* document) {
+    auto* frame = new QtChildFrame(m_frame, *document, [this](QtChildFrame* closing) { return CloseFrame(closing); });
+    frame->SetDocumentOpener([this](const std::string& path) {
+      CNARODoc* opened = m_documents.Open(path.c_str());
+      ShowActive();
+      if (opened) OpenFrame(opened);
+      return opened != nullptr;
+    });
+    return frame;
+  }
   // The drawing's window goes before the drawing; false when the drawing
   // refused to close (a command runs on it).
   bool CloseDocument(CNARODoc* document) {
@@ -240,6 +310,11 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     // why); else its running command ends while its view is still there.
     if (document->GetDatabase().IsCurrentOrStacked()) return m_documents.Close(document);
     document->SaveModified();
+    for (auto [it, last] = m_moreFrames.equal_range(document); it != last; it = m_moreFrames.erase(it)) {
+      if (!it->second) continue;
+      it->second->Detach();
+      it->second->deleteLater();
+    }
     auto found = m_frames.find(document);
     if (found != m_frames.end()) {
       QPointer<QtChildFrame> frame = found->second;
@@ -252,6 +327,14 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     return m_documents.Close(document);
   }
   void CloseAllDocuments() {
+    while (!m_moreFrames.empty()) {
+      QPointer<QtChildFrame> frame = m_moreFrames.begin()->second;
+      m_moreFrames.erase(m_moreFrames.begin());
+      if (frame) {
+        frame->Detach();
+        delete frame.data();
+      }
+    }
     while (!m_frames.empty()) {
       QPointer<QtChildFrame> frame = m_frames.begin()->second;
       m_frames.erase(m_frames.begin());
@@ -271,6 +354,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     if (auto* current = dynamic_cast<QtChildFrame*>(m_frame.MdiArea()->currentSubWindow())) {
       for (const auto& [document, window] : m_frames)
         if (window == current) return document;
+      for (const auto& [document, window] : m_moreFrames)
+        if (window == current) return document;
     }
     return m_documents.Active();
   }
@@ -287,6 +372,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   QtStartupHost* m_startup;
   DrawingDocuments m_documents;
   std::map<CNARODoc*, QPointer<QtChildFrame>> m_frames;
+  // The drawings' further windows (New Window).
+  std::multimap<CNARODoc*, QPointer<QtChildFrame>> m_moreFrames;
   QWidget* m_compositor = nullptr;
   QtUpdateIndexDialog m_updateIndexDialog;
   QMetaObject::Connection m_activation;
@@ -315,6 +402,13 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   // The title follows the window the user activates.
   host->m_activation =
       QObject::connect(frame.MdiArea(), &QMdiArea::subWindowActivated, frame.MdiArea(), [host] { host->ShowActive(); });
+  // One more window of the active drawing.
+  commands.Add(
+      kCmdWindowNew, [host] { (void)host->OpenMoreFrame(host->ActiveDocument()); },  // no drawing: nothing opens
+      [host](CommandState& state) {
+        CNARODoc* active = host->ActiveDocument();
+        state.enabled = active && host->m_frames.count(active) != 0;
+      });
   commands.Add(kCmdFileNew, [this, host] {
     CNARODoc* document = host->m_documents.New();
     host->ShowActive();
@@ -351,6 +445,8 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
   // shows the drawing), checked while it has one.
   const auto activeWindow = [host]() -> QtChildFrame* {
     CNARODoc* active = host->ActiveDocument();
+    if (auto* current = dynamic_cast<QtChildFrame*>(host->m_frame.MdiArea()->currentSubWindow()))
+      if (&current->Document() == active) return current;
     const auto found = active ? host->m_frames.find(active) : host->m_frames.end();
     return found == host->m_frames.end() ? nullptr : found->second.data();
   };

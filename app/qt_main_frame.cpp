@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+#include <QUrl>
 #include <QWhatsThis>
 
 #include "app/frame_bar_requests.h"
@@ -39,6 +41,7 @@
 #include "app/window_arrange.h"
 #include "commands/toolbar_ui.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 QString FromProgramText(const char* text) { return text ? QString::fromStdString(SjisToUtf8(text)) : QString(); }
@@ -255,12 +258,19 @@ class MdiArrangeHost : public ChildArrangeHost {
 };
 
 // Help leaves the what's-this mode and takes the mouse back from whoever
-// holds it; the help file itself has no viewer here yet.
+// holds it; the user's browser shows the help pages.
 class FrameHelpHost : public HelpHost {
  public:
   void CancelModes() override {
     QWhatsThis::leaveWhatsThisMode();
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  }
+  bool OpenHelpContents(const std::string& path) override {
+    if (!FileExists(path.c_str())) return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(NativePath(path))));
+    QApplication::restoreOverrideCursor();
+    return opened;
   }
 };
 
@@ -620,7 +630,19 @@ void MainFrame::AddFrameCommands() {
       },
       childActive);
   m_commands.Add(
-      kCmdWindowArrange, [] {}, childActive);
+      kCmdWindowArrange,
+      [this] {
+        // The icons keep the size of a minimised window.
+        QSize icon(160, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        for (QMdiSubWindow* window : m_mdi->subWindowList())
+          if (window->isMinimized()) {
+            icon = window->size();
+            break;
+          }
+        MdiArrangeHost host(*m_mdi);
+        ArrangeIcons(host, icon.width(), icon.height());
+      },
+      childActive);
   m_customise->AddCommands(m_commands);
   m_commands.Add(kCmdHelpContents, [] {
     FrameHelpHost host;

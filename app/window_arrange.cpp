@@ -97,3 +97,25 @@ void TileChildren(ChildArrangeHost& host, bool columns) {
       TileRects(host.ClientRect(), host.ChildBorder(children[0]), static_cast<int>(children.size()), columns);
   for (size_t i = 0; i < rects.size() && i < children.size(); ++i) host.MoveChild(children[i], rects[i]);
 }
+
+std::vector<ArrangeRect> IconRects(const ArrangeRect& client, int width, int height, int count) {
+  std::vector<ArrangeRect> rects;
+  if (width <= 0 || height <= 0) return rects;
+  const int perRow = std::max(1, client.Width() / width);
+  for (int i = 0; i < count; ++i) {
+    const int left = client.left + (i % perRow) * width;
+    const int bottom = client.bottom - (i / perRow) * height;
+    rects.push_back({left, bottom - height, left + width, bottom});
+  }
+  return rects;
+}
+
+void ArrangeIcons(ChildArrangeHost& host, int iconWidth, int iconHeight) {
+  const std::vector<ArrangeChild> children = host.Children();
+  std::vector<int> icons;
+  for (int i = 0; i < static_cast<int>(children.size()); ++i)
+    if (children[i].drawingFrame && children[i].minimized) icons.push_back(i);
+  const std::vector<ArrangeRect> rects =
+      IconRects(host.ClientRect(), iconWidth, iconHeight, static_cast<int>(icons.size()));
+  for (size_t i = 0; i < rects.size(); ++i) host.MoveChild(icons[i], rects[i]);
+}

@@ -59,3 +59,11 @@ std::vector<ArrangeRect> TileRects(const ArrangeRect& client, int border, int co
 // maximised ones are restored first. Nothing to arrange: nothing happens.
 void CascadeChildren(ChildArrangeHost& host);
 void TileChildren(ChildArrangeHost& host, bool columns);
+
+// Rectangles of `count` minimised windows of `width` by `height` placed
+// along the bottom of the client from the left, a new row above the last
+// when a row is full (one window a row at least).
+std::vector<ArrangeRect> IconRects(const ArrangeRect& client, int width, int height, int count);
+// Arrange icons (57649): the minimised drawing frames, in Z-order from the
+// top, go in a row along the bottom of the client.
+void ArrangeIcons(ChildArrangeHost& host, int iconWidth, int iconHeight);

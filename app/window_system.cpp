@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -133,12 +136,25 @@ bool WindowSystemAvailable() {
 
 void KeepNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
 
+QTranslator* InstallQtTranslations(bool english) {
+  if (english || !QCoreApplication::instance()) return nullptr;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
+}
+
 int RunWithWindows(int argc, char** argv, bool english, const CommandLineRequest* request) {
   // Every 3D window's context shares one group (made with the
   // application) and is OpenGL 4.5 core.
   PrepareQtRenderContexts();
   QApplication application(argc, argv);
   KeepNumbersInCLocale();
+  (void)InstallQtTranslations(english);  // without them Qt's dialogs stay English
   QtRenderGpu gpu;
   QtWindowSystem windows(true);
   QtStartupHost host(windows);

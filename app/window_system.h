@@ -21,3 +21,11 @@ int RunWithWindows(int argc, char** argv, bool english, const CommandLineRequest
 // the numeric category goes back to "C" right after; the others (text
 // codes, collation) stay the user's.
 void KeepNumbersInCLocale();
+
+// Qt's own dialogs (file dialogs, standard buttons) speak the interface
+// language: in the Japanese interface Qt's Japanese translations (Debian's
+// qt6-translations-l10n) are installed into the application, which must
+// exist, and owns them. The translator installed, null in English mode and
+// when the translations are missing (Qt's English stays).
+class QTranslator;
+QTranslator* InstallQtTranslations(bool english);

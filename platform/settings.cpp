@@ -244,6 +244,7 @@ std::string RegCtrl::GetTempDirectory() {
 
 std::string RegCtrl::GetBaseDirectory() { return GetRegString(1); }
 std::string RegCtrl::GetUserBuzaiDirectory() { return GetRegString(7); }
+KeyedStore& RegCtrl::Store() { return Registry(); }
 
 std::string GetSettingsFolder() {
   std::string home = g_homeOverride.empty() ? EnvFolder("XDG_CONFIG_HOME", ".config") : g_homeOverride;
@@ -392,6 +393,11 @@ void KeyedStore::SetString(const char* key, const char* value) {
 
 void KeyedStore::Remove(const char* key) {
   if (impl_ && key) impl_->values.erase(key);
+}
+
+std::vector<std::pair<std::string, std::string>> KeyedStore::Values() const {
+  if (!impl_) return {};
+  return {impl_->values.begin(), impl_->values.end()};
 }
 
 // ---- The four stores -------------------------------------------------------

@@ -11,6 +11,10 @@
 // The missing-key rule: every getter leaves its out value as the caller
 // preset it when the key is absent, and answers 0.
 #include <string>
+#include <utility>
+#include <vector>
+
+class KeyedStore;
 
 class RegCtrl {
  public:
@@ -33,6 +37,9 @@ class RegCtrl {
   static std::string GetTempDirectory();
   static std::string GetBaseDirectory();
   static std::string GetUserBuzaiDirectory();
+  // The numbered values as a store (key "I<n>", "D<n>" or "S<n>"), loaded
+  // for the current settings folder; its Save writes them.
+  static KeyedStore& Store();
 };
 
 // The folder that holds the settings files of the current root.
@@ -64,6 +71,8 @@ class KeyedStore {
   void SetDouble(const char* key, double value);
   void SetString(const char* key, const char* value);
   void Remove(const char* key);
+  // Every value held in memory, ordered by key.
+  std::vector<std::pair<std::string, std::string>> Values() const;
 
   std::string FilePath() const;
   const char* Name() const { return name_; }

@@ -28,7 +28,10 @@
 #include "convert/middle_file.h"
 #include "convert/read_request.h"
 #include "document/database.h"
+#include "document/file_state.h"
+#include "document/raster_underlay.h"
 #include "document/shading.h"
+#include "document/view_registry.h"
 #include "parts/update_index_command.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
@@ -41,6 +44,7 @@
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/point_probe_command.h"
+#include "tests/store/history_test_support.h"
 #include "tests/support/temp_folder.h"
 #include "tools/inspector_command.h"
 
@@ -56,6 +60,23 @@ class TitleHost : public DocumentHost {
   bool RunSaveDialog(const std::string&, const std::string&, std::string*) override { return false; }
   void AddToRecentFiles(const std::string&) override {}
   void TitleChanged(CNARODoc& document) override { titles.push_back(SjisToUtf8(document.GetTitle())); }
+  int RunHistoryList(const std::vector<std::string>& names, bool undo, int x, int y) override {
+    lists.push_back({names, undo, x, y});
+    return historyChoice;
+  }
+  void ShowRasterEditNotice(const std::string& title, const std::string& text, bool* dontShowAgain) override {
+    notices.push_back(SjisToUtf8(title) + "|" + SjisToUtf8(text));
+    *dontShowAgain = noticeDontShowAgain;
+  }
+  struct HistoryList {
+    std::vector<std::string> names;
+    bool undo;
+    int x, y;
+  };
+  std::vector<HistoryList> lists;
+  int historyChoice = 0;
+  std::vector<std::string> notices;
+  bool noticeDontShowAgain = false;
   std::vector<std::string> titles;
   std::vector<bool> enables;
   int focuses = 0;
@@ -514,6 +535,139 @@ TEST_F(DocumentCommandsTest, UndoAndRedoTakeTheReadBackAndBringItAgain) {
   // The ids of the range without a command are disabled and go on.
   EXPECT_FALSE(enabled(30950));
   EXPECT_EQ(view_->HandleWindowMessage(kWmCommand, 30950, 0), 0);
+}
+
+// The undo button's list: the steps newest first; its third entry ends the
+// running command and undoes three steps at once. The redo list then
+// brings two of them back.
+TEST_F(DocumentCommandsTest, HistoryListsUndoAndRedoTheChosenNumberOfSteps) {
+  RegisterCommandClass(kProbeCommandId, &PointProbeCommand::Create);
+  OpenDrawing();
+  pump_.Pump();
+  Database& db = document_->GetDatabase();
+  db.PushCurrent(nullptr);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    ASSERT_EQ(db.BeginCommand(name), 1);
+    history_test::CommitNew(1.0, kClassLineEntity);
+    db.EndCommand(0);
+  }
+  db.PopCurrent();
+  ASSERT_EQ(LiveLines(), 4);
+  view_->HandleWindowMessage(kWmCommand, kProbeCommandId, 0);
+  pump_.Pump();
+  ASSERT_FALSE(Manager().IsIdle());
+  PointProbeLog().calls.clear();
+
+  // Dismissed: nothing happens.
+  EXPECT_TRUE(view_->OnToolbarEvent(ToolbarEvent::kDropDown, 30901, (int64_t{40} << 32) | 30));
+  ASSERT_EQ(documentHost_.lists.size(), 1u);
+  EXPECT_EQ(documentHost_.lists[0].names, (std::vector<std::string>{"d", "c", "b", "a"}));
+  EXPECT_TRUE(documentHost_.lists[0].undo);
+  EXPECT_EQ(documentHost_.lists[0].x, 30);
+  EXPECT_EQ(documentHost_.lists[0].y, 40);
+  EXPECT_EQ(LiveLines(), 4);
+  EXPECT_FALSE(Manager().IsIdle());
+
+  documentHost_.historyChoice = 3;
+  EXPECT_TRUE(view_->OnToolbarEvent(ToolbarEvent::kDropDown, 30901, 0));
+  pump_.Pump();
+  EXPECT_EQ(LiveLines(), 1);
+  EXPECT_EQ(PointProbeLog().calls, (std::vector<std::string>{"end cancelled"}));
+  EXPECT_TRUE(Manager().IsIdle());
+
+  documentHost_.historyChoice = 2;
+  EXPECT_TRUE(view_->OnToolbarEvent(ToolbarEvent::kDropDown, 30902, 0));
+  pump_.Pump();
+  ASSERT_EQ(documentHost_.lists.size(), 3u);
+  EXPECT_EQ(documentHost_.lists[2].names, (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_FALSE(documentHost_.lists[2].undo);
+  EXPECT_EQ(LiveLines(), 3);
+  // Another id of the range has no list.
+  EXPECT_TRUE(view_->OnToolbarEvent(ToolbarEvent::kDropDown, 30903, 0));
+  EXPECT_EQ(documentHost_.lists.size(), 3u);
+}
+
+// Without a raster underlay its two commands fail with their message; the
+// rubber bands' previews go off and on; the screen-tab check and the blink
+// reach every view.
+TEST_F(DocumentCommandsTest, RasterRubberAndViewRelayCommands) {
+  OpenDrawing();
+  pump_.Pump();
+  auto state = [this](uint32_t id) {
+    CommandState s;
+    s.enabled = true;
+    EXPECT_TRUE(view_->OnUpdateCommand(id, s));
+    return s;
+  };
+  for (uint32_t id : {30914u, 30916u}) {
+    messages_.Clear();
+    EXPECT_FALSE(state(id).enabled) << id;
+    EXPECT_EQ(document_->OnDocumentCommand(static_cast<int>(id)), 0);
+    EXPECT_EQ(messages_.FailTextsUtf8(), std::vector<std::string>{"ラスタデータが読み込まれていません"});
+  }
+  EXPECT_EQ(state(30917), (CommandState{true, true}));
+  EXPECT_EQ(document_->OnDocumentCommand(30917), 1);
+  EXPECT_EQ(document_->GetDatabase().Views().LimitRubber(), 0);
+  EXPECT_EQ(state(30917), (CommandState{true, false}));
+  EXPECT_EQ(document_->OnDocumentCommand(30917), 1);
+  EXPECT_EQ(document_->GetDatabase().Views().LimitRubber(), 1);
+
+  pump_.steps.clear();
+  EXPECT_EQ(document_->OnDocumentCommand(30915), 1);
+  pump_.Pump();
+  EXPECT_EQ(pump_.steps, std::vector<int>{30824});
+  for (uint32_t id : {30915u, 30921u, 30922u}) EXPECT_TRUE(state(id).enabled) << id;
+  // Each is an item of the menu of a drawing.
+  for (uint32_t id : {30903u, 30914u, 30915u, 30916u, 30917u}) {
+    bool found = false;
+    for (const MenuPopup& popup : MainFrameMenu(true))
+      for (const MenuItem& item : popup.items) found = found || item.id == id;
+    EXPECT_TRUE(found) << id;
+  }
+}
+
+TEST_F(DocumentCommandsTest, RasterEditModeNoticeOnlyWhenSwitchedOnAndUntilIgnored) {
+  OpenDrawing();
+  pump_.Pump();
+  Database& db = document_->GetDatabase();
+  ASSERT_EQ(db.File().NewRasterState(0), 0);
+  ASSERT_NE(db.File().Raster(), nullptr);
+  CommandState s;
+  s.enabled = false;
+  EXPECT_TRUE(view_->OnUpdateCommand(30916, s));
+  EXPECT_EQ(s, (CommandState{true, false}));
+  EXPECT_EQ(document_->OnDocumentCommand(30916), 1);
+  EXPECT_EQ(db.File().Raster()->GetEditMode(), 1);
+  ASSERT_EQ(documentHost_.notices.size(), 1u);
+  EXPECT_EQ(documentHost_.notices[0].rfind("ラスタ編集モードへの変更|ラスタ編集モードに入ります。", 0), 0u);
+  EXPECT_TRUE(view_->OnUpdateCommand(30916, s));
+  EXPECT_TRUE(s.checked);
+  // Twice: back as before, and no notice on the way off.
+  EXPECT_EQ(document_->OnDocumentCommand(30916), 1);
+  EXPECT_EQ(db.File().Raster()->GetEditMode(), 0);
+  EXPECT_EQ(documentHost_.notices.size(), 1u);
+  documentHost_.noticeDontShowAgain = true;
+  EXPECT_EQ(document_->OnDocumentCommand(30916), 1);
+  EXPECT_EQ(document_->OnDocumentCommand(30916), 1);
+  EXPECT_EQ(document_->OnDocumentCommand(30916), 1);
+  EXPECT_EQ(documentHost_.notices.size(), 2u) << "not again once it is to be ignored";
+  int ignore = 0;
+  EXPECT_TRUE(GetIniInt("IgnoreRasterEditMode", ignore));
+  EXPECT_EQ(ignore, 1);
+}
+
+TEST(RasterEditNoticeTest, AdviceWhenThePaperHasABitTheRasterLacks) {
+  const std::string advice = "ラスタ編集時は用紙色を黒に変更することをお勧めします";
+  const struct Case {
+    uint32_t paper, raster;
+    bool advised;
+  } kCases[] = {
+      {0x000000, 0xFFFFFF, false}, {0xFFFFFF, 0x000000, true}, {0x00FF00, 0x00FFFF, false}, {0x0000FF, 0x00FF00, true}};
+  for (const Case& c : kCases) {
+    const std::string text = SjisToUtf8(RasterEditNoticeText(c.paper, c.raster));
+    EXPECT_EQ(text.find(advice) != std::string::npos, c.advised) << std::hex << c.paper << " " << c.raster;
+    EXPECT_EQ(text.rfind("ラスタ編集モードに入ります。\r\n", 0), 0u);
+  }
 }
 
 TEST_F(DocumentCommandsTest, ADrawingWithoutStepsHasNothingToUndoOrRedo) {

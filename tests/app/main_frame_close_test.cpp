@@ -11,6 +11,7 @@
 #include "app/document_list.h"
 #include "app/process_state.h"
 #include "document/shading_settings.h"
+#include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "tests/support/temp_folder.h"
@@ -138,7 +139,7 @@ TEST_F(MainFrameCloseTest, HelpOpensTheHelpFileOfTheHomeFolderOrWarns) {
     RecordingHelpHost host;
     host.opens = opens;
     EXPECT_EQ(ShowHelpContents(host), opens);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"cancel", "open /opt/vamo3d/Vamo3D.chm"}));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"cancel", "open /opt/vamo3d/help/index.html"}));
     if (opens) {
       EXPECT_TRUE(messages_->Boxes().empty());
     } else {
@@ -152,6 +153,9 @@ TEST_F(MainFrameCloseTest, HelpOpensTheHelpFileOfTheHomeFolderOrWarns) {
   HelpHost none;
   EXPECT_FALSE(ShowHelpContents(none));
   EXPECT_EQ(messages_->Boxes().size(), 1u);
+  // The pages ship with the program's base, which the build and the
+  // installation put beside the program.
+  EXPECT_TRUE(FileExists(VAMO_SOURCE_DIR "/data/base/help/index.html"));
 }
 
 }  // namespace

@@ -6,24 +6,30 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <string>
 
 #include "app/document_commands.h"
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
+#include "app/naro_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
+#include "app/qt_history_bar.h"
 #include "app/qt_main_frame.h"
+#include "document/view_canvas.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "tests/app/qt_application.h"
+#include "tests/store/history_test_support.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -61,6 +67,107 @@ TEST_F(QtDocumentWindowsTest, ANewDrawingWaitsForItsReadAndItsWindowFollowsTheTi
   drawing->RefreshTitle(false);
   EXPECT_EQ(window->windowTitle(), QString("plan.dwg (3D) "));
   EXPECT_EQ(frame_->windowTitle(), QString("Vamo3D - plan.dwg (3D) "));
+  documents.CloseAll();
+}
+
+// New Window opens one more window of the active drawing, both numbered;
+// closing one of them leaves the drawing open in the other, closing the
+// last closes the drawing.
+TEST_F(QtDocumentWindowsTest, NewWindowOpensTheDrawingAgainAndClosingOneKeepsIt) {
+  QtDocuments documents(*frame_, nullptr, nullptr);
+  documents.ShowDrawingWindows(true);
+  EXPECT_FALSE(frame_->CommandUpdate(kCmdWindowNew).enabled) << "no drawing yet";
+  ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
+  CNARODoc* drawing = documents.Documents().Active();
+  ASSERT_NE(drawing, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  QtChildFrame* first = documents.FrameOf(drawing);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(frame_->CommandUpdate(kCmdWindowNew).enabled);
+  // The first window shows the drawing's second tab: the new one starts
+  // there too.
+  ASSERT_NE(first->View(), nullptr);
+  (void)first->View()->SendCommand(kCmdShowScreen, 1);  // the screen shows in the canvas
+  const int screen = first->View()->Canvas().m_nScreen;
+  ASSERT_TRUE(frame_->RunCommand(kCmdWindowNew));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frame_->MdiArea()->subWindowList().size(), 2);
+  ASSERT_EQ(drawing->Frames().size(), 2u);
+  auto* second = dynamic_cast<QtChildFrame*>(frame_->MdiArea()->currentSubWindow());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(&second->Document(), drawing);
+  ASSERT_NE(second->View(), nullptr);
+  EXPECT_EQ(second->View()->Canvas().m_nScreen, screen);
+  EXPECT_EQ(first->windowTitle(), QString::fromUtf8("３Ｄ図面(1):1"));
+  EXPECT_EQ(second->windowTitle(), QString::fromUtf8("３Ｄ図面(1):2"));
+  EXPECT_EQ(documents.ActiveDocument(), drawing);
+
+  // The first window goes; the drawing stays in the second.
+  first->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(documents.Documents().Active(), drawing);
+  EXPECT_EQ(documents.FrameOf(drawing), second);
+  EXPECT_EQ(drawing->Frames().size(), 1u);
+  EXPECT_EQ(second->windowTitle(), QString::fromUtf8("３Ｄ図面(1)"));
+  // The last window closes the drawing.
+  second->close();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(documents.Documents().Active(), nullptr);
+  documents.CloseAll();
+}
+
+// The Edit tool bar's arrow beside Undo lists the drawing's steps; its
+// third entry undoes three of them.
+TEST_F(QtDocumentWindowsTest, TheUndoArrowListsTheStepsAndTheThirdEntryUndoesThree) {
+  QtDocuments documents(*frame_, nullptr, nullptr);
+  documents.ShowDrawingWindows(true);
+  AddHistoryToolBar(*frame_);
+  ASSERT_TRUE(frame_->Commands().OnCommand(kCmdFileNew));
+  CNARODoc* drawing = documents.Documents().Active();
+  ASSERT_NE(drawing, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  Database& db = drawing->GetDatabase();
+  const auto live = [&db] {
+    db.PushCurrent(nullptr);
+    int count = 0;
+    for (const Index* e = CurrentStore().StoreHead; e; e = e->next)
+      if (!(e->flags & kFlagsDelBit) && e->classNo == 51) ++count;
+    db.PopCurrent();
+    return count;
+  };
+  db.PushCurrent(nullptr);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    ASSERT_EQ(db.BeginCommand(name), 1);
+    history_test::CommitNew(1.0, 51);
+    db.EndCommand(0);
+  }
+  db.PopCurrent();
+  ASSERT_EQ(live(), 4);
+  frame_->UpdateCommandStates();
+  QAction* arrow = nullptr;
+  for (QAction* action : frame_->findChildren<QAction*>())
+    if (action->objectName() == "HistoryArrow30901") arrow = action;
+  ASSERT_NE(arrow, nullptr);
+  ASSERT_TRUE(arrow->isEnabled());
+  // A test before this one may have ended the application's loop from
+  // outside it: the list's modal loop would return at once until the
+  // application's own loop has run again.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  QStringList entries;
+  QTimer::singleShot(50, [&entries] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(widget);
+      if (!menu || menu->objectName() != "UndoHistoryList" || !menu->isVisible()) continue;
+      for (QAction* entry : menu->actions()) entries << entry->text();
+      menu->setActiveAction(menu->actions().at(2));
+      QTest::keyClick(menu, Qt::Key_Return);
+    }
+  });
+  arrow->trigger();
+  EXPECT_EQ(entries, (QStringList{"d", "c", "b", "a"}));
+  EXPECT_EQ(live(), 1);
   documents.CloseAll();
 }
 

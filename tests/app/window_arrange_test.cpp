@@ -193,3 +193,22 @@ TEST(ArrangeChildrenTest, OnlyDrawingFramesThatAreNotMinimisedAreArranged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Minimised drawing frames line up along the bottom, a row above when the
+// bottom row is full; the others stay where they are.
+TEST(ArrangeIconsTest, MinimisedFramesLineUpFromTheBottomLeft) {
+  using Calls = std::vector<std::string>;
+  EXPECT_EQ(IconRects(R(0, 0, 250, 600), 100, 30, 3),
+            (std::vector<ArrangeRect>{R(0, 570, 100, 600), R(100, 570, 200, 600), R(0, 540, 100, 570)}));
+  EXPECT_EQ(IconRects(R(0, 0, 50, 600), 100, 30, 2),
+            (std::vector<ArrangeRect>{R(0, 570, 100, 600), R(0, 540, 100, 570)}));
+  EXPECT_TRUE(IconRects(R(0, 0, 900, 600), 0, 30, 2).empty());
+  RecordingArrangeHost host;
+  host.children = {kFrame, kMinimized, kOtherWindow, kMinimized, kMaximized};
+  ArrangeIcons(host, 160, 30);
+  EXPECT_EQ(host.calls, (Calls{"move 1 (0,570,160,600)", "move 3 (160,570,320,600)"}));
+}
+
+}  // namespace
