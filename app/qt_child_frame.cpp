@@ -32,6 +32,7 @@
 #include "app/naro_doc.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_render_control_bar.h"
 #include "app/qt_render_window.h"
 #include "app/screen_tabs.h"
 #include "document/screen_tables.h"
@@ -301,6 +302,13 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
 }
 
 bool QtChildFrame::CreatePart(Part part) {
+  if (part == kControlBar) {
+    // The render control bar of the 3D face (its codes go to the frame).
+    if (!m_controlBar && m_frame) m_controlBar = new QtRenderControlBar(m_client, *m_frame);
+    return m_controlBar != nullptr;
+  }
+  // No view panel (nor its slider) is built: the 3D window keeps the room.
+  if (part == kViewPanel || part == kPanelSlider) return false;
   if (part != kTabSheet || m_tabs) return true;
   m_tabs = new QTabBar(m_client);
   m_tabs->setDocumentMode(true);
@@ -367,13 +375,25 @@ void QtChildFrame::RebuildTabs(const std::vector<std::string>& names, int curren
   m_rebuildingTabs = false;
 }
 
+void QtChildFrame::DestroyPart(Part part) {
+  if (part == kControlBar && m_controlBar) {
+    m_controlBar->deleteLater();
+    m_controlBar = nullptr;
+  }
+}
+
 void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
+  if (part == kControlBar && m_controlBar) m_controlBar->setGeometry(x, y, width, height);
   if (part == kTabSheet && m_tabs) m_tabs->setGeometry(x, y, width, height);
   if (part == kRenderArea && m_render) m_render->setGeometry(x, y, width, height);
   if (part == kView && m_canvasView) m_canvasView->setGeometry(x, y, width, height);
 }
 
 void QtChildFrame::ShowPart(Part part, bool show) {
+  if (part == kControlBar && m_controlBar) {
+    m_controlBar->setVisible(show);
+    if (show) m_controlBar->UpdateChecks();
+  }
   if (part == kRenderArea && m_render) m_render->setVisible(show);
   if (part == k2DFace && m_canvasView) m_canvasView->setVisible(show);
   // The tabs belong to the 2D face: shown while it is and the tab sheet is.
@@ -390,13 +410,40 @@ std::string QtChildFrame::CommandName(int id) {
   return name;
 }
 
+int QtChildFrame::RunShadingMenu(int x, int y, bool full, bool hasShadingData) {
+  QMenu menu(this);
+  menu.setObjectName("ShadingMenu");
+  QAction* settings = menu.addAction(FromProgramText(Jp("シェーディングの設定...")));
+  QAction* light = menu.addAction(FromProgramText(Jp("ライトの設定...")));
+  QAction* modes = nullptr;
+  QAction* remove = nullptr;
+  if (full) {
+    modes = menu.addAction(FromProgramText(Jp("シェーディングを行う書き込みモード番号の設定...")));
+    menu.addSeparator();
+    remove = menu.addAction(FromProgramText(Jp("シェーディングデータの削除")));
+    remove->setEnabled(hasShadingData);
+  }
+  QAction* chosen = menu.exec(QPoint(x, y));
+  if (!chosen) return 0;
+  return chosen == settings ? 1 : chosen == light ? 2 : chosen == modes ? 3 : chosen == remove ? 5 : 0;
+}
+
 bool QtChildFrame::RunScreenshotDialog(const std::string& folder, std::string* path) {
-  const QString chosen = QFileDialog::getSaveFileName(
-      this, FromProgramText(JpEn("ファイルへ出力", "Output to File")), FromProgramText(folder),
-      FromProgramText(
-          JpEn("PNGファイル (*.png);;ビットマップファイル (*.bmp)", "PNG Files (*.png);;Bitmap Files (*.bmp)")));
-  if (chosen.isEmpty()) return false;
-  *path = Utf8ToSjis(chosen.toUtf8().toStdString());
+  QFileDialog dialog(this, FromProgramText(JpEn("ファイルへ出力", "Output to File")), FromProgramText(folder),
+                     FromProgramText(JpEn("JPEGファイル (*.jpg);;ビットマップファイル (*.bmp);;PNGファイル (*.png)",
+                                          "JPEG Files (*.jpg);;Bitmap Files (*.bmp);;PNG Files (*.png)")));
+  dialog.setObjectName("ScreenshotFileDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A name without an extension takes the chosen type's.
+  dialog.setDefaultSuffix("jpg");
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+    const int star = filter.indexOf("*.");
+    if (star >= 0) dialog.setDefaultSuffix(filter.mid(star + 2, 3));
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  *path = Utf8ToSjis(dialog.selectedFiles().first().toUtf8().toStdString());
   return true;
 }
 

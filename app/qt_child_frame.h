@@ -1,7 +1,7 @@
 #pragma once
 // The MDI child window of a drawing in the main window: a QMdiSubWindow
 // that is the window system of the drawing's child frame (CNAROFrame). Its
-// 3D face is a QtRenderWindow filling the client area (the control bar,
+// 3D face is a QtRenderWindow with the render control bar below it (the
 // view panel and panel slider are not built: the frame works without them);
 // its 2D face is the QtCanvasView of the frame's 2D view, in the view's
 // part of the client area, shown while there is no 3D window.
@@ -22,6 +22,7 @@
 class CNARODoc;
 class MainFrame;
 class QtCanvasView;
+class QtRenderControlBar;
 class QtRenderWindow;
 class QTabBar;
 class QTimer;
@@ -39,6 +40,8 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   CNARODoc& Document() { return m_document; }
   // The 3D window's widget while the 3D face exists.
   QtRenderWindow* RenderWidget() const { return m_render; }
+  // The render control bar while the 3D face exists.
+  QtRenderControlBar* RenderControlBar() const { return m_controlBar; }
   // The 2D face: the widget of the frame's 2D view, and its screen tabs
   // below it (a click switches the view's screen, the context menu inserts
   // or hides a tab, a double click renames, a drag moves).
@@ -62,11 +65,13 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   bool IsMaximised() const override { return isMaximized(); }
   std::unique_ptr<CRenderWnd> MakeRenderWindow(Database& db, RenderProperty& property) override;
   void ReleaseRenderWindow(CRenderWnd& window) override;
+  void DestroyPart(Part part) override;
   void MovePart(Part part, int x, int y, int width, int height) override;
   void ShowPart(Part part, bool show) override;
   void CloseFrame() override;
   std::string CommandName(int id) override;
   bool RunScreenshotDialog(const std::string& folder, std::string* path) override;
+  int RunShadingMenu(int x, int y, bool full, bool hasShadingData) override;
   void StartTimer(int id, int periodMs) override;
   void StopTimer(int id) override;
   void ActivateFrame() override;
@@ -74,7 +79,8 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   void SystemCommand(int command) override;
   int RunDropMenu() override;
   void OpenDocument(const std::string& path) override;
-  // Only the tab sheet is built; the 2D face pans by mouse and keys.
+  // The tab sheet and the render control bar are built; the 2D face pans
+  // by mouse and keys.
   bool CreatePart(Part part) override;
   bool HideScrollBars() const override { return true; }
   std::string TabName(int tab) override;
@@ -92,6 +98,7 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   std::function<bool(QtChildFrame*)> m_closing;
   QWidget* m_client = nullptr;
   QtRenderWindow* m_render = nullptr;
+  QtRenderControlBar* m_controlBar = nullptr;
   QtCanvasView* m_canvasView = nullptr;
   QTabBar* m_tabs = nullptr;
   // While the tabs are rebuilt from the view their signals say nothing.

@@ -1,0 +1,267 @@
+#include "app/qt_render_control_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFont>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "app/child_frame.h"
+#include "app/naro_doc.h"
+#include "app/qt_main_frame.h"
+#include "app/render_control.h"
+#include "document/render_keyframes.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/text.h"
+#include "render3d/render_property.h"
+
+namespace {
+
+QString ControlBarText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
+
+}  // namespace
+
+const char* ViewPresetName(int preset) {
+  switch (preset) {
+    case 1:
+      return JpEn("上から", "Top");
+    case 2:
+      return JpEn("下から", "Bottom");
+    case 3:
+      return JpEn("東向き", "East");
+    case 4:
+      return JpEn("西向き", "West");
+    case 5:
+      return JpEn("北向き", "North");
+    case 6:
+      return JpEn("南向き", "South");
+    default:
+      return JpEn("ホーム", "Home");
+  }
+}
+
+QtRenderControlBar::QtRenderControlBar(QWidget* parent, CNAROFrame& frame) : QToolBar(parent), m_frame(frame) {
+  setObjectName("RenderControlBar");
+  setMovable(false);
+  setFloatable(false);
+  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The strip is a scroll bar high: small type, no margins.
+  QFont small = font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  setFont(small);
+  setContentsMargins(0, 0, 0, 0);
+  if (layout()) {
+    layout()->setContentsMargins(0, 0, 0, 0);
+    layout()->setSpacing(0);
+  }
+  auto add = [this](Control control, const char* japanese, const char* english, auto handler) {
+    QAction* action = addAction(ControlBarText(japanese, english));
+    m_actions[control] = action;
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  add(kClose, "閉じる", "Close", [this] { Send(0, 0); });
+  add(kShadingMenu, "設定", "Settings", [this] {
+    const QPoint at = QCursor::pos();
+    Send(1, PackScreenPoint(at.x(), at.y()));
+  });
+  QAction* panel = add(kViewPanel, "ビュー", "Views", [this](bool checked) {
+    m_frame.GetRenderProperty().viewPanelShown = checked ? 1 : 0;
+    Send(2, 0);
+  });
+  panel->setCheckable(true);
+  add(kLayerList, "画層", "Layers", [this] { Send(3, 0); });
+  add(kRedraw, "再描画", "Redraw", [this] { Send(4, 0); });
+  addSeparator();
+  add(kPlay, "再生", "Play", [this] { PlayOrRecord(false); });
+  add(kRecord, "録画", "Record", [this] { PlayOrRecord(true); });
+  add(kPause, "一時停止", "Pause", [this] { (void)m_frame.HandleWindowMessage(kMsgRenderRequest, 8, 0); });
+  add(kStop, "停止", "Stop", [this] { (void)m_frame.HandleWindowMessage(kMsgRenderRequest, 9, 0); });
+  add(kKeepView, "視点登録", "Keep View", [this] { Send(13, 0); });
+  QAction* stored = add(kStoredViews, "登録視点", "Kept Views", [] {});
+  m_storedViewsMenu = new QMenu(this);
+  stored->setMenu(m_storedViewsMenu);
+  connect(m_storedViewsMenu, &QMenu::aboutToShow, this, [this] { FillStoredViews(); });
+  QAction* directions = add(kDirections, "方向", "Direction", [] {});
+  m_directionsMenu = new QMenu(this);
+  for (int preset = 1; preset <= 7; ++preset) {
+    QAction* item = m_directionsMenu->addAction(FromProgramText(ViewPresetName(preset)));
+    connect(item, &QAction::triggered, this, [this, preset] { Send(14, preset); });
+  }
+  directions->setMenu(m_directionsMenu);
+  addSeparator();
+  add(kCopy, "コピー", "Copy", [this] { Send(6, 0); });
+  add(kSaveFile, "画像保存", "Save Image", [this] { Send(7, 0); });
+  add(kSaveSized, "サイズ指定保存", "Save Sized", [this] { SaveSized(); });
+  addSeparator();
+  QAction* text = add(kText, "字", "Text", [this](bool checked) { Send(checked ? 9 : 8, 0); });
+  text->setCheckable(true);
+  QAction* base = add(kBasePoint, "基準原点", "Base Point", [] {});
+  m_basePointMenu = new QMenu(this);
+  connect(m_basePointMenu->addAction(ControlBarText("表示", "Show")), &QAction::triggered, this,
+          [this] { Send(11, 1); });
+  connect(m_basePointMenu->addAction(ControlBarText("表示して移動", "Show and Fly There")), &QAction::triggered, this,
+          [this] { Send(11, 1 | (1 << 16)); });
+  connect(m_basePointMenu->addAction(ControlBarText("消去", "Remove")), &QAction::triggered, this,
+          [this] { Send(11, 0); });
+  base->setMenu(m_basePointMenu);
+  QAction* simple = add(kSimple, "簡易表示", "Simplified", [this](bool checked) { Send(checked ? 15 : 16, 0); });
+  simple->setCheckable(true);
+  QAction* buttons = add(kViewButtons, "方向ボタン", "View Buttons", [this] {
+    (void)m_frame.HandleWindowMessage(kMsgChangeViewButtons, 0, 0);
+    UpdateChecks();
+  });
+  buttons->setCheckable(true);
+  // The buttons with menus open them on a plain click.
+  for (Control control : {kStoredViews, kDirections, kBasePoint})
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(m_actions[control])))
+      button->setPopupMode(QToolButton::InstantPopup);
+  UpdateChecks();
+}
+
+int64_t QtRenderControlBar::Send(uint64_t code, int64_t data) {
+  const int64_t result = m_frame.HandleWindowMessage(kMsgRenderControl, code, data);
+  UpdateChecks();
+  return result;
+}
+
+void QtRenderControlBar::UpdateChecks() {
+  const RenderProperty& property = m_frame.GetRenderProperty();
+  const QSignalBlocker a(m_actions[kText]), b(m_actions[kSimple]), c(m_actions[kViewButtons]), d(m_actions[kViewPanel]);
+  m_actions[kText]->setChecked((property.dataMask & 0xF) != 0);
+  m_actions[kSimple]->setChecked(RenderProperty::s_bSimpleEnable != 0);
+  m_actions[kViewButtons]->setChecked(m_frame.HandleWindowMessage(kMsgIsViewButtonShown, 0, 0) != 0);
+  m_actions[kViewPanel]->setChecked(property.viewPanelShown != 0);
+}
+
+void QtRenderControlBar::PlayOrRecord(bool record) {
+  RenderProperty& property = m_frame.GetRenderProperty();
+  // A drawing with fewer than two kept views has nothing to play.
+  if (!PrepareKeyframePlayback(&m_frame.Document().GetDatabase(), property)) return;
+  if (record) property.videoRequest = 1;
+  Send(5, 0);
+}
+
+void QtRenderControlBar::FillStoredViews() {
+  m_storedViewsMenu->clear();
+  std::vector<std::string> thumbnails;
+  const int count = static_cast<int>(Send(12, reinterpret_cast<int64_t>(&thumbnails)));
+  const Database* db = &m_frame.Document().GetDatabase();
+  for (int i = 0; i < count; ++i) {
+    RenderKeyframeData keyframe;
+    GetStoredKeyframe(db, i, &keyframe);
+    const QString name = i == 0 ? FromProgramText(ViewPresetName(7)) : QString::number(i);
+    QAction* item = m_storedViewsMenu->addAction(name);
+    if (!keyframe.imagePath.empty() && FileExists(keyframe.imagePath.c_str()))
+      item->setIcon(QIcon(QString::fromStdString(NativePath(keyframe.imagePath))));
+    connect(item, &QAction::triggered, this, [this, i] { Send(14, 8 + i); });
+  }
+}
+
+void QtRenderControlBar::SaveSized() {
+  QDialog dialog(this);
+  dialog.setObjectName("ScreenshotSizeDialog");
+  dialog.setWindowTitle(ControlBarText("サイズを指定して保存", "Save at a Size"));
+  auto* form = new QFormLayout;
+  auto* path = new QLineEdit(&dialog);
+  path->setObjectName("path");
+  auto* browse = new QPushButton(ControlBarText("参照...", "Browse..."), &dialog);
+  auto* row = new QHBoxLayout;
+  row->addWidget(path);
+  row->addWidget(browse);
+  form->addRow(ControlBarText("ファイル", "File"), row);
+  auto* width = new QSpinBox(&dialog);
+  width->setObjectName("width");
+  auto* height = new QSpinBox(&dialog);
+  height->setObjectName("height");
+  for (QSpinBox* box : {width, height}) box->setRange(16, 8192);
+  int clientWidth = 640, clientHeight = 480;
+  if (CRenderWnd* window = m_frame.GetRenderWindow())
+    if (RenderWindowHost* host = window->Host()) {
+      int l = 0, t = 0;
+      host->ClientRect(&l, &t, &clientWidth, &clientHeight);
+    }
+  width->setValue(clientWidth);
+  height->setValue(clientHeight);
+  form->addRow(ControlBarText("幅", "Width"), width);
+  form->addRow(ControlBarText("高さ", "Height"), height);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(browse, &QPushButton::clicked, &dialog, [&] {
+    const QString chosen = QFileDialog::getSaveFileName(
+        &dialog, ControlBarText("ファイルへ出力", "Output to File"), path->text(),
+        ControlBarText("JPEGファイル (*.jpg);;ビットマップファイル (*.bmp);;PNGファイル (*.png)",
+                       "JPEG Files (*.jpg);;Bitmap Files (*.bmp);;PNG Files (*.png)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (!chosen.isEmpty()) path->setText(chosen);
+  });
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted || path->text().isEmpty()) return;
+  const std::string request =
+      ScreenshotRequestText(Utf8ToSjis(path->text().toUtf8().toStdString()), width->value(), height->value());
+  Send(10, reinterpret_cast<int64_t>(request.c_str()));
+}
+
+// ---- View buttons ----------------------------------------------------------------
+
+QtViewButtons::QtViewButtons(QWidget* renderWidget, Window* frame) : QWidget(renderWidget), m_frame(frame) {
+  setObjectName("ViewButtons");
+  setAttribute(Qt::WA_NoSystemBackground, false);
+  setAutoFillBackground(true);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(1);
+  for (int preset = 1; preset <= 7; ++preset) {
+    auto* button = new QToolButton(this);
+    button->setText(FromProgramText(ViewPresetName(preset)));
+    button->setAutoRaise(true);
+    m_buttons[preset - 1] = button;
+    layout->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, preset] {
+      if (m_frame) (void)m_frame->HandleWindowMessage(kMsgRenderControl, 14, preset);
+    });
+  }
+  adjustSize();
+  CheckPosition();
+  show();
+}
+
+QToolButton* QtViewButtons::PresetButton(int preset) const {
+  return preset >= 1 && preset <= 7 ? m_buttons[preset - 1] : nullptr;
+}
+
+void QtViewButtons::CheckPosition() {
+  const QWidget* owner = parentWidget();
+  if (!owner) return;
+  adjustSize();
+  move(std::max(0, owner->width() - width() - 4), 4);
+  raise();
+}
+
+void QtViewButtons::ChangeDisplay() {
+  m_hidden = !m_hidden;
+  setVisible(!m_hidden && m_active);
+  if (!m_hidden) CheckPosition();
+}
+
+void QtViewButtons::Activate(bool active) {
+  m_active = active;
+  setVisible(!m_hidden && m_active);
+}
