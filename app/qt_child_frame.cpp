@@ -33,11 +33,14 @@
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_control_bar.h"
+#include "app/qt_render_print.h"
 #include "app/qt_render_window.h"
 #include "app/screen_tabs.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/text.h"
+#include "render3d/render_wnd_d3d.h"
 
 namespace {
 
@@ -171,7 +174,12 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
         QFileDialog::getSaveFileName(this, FromProgramText(JpEn("印刷", "Print")), QString(),
                                      FromProgramText(JpEn("PDFファイル (*.pdf)", "PDF Files (*.pdf)")));
     if (path.isEmpty()) return false;
-    if (PrintScreenToPdf(path.toUtf8().toStdString())) return true;
+    // With the 3D face shown, its picture is printed.
+    if (m_frame->HasRenderWindow()) {
+      if (PrintRenderFaceToPdf(path.toUtf8().toStdString(), nullptr)) return true;
+    } else if (PrintScreenToPdf(path.toUtf8().toStdString())) {
+      return true;
+    }
     (void)MBErrorO(JpEn("印刷", "Print"), JpEn("印刷できませんでした。", "The print could not be made."));
     return false;
   });
@@ -299,6 +307,19 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
   std::filesystem::rename(partial, path, failed);
   pending.kept = !failed;
   return !failed;
+}
+
+bool QtChildFrame::PrintRenderFaceToPdf(const std::string& path, int* pages) {
+  auto* window = m_frame ? dynamic_cast<CRenderWndD3D*>(m_frame->GetRenderWindow()) : nullptr;
+  if (!window || !m_render) return false;
+  // The footer's font and the page settings of the 3D print.
+  RenderPrintSettings settings;
+  int onePage = settings.onePage ? 1 : 0, printDate = settings.printDate ? 1 : 0;
+  IniCtrl::Store().GetInt("Render3DPrintOnePage", onePage);
+  IniCtrl::Store().GetInt("Render3DPrintDate", printDate);
+  settings.onePage = onePage != 0;
+  settings.printDate = printDate != 0;
+  return PrintRenderViewToPdf(*window, m_render->logicalDpiX(), m_render->logicalDpiY(), path, settings, pages);
 }
 
 bool QtChildFrame::CreatePart(Part part) {

@@ -51,6 +51,9 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   // the screen's paper (the face's image as large as fits, centred). False
   // when the file could not be made.
   bool PrintScreenToPdf(const std::string& path);
+  // Prints what the 3D face shows into a PDF file (app/qt_render_print.h);
+  // false without a 3D face or when the file could not be made.
+  bool PrintRenderFaceToPdf(const std::string& path, int* pages);
   CNAROView* View() const { return m_view.get(); }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();

@@ -248,6 +248,19 @@ bool ReadPngImage(const std::string& path, RenderImage* image) {
 
 void SetRenderClipboardWriter(RenderClipboardWriter writer) { g_clipboard = writer; }
 
+bool CRenderWndD3D::CaptureClient(RenderImage* image) {
+  std::vector<uint8_t> rgba;
+  uint32_t clientWidth = 0, clientHeight = 0;
+  if (!m_swapChain || !GpuSucceeded(m_swapChain->ReadBack(&rgba, &clientWidth, &clientHeight)) || clientWidth == 0 ||
+      clientHeight == 0) {
+    FailMsg(JpEn("バックバッファが取得できません。", "The backbuffer could not be acquired."), 30, 0);
+    return false;
+  }
+  const int w = static_cast<int>(clientWidth), h = static_cast<int>(clientHeight);
+  *image = MakeCaptureImage(rgba, w, h, PlanCapture(w, h, 0, 0));
+  return true;
+}
+
 bool CRenderWndD3D::SaveScreenshot(const char* path, int width, int height, bool report) {
   std::vector<uint8_t> rgba;
   uint32_t clientWidth = 0, clientHeight = 0;

@@ -65,6 +65,7 @@ struct RenderClipPlaneRecord {
 // What every draw call is handed: the opacity of the pass (1 opaque) and
 // whether the material is unlit (1: lines, edges and texts show the plain
 // palette colour).
+struct RenderImage;
 struct RenderDrawState {
   float alpha = 1.0f;
   int unlit = 0;
@@ -106,6 +107,9 @@ class CRenderWndD3D : public CRenderWnd {
   // ---- What the window base asks of the renderer ----
   bool Create(int childId, int left, int top, int right, int bottom, Window* parent) override;
   bool SaveScreenshot(const char* path, int width, int height, bool report) override;
+  // The whole client area as a picture (its width rounded up to a multiple
+  // of 4), as printing takes it; false with the failure message shown.
+  bool CaptureClient(RenderImage* image);
   void ActivateViewButtons(bool active) override;
   void CheckViewButtonPos() override;
   void ChangeViewButtons() override;

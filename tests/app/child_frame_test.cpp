@@ -640,13 +640,20 @@ TEST_F(CommandRelayTest, TheCommandsCameraRelaysMoveTheFramesView) {
   ASSERT_TRUE(command.GetRenderCamera(&camera));
   const RenderViewProperty& view = frame_->GetRenderProperty().View();
   EXPECT_FLOAT_EQ(static_cast<float>(camera.position.x), view.eye[0]);
-  for (int moving : {1, 0}) {
-    SCOPED_TRACE(moving);
-    RenderKeyframeData there = camera;
-    there.position.x += 500 * (moving + 1);
-    command.SetRenderCamera(there, moving);
-    EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(there.position.x));
-  }
+  // Moving, the camera flies there (an animation to the key frame);
+  // otherwise it jumps.
+  RenderKeyframeData there = camera;
+  there.position.x += 1000;
+  command.SetRenderCamera(there, 1);
+  CRenderWnd* window = frame_->GetRenderWindow();
+  EXPECT_EQ(window->Mode(), kNavAnimation);
+  const RenderProperty& property = frame_->GetRenderProperty();
+  ASSERT_EQ(property.animationKeyframes.size(), 2u);
+  EXPECT_DOUBLE_EQ(property.animationKeyframes[1].position.x, there.position.x);
+  there.position.x += 500;
+  command.SetRenderCamera(there, 0);
+  EXPECT_EQ(window->Mode(), kNavIdle);
+  EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(there.position.x));
   command.SetRenderGuide("guide text");
   frame_->GetRenderWindow()->UpdateStatusText();
   EXPECT_EQ(host_.log.statusText, "guide text");

@@ -415,3 +415,63 @@ TEST_F(RenderControlsWindowTest, EveryControlReachesItsRenderControlCode) {
   Press(QtRenderControlBar::kClose);
   EXPECT_TRUE(QTest::qWaitFor([&] { return documents_->Documents().Active() == nullptr; }, 5000));
 }
+
+TEST_F(RenderControlsWindowTest, FilePrintPrintsThePictureOfTheThreeDFace) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  if (!virtualdisplay::ProgramOnPath("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+  WriteExample();
+  QtRenderGpu gpu;
+  if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
+  WindowsCloser closer{this};
+  ASSERT_NO_FATAL_FAILURE(OpenExample());
+  // What the view shows, as the print captures it.
+  RenderImage shown;
+  ASSERT_TRUE(Renderer()->CaptureClient(&shown));
+  // File > Print with the 3D face shown.
+  const std::string pdf = temp_.path() + "/view.pdf";
+  RenderControlsChooseFile(pdf);
+  QAction* print = frame_->ActionFor(57607);
+  ASSERT_NE(print, nullptr);
+  print->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  // pdftoppm renders the page at the screen's resolution: one pixel of the
+  // view is one pixel of the page, from the 10 mm margin on.
+  const std::string prefix = temp_.path() + "/page";
+  const int dpi = window_->RenderWidget()->logicalDpiX();
+  const std::string command =
+      "pdftoppm -r " + std::to_string(dpi) + " -png '" + pdf + "' '" + prefix + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  int pages = 0;
+  std::string first;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.path()))
+    if (entry.path().filename().string().rfind("page", 0) == 0) {
+      ++pages;
+      first = entry.path().string();
+    }
+  // The view fits the printable area of an A4 landscape page.
+  ASSERT_LE(shown.width, static_cast<int>((297 - 20) * dpi / 25.4));
+  EXPECT_EQ(pages, 1);
+  const QImage page = QImage(QString::fromStdString(first)).convertToFormat(QImage::Format_RGB888);
+  ASSERT_FALSE(page.isNull());
+  const int margin = static_cast<int>(10 * dpi / 25.4);
+  int compared = 0, close = 0;
+  for (int y = 4; y < shown.height - 4; y += 7)
+    for (int x = 4; x < shown.width - 4; x += 7) {
+      const int px = x + margin, py = y + margin;
+      if (px >= page.width() || py >= page.height()) continue;
+      const uchar* printed = page.constScanLine(py) + px * 3;
+      const uint8_t* viewed = shown.rgb.data() + (static_cast<size_t>(y) * shown.width + x) * 3;
+      ++compared;
+      if (std::abs(printed[0] - viewed[0]) <= 24 && std::abs(printed[1] - viewed[1]) <= 24 &&
+          std::abs(printed[2] - viewed[2]) <= 24)
+        ++close;
+    }
+  ASSERT_GT(compared, 1000);
+  EXPECT_GT(close, compared * 9 / 10) << close << " of " << compared;
+  // Below the picture the footer carries the date (dark text on white).
+  bool footerInk = false;
+  for (int y = page.height() - 30; y < page.height() - 2 && !footerInk; ++y)
+    for (int x = 2; x < 200 && !footerInk; ++x) footerInk = page.pixelColor(x, y).lightness() < 128;
+  EXPECT_TRUE(footerInk);
+}
