@@ -4,7 +4,7 @@
 #include "render3d/render_property.h"
 
 namespace {
-constexpr float kPlaybackStepSeconds = 2.0f;
+constexpr float kRenderControlPlaybackSeconds = 2.0f;
 }
 
 bool PrepareKeyframePlayback(const Database* db, RenderProperty& property) {
@@ -16,7 +16,7 @@ bool PrepareKeyframePlayback(const Database* db, RenderProperty& property) {
   for (int i = 0; i < count; ++i) {
     RenderKeyframeData keyframe;
     GetStoredKeyframe(db, i == 0 ? 0 : count - i, &keyframe);
-    if (keyframe.duration <= 0) keyframe.duration = kPlaybackStepSeconds;
+    if (keyframe.duration <= 0) keyframe.duration = kRenderControlPlaybackSeconds;
     tour.push_back(keyframe);
   }
   property.animationKeyframes = tour;

@@ -72,7 +72,7 @@ void ScreenshotJpegFail(j_common_ptr info) {
 
 // A baseline JPEG of quality 90 (the pictures are shaded models with
 // smooth colours; 90 keeps edges clean at a fraction of a BMP's size).
-bool WriteJpeg(const RenderImage& image, FILE* file) {
+bool WriteScreenshotJpeg(const RenderImage& image, FILE* file) {
   jpeg_compress_struct info{};
   ScreenshotJpegError error{};
   info.err = jpeg_std_error(&error.manager);
@@ -218,7 +218,7 @@ bool WriteRenderImage(const RenderImage& image, const std::string& path, std::st
   } else if (extension == ".bmp") {
     written = WriteImageFile(image, path, WriteBmp);
   } else if (extension == ".jpg" || extension == ".jpeg") {
-    written = WriteImageFile(image, path, WriteJpeg);
+    written = WriteImageFile(image, path, WriteScreenshotJpeg);
   } else {
     if (error)
       *error = JpEn("この形式の画像は保存できません（.jpg、.png または .bmp を指定してください）。",

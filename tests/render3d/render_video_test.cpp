@@ -51,7 +51,7 @@ std::vector<uint8_t> DecodeVideoFrame(const std::string& path, int index, const 
 }
 
 // A picture of one colour.
-std::vector<uint8_t> PlainPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+std::vector<uint8_t> VideoTestPicture(int width, int height, uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> rgba;
   for (int i = 0; i < width * height; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
   return rgba;
@@ -82,7 +82,7 @@ TEST(VideoFileWriterTest, FfprobeReadsTheFramesAndSizeTheRecordingMade) {
       // Frame 3 is green, the others red; pictures of another size are scaled.
       const int w = i == 1 ? c.width * 2 : c.width;
       const int h = i == 1 ? c.height * 2 : c.height;
-      const auto picture = i == 3 ? PlainPicture(w, h, 0, 200, 0) : PlainPicture(w, h, 200, 0, 0);
+      const auto picture = i == 3 ? VideoTestPicture(w, h, 0, 200, 0) : VideoTestPicture(w, h, 200, 0, 0);
       ASSERT_TRUE(writer.WriteFrame(picture, w, h, &error)) << error;
     }
     EXPECT_EQ(writer.FrameCount(), c.frames);
@@ -108,10 +108,10 @@ TEST(VideoFileWriterTest, AnUnknownEncoderOrAnAbandonedVideoLeavesNoFile) {
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(std::filesystem::exists(path));
   ASSERT_TRUE(writer.Open(path, 64, 48, 100, "mjpeg", &error)) << error;
-  ASSERT_TRUE(writer.WriteFrame(PlainPicture(64, 48, 1, 2, 3), 64, 48, &error));
+  ASSERT_TRUE(writer.WriteFrame(VideoTestPicture(64, 48, 1, 2, 3), 64, 48, &error));
   writer.Abandon();
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_FALSE(writer.WriteFrame(PlainPicture(64, 48, 1, 2, 3), 64, 48, &error));
+  EXPECT_FALSE(writer.WriteFrame(VideoTestPicture(64, 48, 1, 2, 3), 64, 48, &error));
 }
 
 // ---- The window's recording ----------------------------------------------------------
