@@ -29,6 +29,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
@@ -431,6 +432,13 @@ std::string QtChildFrame::CommandName(int id) {
   return name;
 }
 
+bool QtChildFrame::RunLayerList() {
+  if (!m_frame || !RunShadingLayerList(this, m_document.GetDatabase(), m_frame->GetRenderProperty())) return false;
+  // The list's apply: the 3D window draws the layers anew.
+  PostWindowMessage(m_frame.get(), kWmCommand, kCmdRedrawRenderWindow, 0);
+  return true;
+}
+
 int QtChildFrame::RunShadingMenu(int x, int y, bool full, bool hasShadingData) {
   QMenu menu(this);
   menu.setObjectName("ShadingMenu");
@@ -446,6 +454,11 @@ int QtChildFrame::RunShadingMenu(int x, int y, bool full, bool hasShadingData) {
   }
   QAction* chosen = menu.exec(QPoint(x, y));
   if (!chosen) return 0;
+  // The light dialog is the main frame's (its Settings menu item).
+  if (chosen == light) {
+    if (QAction* lightItem = m_mainFrame.ActionFor(kCmdRenderLight)) lightItem->trigger();
+    return 2;
+  }
   return chosen == settings ? 1 : chosen == light ? 2 : chosen == modes ? 3 : chosen == remove ? 5 : 0;
 }
 

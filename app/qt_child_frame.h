@@ -75,6 +75,7 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   std::string CommandName(int id) override;
   bool RunScreenshotDialog(const std::string& folder, std::string* path) override;
   int RunShadingMenu(int x, int y, bool full, bool hasShadingData) override;
+  bool RunLayerList() override;
   void StartTimer(int id, int periodMs) override;
   void StopTimer(int id) override;
   void ActivateFrame() override;

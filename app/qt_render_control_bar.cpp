@@ -10,7 +10,9 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -23,11 +25,13 @@
 #include "app/naro_doc.h"
 #include "app/qt_main_frame.h"
 #include "app/render_control.h"
+#include "document/database.h"
 #include "document/render_keyframes.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/render_property.h"
+#include "render3d/shading_build.h"
 
 namespace {
 
@@ -264,4 +268,50 @@ void QtViewButtons::ChangeDisplay() {
 void QtViewButtons::Activate(bool active) {
   m_active = active;
   setVisible(!m_hidden && m_active);
+}
+
+// ---- Layer list ----------------------------------------------------------------
+
+bool RunShadingLayerList(QWidget* parent, Database& db, RenderProperty& property) {
+  // The bit of a layer's flags that hides it in the view.
+  constexpr uint8_t kLayerListHidden = 2;
+  std::vector<int32_t> counts(kShadingLayerFlagCount, 0);
+  CountShadingByLayer(db, counts.data());
+  QDialog dialog(parent);
+  dialog.setObjectName("ShadingLayerList");
+  dialog.setWindowTitle(ControlBarText("画層の表示", "Layers"));
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName("layers");
+  for (int layer = 1; layer < kShadingLayerFlagCount; ++layer) {
+    if (counts[static_cast<size_t>(layer)] <= 0) continue;
+    const QString text = QString("%1  %2  (%3)")
+                             .arg(layer)
+                             .arg(FromProgramText(db.GetLayerName(layer)))
+                             .arg(counts[static_cast<size_t>(layer)]);
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, layer);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState((property.layerFlags[layer] & kLayerListHidden) ? Qt::Unchecked : Qt::Checked);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(ControlBarText("表示する画層", "Layers shown"), &dialog));
+  layout->addWidget(list);
+  layout->addWidget(buttons);
+  dialog.resize(360, 420);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  bool changed = false;
+  for (int row = 0; row < list->count(); ++row) {
+    const QListWidgetItem* item = list->item(row);
+    const int layer = item->data(Qt::UserRole).toInt();
+    const uint8_t before = property.layerFlags[layer];
+    const uint8_t after = item->checkState() == Qt::Checked ? static_cast<uint8_t>(before & ~kLayerListHidden)
+                                                            : static_cast<uint8_t>(before | kLayerListHidden);
+    if (after == before) continue;
+    property.layerFlags[layer] = after;
+    changed = true;
+  }
+  return changed;
 }

@@ -90,3 +90,11 @@ class QtViewButtons : public QWidget, public RenderViewButtons {
 
 // The names of the presets 1..7 (CP932).
 const char* ViewPresetName(int preset);
+
+class Database;
+class RenderProperty;
+// The layer list of the 3D face (render control code 3): every layer that
+// holds shading data, with its number, name and count, checked while the
+// view shows it. OK takes the checks into the view's layer flags; true
+// when a flag changed.
+bool RunShadingLayerList(QWidget* parent, Database& db, RenderProperty& property);

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QSpinBox>
@@ -43,6 +44,7 @@
 #include "app/qt_window_system.h"
 #include "document/database.h"
 #include "document/render_keyframes.h"
+#include "document/shading.h"
 #include "platform/messages.h"
 #include "platform/mode.h"
 #include "platform/recording_messages.h"
@@ -335,10 +337,30 @@ TEST_F(RenderControlsWindowTest, EveryControlReachesItsRenderControlCode) {
       EXPECT_EQ(s.on(), expected);
     }
   }
-  // Redraw (4) and the layer list (3) answer without a box.
+  // Redraw (4) answers without a box.
   Press(QtRenderControlBar::kRedraw);
-  Press(QtRenderControlBar::kLayerList);
   EXPECT_TRUE(messages_.BoxTextsUtf8().empty()) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  // The layer list (3): the layers holding shading data, checked while
+  // shown; an unchecked one is hidden in the view and in the drawing.
+  int hiddenLayer = 0;
+  for (bool show : {false, true}) {
+    RenderControlsAnswerDialog([&hiddenLayer, show](QDialog* dialog) {
+      auto* list = dialog->findChild<QListWidget*>("layers");
+      ASSERT_NE(list, nullptr);
+      ASSERT_GT(list->count(), 0);
+      QListWidgetItem* item = list->item(0);
+      hiddenLayer = item->data(Qt::UserRole).toInt();
+      EXPECT_EQ(item->checkState(), show ? Qt::Unchecked : Qt::Checked);
+      item->setCheckState(show ? Qt::Checked : Qt::Unchecked);
+      dialog->accept();
+    });
+    Press(QtRenderControlBar::kLayerList);
+    ASSERT_GT(hiddenLayer, 0);
+    EXPECT_EQ((property.layerFlags[hiddenLayer] & 2) != 0, !show);
+    uint8_t stored[1550] = {};
+    GetLayerShadingFlags(&db, stored);
+    EXPECT_EQ(stored[hiddenLayer], property.layerFlags[hiddenLayer]);
+  }
 
   // The view buttons (0x417 / 0x418) and a preset button (code 14).
   auto* buttons = window_->RenderWidget()->findChild<QtViewButtons*>("ViewButtons");
