@@ -171,6 +171,12 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
         return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
       });
   m_viewHost->SetPrintHandler([this] {
+    // The 3D face's print asks for its page settings first.
+    if (m_frame->HasRenderWindow()) {
+      RenderPrintSettings settings = LoadRenderPrintSettings();
+      if (!RunRenderPrintSettingsDialog(this, &settings)) return false;
+      SaveRenderPrintSettings(settings);
+    }
     const QString path =
         QFileDialog::getSaveFileName(this, FromProgramText(JpEn("印刷", "Print")), QString(),
                                      FromProgramText(JpEn("PDFファイル (*.pdf)", "PDF Files (*.pdf)")));
@@ -314,12 +320,7 @@ bool QtChildFrame::PrintRenderFaceToPdf(const std::string& path, int* pages) {
   auto* window = m_frame ? dynamic_cast<CRenderWndD3D*>(m_frame->GetRenderWindow()) : nullptr;
   if (!window || !m_render) return false;
   // The footer's font and the page settings of the 3D print.
-  RenderPrintSettings settings;
-  int onePage = settings.onePage ? 1 : 0, printDate = settings.printDate ? 1 : 0;
-  IniCtrl::Store().GetInt("Render3DPrintOnePage", onePage);
-  IniCtrl::Store().GetInt("Render3DPrintDate", printDate);
-  settings.onePage = onePage != 0;
-  settings.printDate = printDate != 0;
+  const RenderPrintSettings settings = LoadRenderPrintSettings();
   return PrintRenderViewToPdf(*window, m_render->logicalDpiX(), m_render->logicalDpiY(), path, settings, pages);
 }
 

@@ -2,14 +2,21 @@
 
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFormLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
 
@@ -33,7 +40,55 @@ QString RenderPrintFamily(const std::string& face) {
   return name;
 }
 
+QString RenderPrintText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
+
 }  // namespace
+
+bool RunRenderPrintSettingsDialog(QWidget* parent, RenderPrintSettings* settings) {
+  QDialog dialog(parent);
+  dialog.setObjectName("RenderPrintSettings");
+  dialog.setWindowTitle(RenderPrintText("印刷の設定", "Print Settings"));
+  auto* form = new QFormLayout;
+  auto* onePage = new QCheckBox(RenderPrintText("１ページに収める", "Fit on one page"), &dialog);
+  onePage->setObjectName("onePage");
+  onePage->setChecked(settings->onePage);
+  auto* date = new QCheckBox(RenderPrintText("日時を印刷する", "Print the date"), &dialog);
+  date->setObjectName("printDate");
+  date->setChecked(settings->printDate);
+  form->addRow(onePage);
+  form->addRow(date);
+  const char* names[4][2] = {{"左余白 (mm)", "Left margin (mm)"},
+                             {"右余白 (mm)", "Right margin (mm)"},
+                             {"上余白 (mm)", "Top margin (mm)"},
+                             {"下余白 (mm)", "Bottom margin (mm)"}};
+  QSpinBox* margins[4];
+  for (int i = 0; i < 4; ++i) {
+    margins[i] = new QSpinBox(&dialog);
+    margins[i]->setRange(0, 100);
+    margins[i]->setValue(settings->margins[i]);
+    form->addRow(RenderPrintText(names[i][0], names[i][1]), margins[i]);
+  }
+  auto* face = new QLineEdit(FromProgramText(settings->fontFace), &dialog);
+  face->setPlaceholderText(FromProgramText(RenderPrintFontFace(RenderPrintSettings())));
+  auto* size = new QSpinBox(&dialog);
+  size->setRange(4, 200);
+  size->setValue(settings->fontSize);
+  form->addRow(RenderPrintText("フォント", "Font"), face);
+  form->addRow(RenderPrintText("フォントサイズ", "Font size"), size);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  settings->onePage = onePage->isChecked();
+  settings->printDate = date->isChecked();
+  for (int i = 0; i < 4; ++i) settings->margins[i] = margins[i]->value();
+  settings->fontFace = Utf8ToSjis(face->text().toUtf8().toStdString());
+  settings->fontSize = size->value();
+  return true;
+}
 
 bool PrintRenderViewToPdf(CRenderWndD3D& window, int screenDpiX, int screenDpiY, const std::string& path,
                           const RenderPrintSettings& settings, int* pages) {

@@ -8,6 +8,11 @@
 #include "render3d/render_print_layout.h"
 
 class CRenderWndD3D;
+class QWidget;
+
+// The print settings of the 3D face (one page, date, margins, footer
+// font); false when cancelled.
+bool RunRenderPrintSettingsDialog(QWidget* parent, RenderPrintSettings* settings);
 
 // Prints into a PDF file of A4 landscape pages (written beside `path`
 // under a name of its own and renamed once whole). `screenDpiX/Y`: the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/settings.h"
 #include "platform/text.h"
 
 RenderPrintLayout PlanRenderPrint(int imageWidth, int imageHeight, int screenDpiX, int screenDpiY, int printerDpiX,
@@ -86,4 +87,35 @@ std::string RenderPrintPageText(const RenderPrintLayout& layout, int page) {
   char text[64];
   std::snprintf(text, sizeof text, "Page:%d / %d", page, layout.pagesAcross * layout.pagesDown);
   return text;
+}
+
+namespace {
+constexpr const char* kRenderPrintMarginKeys[4] = {"Render3DPrintMarginLeft", "Render3DPrintMarginRight",
+                                                   "Render3DPrintMarginTop", "Render3DPrintMarginBottom"};
+}
+
+RenderPrintSettings LoadRenderPrintSettings() {
+  RenderPrintSettings settings;
+  KeyedStore& ini = IniCtrl::Store();
+  int value = 0;
+  if (ini.GetInt("Render3DPrintOnePage", value)) settings.onePage = value != 0;
+  if (ini.GetInt("Render3DPrintDate", value)) settings.printDate = value != 0;
+  for (int i = 0; i < 4; ++i) {
+    value = settings.margins[i];
+    if (ini.GetInt(kRenderPrintMarginKeys[i], value) && value >= 0 && value <= 100) settings.margins[i] = value;
+  }
+  std::string face;
+  if (ini.GetString("Render3DPrintFont", face)) settings.fontFace = face;
+  value = settings.fontSize;
+  if (ini.GetInt("Render3DPrintFontSize", value) && value >= 4 && value <= 200) settings.fontSize = value;
+  return settings;
+}
+
+void SaveRenderPrintSettings(const RenderPrintSettings& settings) {
+  KeyedStore& ini = IniCtrl::Store();
+  ini.SetInt("Render3DPrintOnePage", settings.onePage ? 1 : 0);
+  ini.SetInt("Render3DPrintDate", settings.printDate ? 1 : 0);
+  for (int i = 0; i < 4; ++i) ini.SetInt(kRenderPrintMarginKeys[i], settings.margins[i]);
+  ini.SetString("Render3DPrintFont", settings.fontFace.c_str());
+  ini.SetInt("Render3DPrintFontSize", settings.fontSize);
 }

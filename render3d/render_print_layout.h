@@ -49,3 +49,10 @@ int RenderPrintFontSize(const RenderPrintSettings& settings);
 int RenderPrintFontHeight(const RenderPrintSettings& settings, const RenderPrintLayout& layout);
 // The page-number text of a page ("Page:%d / %d"); empty with onePage.
 std::string RenderPrintPageText(const RenderPrintLayout& layout, int page);
+
+// The settings as the user left them (Ini "Render3DPrintOnePage",
+// "Render3DPrintDate", "Render3DPrintMarginLeft" / "Right" / "Top" /
+// "Bottom" in mm, "Render3DPrintFont", "Render3DPrintFontSize"); a value
+// missing or out of range keeps the default.
+RenderPrintSettings LoadRenderPrintSettings();
+void SaveRenderPrintSettings(const RenderPrintSettings& settings);

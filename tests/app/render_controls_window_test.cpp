@@ -75,13 +75,14 @@ std::string RenderControlsProbe(const std::string& path) {
   return out;
 }
 
-// Answers the next modal dialog (a file dialog or another) once it shows.
-void RenderControlsAnswerDialog(std::function<void(QDialog*)> answer) {
+// Answers the next modal dialog (with `fileDialog`, the next file dialog)
+// once it shows.
+void RenderControlsAnswerDialog(std::function<void(QDialog*)> answer, bool fileDialog = false) {
   auto* timer = new QTimer;
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+  QObject::connect(timer, &QTimer::timeout, [timer, answer, fileDialog] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
+    if (!dialog || (fileDialog && !qobject_cast<QFileDialog*>(dialog))) return;
     timer->stop();
     timer->deleteLater();
     answer(dialog);
@@ -90,13 +91,15 @@ void RenderControlsAnswerDialog(std::function<void(QDialog*)> answer) {
 }
 
 void RenderControlsChooseFile(const std::string& path) {
-  RenderControlsAnswerDialog([path](QDialog* dialog) {
-    auto* files = qobject_cast<QFileDialog*>(dialog);
-    ASSERT_NE(files, nullptr);
-    files->selectFile(QString::fromStdString(path));
-    // (QFileDialog's accept is protected; the slot checks the name.)
-    QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
-  });
+  RenderControlsAnswerDialog(
+      [path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(QString::fromStdString(path));
+        // (QFileDialog's accept is protected; the slot checks the name.)
+        QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+      },
+      true);
 }
 
 // The share of pixels of a capture that differ from the view's picture
@@ -451,7 +454,13 @@ TEST_F(RenderControlsWindowTest, FilePrintPrintsThePictureOfTheThreeDFace) {
   ASSERT_TRUE(Renderer()->CaptureClient(&shown));
   // File > Print with the 3D face shown.
   const std::string pdf = temp_.path() + "/view.pdf";
-  RenderControlsChooseFile(pdf);
+  // Its page settings first (as they are: one page off, the date on),
+  // then the file.
+  RenderControlsAnswerDialog([pdf](QDialog* dialog) {
+    EXPECT_EQ(dialog->objectName(), "RenderPrintSettings");
+    RenderControlsChooseFile(pdf);
+    dialog->accept();
+  });
   QAction* print = frame_->ActionFor(57607);
   ASSERT_NE(print, nullptr);
   print->trigger();

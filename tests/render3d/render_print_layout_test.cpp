@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings.h"
 #include "platform/text.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -104,4 +106,33 @@ TEST(RenderPrintLayoutTest, TheFooterFontAndMarginsFollowTheSettings) {
   // An offset beyond its margin leaves no margin, never a negative one.
   settings.printerOffsets[0] = 25;
   EXPECT_EQ(PlanRenderPrint(10, 10, 96, 96, 600, 600, 6000, 4800, settings).marginLeft, 0);
+}
+
+TEST(RenderPrintLayoutTest, TheSettingsAreKeptAndValuesOutOfRangeRefused) {
+  TempFolder folder;
+  SetSettingsHomeForTest(folder.path().c_str());
+  ASSERT_EQ(IniCtrl::Load(), 1);
+  const RenderPrintSettings defaults = LoadRenderPrintSettings();
+  EXPECT_FALSE(defaults.onePage);
+  EXPECT_TRUE(defaults.printDate);
+  EXPECT_EQ(defaults.margins[0], 10);
+  RenderPrintSettings changed;
+  changed.onePage = true;
+  changed.printDate = false;
+  changed.margins[3] = 25;
+  changed.fontFace = "Arial";
+  changed.fontSize = 9;
+  SaveRenderPrintSettings(changed);
+  const RenderPrintSettings back = LoadRenderPrintSettings();
+  EXPECT_TRUE(back.onePage);
+  EXPECT_FALSE(back.printDate);
+  EXPECT_EQ(back.margins[3], 25);
+  EXPECT_EQ(back.fontFace, "Arial");
+  EXPECT_EQ(back.fontSize, 9);
+  IniCtrl::Store().SetInt("Render3DPrintMarginLeft", -4);
+  IniCtrl::Store().SetInt("Render3DPrintFontSize", 0);
+  EXPECT_EQ(LoadRenderPrintSettings().margins[0], 10);
+  EXPECT_EQ(LoadRenderPrintSettings().fontSize, 12);
+  IniCtrl::Delete();
+  SetSettingsHomeForTest(nullptr);
 }
