@@ -883,6 +883,17 @@ void CNAROFrame::ShadingMenu(int x, int y) {
     case 1:
       PostWindowMessage(this, kWmCommand, kCmdShadingSettings, 0);
       break;
+    case 3: {
+      // The mode numbers to shade: a change makes the shading data anew.
+      if (!full) break;
+      uint8_t flags[kShadingModeFlagCount] = {};
+      GetShadingModelMask(&m_document.GetDatabase(), flags);
+      if (!m_host.RunModeNumberMask(flags)) break;
+      SetShadingModelMask(&m_document.GetDatabase(), flags);
+      m_document.SetModifiedFlag(true);
+      RecreateShading();
+      break;
+    }
     case 5:
       if (full) m_document.CloseShadingWindows();
       break;

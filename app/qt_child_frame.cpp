@@ -440,6 +440,8 @@ bool QtChildFrame::RunLayerList() {
   return true;
 }
 
+bool QtChildFrame::RunModeNumberMask(uint8_t flags[64]) { return RunShadingModeNumbers(this, flags); }
+
 int QtChildFrame::RunShadingMenu(int x, int y, bool full, bool hasShadingData) {
   QMenu menu(this);
   menu.setObjectName("ShadingMenu");

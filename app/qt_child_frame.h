@@ -76,6 +76,7 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   bool RunScreenshotDialog(const std::string& folder, std::string* path) override;
   int RunShadingMenu(int x, int y, bool full, bool hasShadingData) override;
   bool RunLayerList() override;
+  bool RunModeNumberMask(uint8_t flags[64]) override;
   void StartTimer(int id, int periodMs) override;
   void StopTimer(int id) override;
   void ActivateFrame() override;

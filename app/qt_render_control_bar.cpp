@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFont>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -314,4 +316,29 @@ bool RunShadingLayerList(QWidget* parent, Database& db, RenderProperty& property
     changed = true;
   }
   return changed;
+}
+
+bool RunShadingModeNumbers(QWidget* parent, uint8_t flags[64]) {
+  QDialog dialog(parent);
+  dialog.setObjectName("ShadingModeNumbers");
+  dialog.setWindowTitle(FromProgramText(Jp("シェーディングを行う書き込みモード番号の設定")));
+  auto* grid = new QGridLayout;
+  QCheckBox* boxes[64];
+  for (int number = 0; number < 64; ++number) {
+    boxes[number] = new QCheckBox(QString::number(number), &dialog);
+    boxes[number]->setObjectName(QString("mode%1").arg(number));
+    boxes[number]->setChecked((flags[number] & 1) == 0);
+    grid->addWidget(boxes[number], number / 8, number % 8);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(grid);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  for (int number = 0; number < 64; ++number)
+    flags[number] =
+        boxes[number]->isChecked() ? static_cast<uint8_t>(flags[number] & ~1) : static_cast<uint8_t>(flags[number] | 1);
+  return true;
 }

@@ -98,3 +98,6 @@ class RenderProperty;
 // view shows it. OK takes the checks into the view's layer flags; true
 // when a flag changed.
 bool RunShadingLayerList(QWidget* parent, Database& db, RenderProperty& property);
+// The mode numbers 0..63 the shading data is made of, checked while shown
+// (bit 0 of a flag clear); OK takes the checks into `flags`.
+bool RunShadingModeNumbers(QWidget* parent, uint8_t flags[64]);

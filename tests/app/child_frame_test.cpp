@@ -150,7 +150,13 @@ class RecordingFrameHost : public ChildFrameHost {
   }
   int RunShadingMenu(int x, int y, bool, bool) override {
     shadingMenus.push_back({x, y});
-    return 0;
+    return shadingMenuAnswer;
+  }
+  bool RunModeNumberMask(uint8_t flags[64]) override {
+    modeMasks.emplace_back(flags, flags + 64);
+    if (!modeMaskAnswer) return false;
+    flags[6] ^= 1;  // mode number 6 shown or hidden
+    return true;
   }
   bool HideScrollBars() const override { return hideScrollBars; }
   bool HideTabSheet() const override { return hideTabSheet; }
@@ -190,6 +196,9 @@ class RecordingFrameHost : public ChildFrameHost {
   std::vector<int> timers;
   std::string dialogAnswer;
   std::vector<std::array<int, 2>> shadingMenus;
+  int shadingMenuAnswer = 0;
+  std::vector<std::vector<uint8_t>> modeMasks;
+  bool modeMaskAnswer = false;
   bool hideScrollBars = false;
   bool hideTabSheet = false;
   int tabColours = 0;
@@ -553,6 +562,28 @@ TEST_F(ChildFrameTest, ThePlayButtonToursTheKeptViewsAndThePresetsTurnTheCamera)
   ASSERT_TRUE(GetStoredKeyframe(&db, 0, &home));
   EXPECT_DOUBLE_EQ(property.animationKeyframes[0].position.x, home.position.x);
   EXPECT_DOUBLE_EQ(property.animationKeyframes[1].position.x, 500);
+}
+
+TEST_F(ChildFrameTest, TheShadingMenusModeNumbersRemakeTheShadingData) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  Database& db = document_->GetDatabase();
+  uint8_t before[64] = {};
+  GetShadingModelMask(&db, before);
+  host_.shadingMenuAnswer = 3;
+  // Cancelled: nothing changes.
+  Send(kMsgRenderControl, 1, int64_t{0});
+  ASSERT_EQ(host_.modeMasks.size(), 1u);
+  EXPECT_EQ(host_.modeMasks[0], std::vector<uint8_t>(before, before + 64));
+  host_.modeMaskAnswer = true;
+  Send(kMsgRenderControl, 1, int64_t{0});
+  uint8_t after[64] = {};
+  GetShadingModelMask(&db, after);
+  EXPECT_EQ(after[6], before[6] ^ 1);
+  // In the 3D edition the menu has no such item.
+  SetSoftwareType(5);
+  Send(kMsgRenderControl, 1, int64_t{0});
+  EXPECT_EQ(host_.modeMasks.size(), 2u);
+  SetSoftwareType(0);
 }
 
 TEST(RenderControlTextTest, SizedScreenshotsAndScreenPointsRoundTrip) {
