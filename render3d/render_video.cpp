@@ -85,7 +85,9 @@ bool CRenderWndD3D::BeginVideo(const char* path) {
                     RenderVideoFileProperty::SelectedEncoder(), &error))
     return true;
   m_video.reset();
-  MBErrorO(VideoCaption(), VideoCodecText());
+  // The codec is there (checked above): the file could not be made.
+  const std::string text = std::string(Jp("動画ファイルの作成に失敗しました。")) + "\n\n" + error;
+  MBErrorO(VideoCaption(), text.c_str());
   return false;
 }
 

@@ -234,6 +234,15 @@ TEST_F(RenderVideoTest, RefusedRecordingsShowTheirBoxAndWriteNothing) {
   EXPECT_TRUE(host_.videoDialogFolders.empty());
 }
 
+TEST_F(RenderVideoTest, AFileThatCannotBeMadeIsSaidAndNothingIsLeft) {
+  target_ = folder_.path() + "/missing/movie.avi";
+  EXPECT_FALSE(StartRecording());
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].rfind("動画ファイルの作成に失敗しました。", 0), 0u) << Boxes()[0];
+  EXPECT_FALSE(RenderVideoFileProperty::s_bInAVI);
+  EXPECT_TRUE(FilesInFolder().empty());
+}
+
 TEST_F(RenderVideoTest, TheDialogStartsInTheFolderOfTheLastVideo) {
   RegCtrl::SetRegString(4, (folder_.path() + "/").c_str());
   property_->videoRequest = 1;
