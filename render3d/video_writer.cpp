@@ -18,7 +18,7 @@ std::string RenderVideoFileProperty::s_strDefFolder;
 std::string RenderVideoFileProperty::s_strDefFileName = "video";
 int RenderVideoFileProperty::s_nDefFileNameSetMode = 1;
 std::vector<VideoCompressorInfo> RenderVideoFileProperty::s_pCompressor_info = {{"mjpeg", "Motion JPEG"},
-                                                                                {"mpeg4", "MPEG-4 Part 2"}};
+                                                                                {"mpeg4", "MPEG-4 Visual"}};
 int RenderVideoFileProperty::s_selected_compressor = 0;
 int RenderVideoFileProperty::s_nFrame_msec = 100;
 std::string RenderVideoFileProperty::s_strErrMessage;
@@ -40,7 +40,7 @@ void RenderVideoFileProperty::Reset() {
   s_strDefFolder.clear();
   s_strDefFileName = "video";
   s_nDefFileNameSetMode = 1;
-  s_pCompressor_info = {{"mjpeg", "Motion JPEG"}, {"mpeg4", "MPEG-4 Part 2"}};
+  s_pCompressor_info = {{"mjpeg", "Motion JPEG"}, {"mpeg4", "MPEG-4 Visual"}};
   s_selected_compressor = 0;
   s_nFrame_msec = 100;
   s_strErrMessage.clear();
