@@ -890,6 +890,17 @@ void CNAROFrame::ShadingMenu(int x, int y) {
     case 1:
       PostWindowMessage(this, kWmCommand, kCmdShadingSettings, 0);
       break;
+    case 3: {
+      // The mode numbers to shade: a change makes the shading data anew.
+      if (!full) break;
+      uint8_t flags[kShadingModeFlagCount] = {};
+      GetShadingModelMask(&m_document.GetDatabase(), flags);
+      if (!m_host.RunModeNumberMask(flags)) break;
+      SetShadingModelMask(&m_document.GetDatabase(), flags);
+      m_document.SetModifiedFlag(true);
+      RecreateShading();
+      break;
+    }
     case 5:
       if (full) m_document.CloseShadingWindows();
       break;
@@ -973,12 +984,30 @@ int64_t CNAROFrame::BasePoint(int show, int fly) {
 int64_t CNAROFrame::OnKeyframeRequest(uint64_t code, void* data) {
   if (!m_renderWnd) return 0;
   switch (code) {
-    case 6:  // fly to a key frame: without the key-frame animation the camera jumps there
+    case 1:
+      m_renderWnd->PlayAnimation(false);
+      return 0;
+    case 6: {
+      // Fly from the home view, turned the way the key frame looks, to it.
+      if (!data) return 0;
+      const auto& to = *static_cast<const RenderKeyframeData*>(data);
+      m_renderWnd->StopAnimation();
+      RenderKeyframeData from = KeyframeFromCamera(m_property->View());
+      GetStoredKeyframe(&m_document.GetDatabase(), 0, &from);
+      from.Set(from.GetEye(), to.direction);
+      m_property->animationKeyframes = {from, to};
+      m_property->animationKind = 3;
+      m_renderWnd->PlayAnimation(true);
+      return 0;
+    }
     case 7:
       if (!data) return 0;
       m_renderWnd->StopAnimation();
       ApplyKeyframe(*static_cast<const RenderKeyframeData*>(data), m_property->View());
       m_renderWnd->PostRedraw();
+      return 0;
+    case 8:
+      m_renderWnd->ToggleAnimation();
       return 0;
     case 14:
       // A copy of the first stored key frame (a default one when none is).
@@ -988,7 +1017,6 @@ int64_t CNAROFrame::OnKeyframeRequest(uint64_t code, void* data) {
       }
       return 1;
     default:
-      // Playback and pauses need the window's key-frame animation.
       return 0;
   }
 }
@@ -996,6 +1024,12 @@ int64_t CNAROFrame::OnKeyframeRequest(uint64_t code, void* data) {
 int64_t CNAROFrame::OnKeyframeControl(uint64_t code, int64_t data) {
   const Database* db = &m_document.GetDatabase();
   switch (code) {
+    case 5:
+      if (m_renderWnd) m_renderWnd->PlayAnimation(false);
+      return 0;
+    case 14:
+      if (m_renderWnd) m_renderWnd->SetViewDirection(static_cast<int>(data));
+      return 0;
     case 13:
       if (m_renderWnd) m_renderWnd->InsertKeyframe(KeyframeFromCamera(m_property->View()), false);
       return 0;
@@ -1018,19 +1052,21 @@ int64_t CNAROFrame::OnKeyframeControl(uint64_t code, int64_t data) {
 }
 
 void CNAROFrame::FlyToBasePoint(double x, double y) {
-  // Without the key-frame animation the camera jumps: 3000 south of the
-  // point at 1600 above it, looking north 20 degrees down.
+  // From the home view to 3000 south of the point at 1600 above it,
+  // looking north 20 degrees down.
   if (!m_renderWnd) return;
-  RenderCameraRecord camera;
-  camera.eye[0] = static_cast<float>(x);
-  camera.eye[1] = static_cast<float>(y - 3000.0);
+  RenderKeyframeData from = KeyframeFromCamera(m_property->View());
+  GetStoredKeyframe(&m_document.GetDatabase(), 0, &from);
+  RenderViewProperty camera;
+  camera.eye[0] = static_cast<float>(x - std::cos(3.14159265358979 / 2) * 3000.0);
+  camera.eye[1] = static_cast<float>(y - std::sin(3.14159265358979 / 2) * 3000.0);
   camera.eye[2] = -1600.0f;
   camera.elevation = static_cast<float>(-20.0 * 3.14159265358979 / 180.0);
   camera.direction = 0;
-  camera.target[0] = static_cast<float>(x);
-  camera.target[1] = static_cast<float>(y);
-  camera.target[2] = 0;
+  RenderKeyframeData to = KeyframeFromCamera(camera);
+  to.duration = from.duration;
   m_renderWnd->StopAnimation();
-  ApplyCamera(camera);
-  m_renderWnd->PostRedraw();
+  m_property->animationKeyframes = {from, to};
+  m_property->animationKind = 3;
+  m_renderWnd->PlayAnimation(true);
 }

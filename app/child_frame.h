@@ -285,6 +285,9 @@ class ChildFrameHost {
   // The layer list of the shading data; true when the user changed the
   // render property's layer flags.
   virtual bool RunLayerList() { return false; }
+  // The mode numbers the shading data is made of (64 flags, bit 0 set:
+  // hidden), edited in place; true on OK.
+  virtual bool RunModeNumberMask([[maybe_unused]] uint8_t flags[64]) { return false; }
   // The view panel lists the drawing's saved views again.
   virtual void UpdateViewList() {}
 

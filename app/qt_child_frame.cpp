@@ -35,16 +35,20 @@
 #include <vector>
 
 #include "app/frame_customise.h"
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_render_control_bar.h"
+#include "app/qt_render_print.h"
 #include "app/qt_render_window.h"
 #include "app/screen_tabs.h"
 #include "app/view_scroll.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
+#include "platform/settings.h"
 #include "platform/text.h"
+#include "render3d/render_wnd_d3d.h"
 
 namespace {
 
@@ -232,11 +236,22 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
         return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
       });
   m_viewHost->SetPrintHandler([this] {
+    // The 3D face's print asks for its page settings first.
+    if (m_frame->HasRenderWindow()) {
+      RenderPrintSettings settings = LoadRenderPrintSettings();
+      if (!RunRenderPrintSettingsDialog(this, &settings)) return false;
+      SaveRenderPrintSettings(settings);
+    }
     const QString path =
         QFileDialog::getSaveFileName(this, FromProgramText(JpEn("印刷", "Print")), QString(),
                                      FromProgramText(JpEn("PDFファイル (*.pdf)", "PDF Files (*.pdf)")));
     if (path.isEmpty()) return false;
-    if (PrintScreenToPdf(path.toUtf8().toStdString())) return true;
+    // With the 3D face shown, its picture is printed.
+    if (m_frame->HasRenderWindow()) {
+      if (PrintRenderFaceToPdf(path.toUtf8().toStdString(), nullptr)) return true;
+    } else if (PrintScreenToPdf(path.toUtf8().toStdString())) {
+      return true;
+    }
     (void)MBErrorO(JpEn("印刷", "Print"), JpEn("印刷できませんでした。", "The print could not be made."));
     return false;
   });
@@ -401,6 +416,14 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
   return !failed;
 }
 
+bool QtChildFrame::PrintRenderFaceToPdf(const std::string& path, int* pages) {
+  auto* window = m_frame ? dynamic_cast<CRenderWndD3D*>(m_frame->GetRenderWindow()) : nullptr;
+  if (!window || !m_render) return false;
+  // The footer's font and the page settings of the 3D print.
+  const RenderPrintSettings settings = LoadRenderPrintSettings();
+  return PrintRenderViewToPdf(*window, m_render->logicalDpiX(), m_render->logicalDpiY(), path, settings, pages);
+}
+
 QPrintPreviewDialog* QtChildFrame::OpenPrintPreview() {
   if (!m_view || !m_canvasView) return nullptr;
   // The face as it is now: the preview shows it whatever happens behind.
@@ -458,8 +481,9 @@ bool QtChildFrame::CreatePart(Part part) {
       if (!m_tabSlider) m_tabSlider = new QtChildFrameTabSlider(m_client, *m_frame);
       return true;
     case kControlBar:
-      if (!m_controlBar) m_controlBar = new QtRenderControlBar(m_client, *m_frame);
-      return true;
+      // The render control bar of the 3D face (its codes go to the frame).
+      if (!m_controlBar && m_frame) m_controlBar = new QtRenderControlBar(m_client, *m_frame);
+      return m_controlBar != nullptr;
     case kViewPanel:
     case kPanelSlider:
       return false;
@@ -589,9 +613,12 @@ void QtChildFrame::ShowFaceBars() {
 }
 
 void QtChildFrame::ShowPart(Part part, bool show) {
+  if (part == kControlBar && m_controlBar) {
+    m_controlBar->setVisible(show);
+    if (show) m_controlBar->UpdateChecks();
+  }
   if (part == kRenderArea && m_render) m_render->setVisible(show);
   if (part == k2DFace && m_canvasView) m_canvasView->setVisible(show);
-  if (part == kControlBar && m_controlBar) m_controlBar->setVisible(show);
   if (part == k2DFace) m_faceShown = show;
   if (part == kTabSheet) m_tabsShown = show;
   if (part == kHorizontalScroll) m_scrollShown = show;
@@ -641,7 +668,7 @@ void QtChildFrame::MoveFrame(int left, int top, int right, int bottom) {
 }
 
 void QtChildFrame::UpdateCommandButtons() {
-  if (m_controlBar) m_controlBar->UpdateButtons();
+  if (m_controlBar) m_controlBar->UpdateChecks();
 }
 
 void QtChildFrame::CloseFrame() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
@@ -652,13 +679,54 @@ std::string QtChildFrame::CommandName(int id) {
   return name;
 }
 
+bool QtChildFrame::RunLayerList() {
+  if (!m_frame || !RunShadingLayerList(this, m_document.GetDatabase(), m_frame->GetRenderProperty())) return false;
+  // The list's apply: the 3D window draws the layers anew.
+  PostWindowMessage(m_frame.get(), kWmCommand, kCmdRedrawRenderWindow, 0);
+  return true;
+}
+
+bool QtChildFrame::RunModeNumberMask(uint8_t flags[64]) { return RunShadingModeNumbers(this, flags); }
+
+int QtChildFrame::RunShadingMenu(int x, int y, bool full, bool hasShadingData) {
+  QMenu menu(this);
+  menu.setObjectName("ShadingMenu");
+  QAction* settings = menu.addAction(FromProgramText(Jp("シェーディングの設定...")));
+  QAction* light = menu.addAction(FromProgramText(Jp("ライトの設定...")));
+  QAction* modes = nullptr;
+  QAction* remove = nullptr;
+  if (full) {
+    modes = menu.addAction(FromProgramText(Jp("シェーディングを行う書き込みモード番号の設定...")));
+    menu.addSeparator();
+    remove = menu.addAction(FromProgramText(Jp("シェーディングデータの削除")));
+    remove->setEnabled(hasShadingData);
+  }
+  QAction* chosen = menu.exec(QPoint(x, y));
+  if (!chosen) return 0;
+  // The light dialog is the main frame's (its Settings menu item).
+  if (chosen == light) {
+    if (QAction* lightItem = m_mainFrame.ActionFor(kCmdRenderLight)) lightItem->trigger();
+    return 2;
+  }
+  return chosen == settings ? 1 : chosen == light ? 2 : chosen == modes ? 3 : chosen == remove ? 5 : 0;
+}
+
 bool QtChildFrame::RunScreenshotDialog(const std::string& folder, std::string* path) {
-  const QString chosen = QFileDialog::getSaveFileName(
-      this, FromProgramText(JpEn("ファイルへ出力", "Output to File")), FromProgramText(folder),
-      FromProgramText(
-          JpEn("PNGファイル (*.png);;ビットマップファイル (*.bmp)", "PNG Files (*.png);;Bitmap Files (*.bmp)")));
-  if (chosen.isEmpty()) return false;
-  *path = Utf8ToSjis(chosen.toUtf8().toStdString());
+  QFileDialog dialog(this, FromProgramText(JpEn("ファイルへ出力", "Output to File")), FromProgramText(folder),
+                     FromProgramText(JpEn("JPEGファイル (*.jpg);;ビットマップファイル (*.bmp);;PNGファイル (*.png)",
+                                          "JPEG Files (*.jpg);;Bitmap Files (*.bmp);;PNG Files (*.png)")));
+  dialog.setObjectName("ScreenshotFileDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A name without an extension takes the chosen type's.
+  dialog.setDefaultSuffix("jpg");
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+    const int star = filter.indexOf("*.");
+    if (star >= 0) dialog.setDefaultSuffix(filter.mid(star + 2, 3));
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  *path = Utf8ToSjis(dialog.selectedFiles().first().toUtf8().toStdString());
   return true;
 }
 

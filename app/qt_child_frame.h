@@ -66,6 +66,9 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   // the user closes it (it prints through the system's print dialog); null
   // when the face has no image or the page could not be set.
   QPrintPreviewDialog* OpenPrintPreview();
+  // Prints what the 3D face shows into a PDF file (app/qt_render_print.h);
+  // false without a 3D face or when the file could not be made.
+  bool PrintRenderFaceToPdf(const std::string& path, int* pages);
   CNAROView* View() const { return m_view.get(); }
   // The frame and its 3D window go (before the drawing goes).
   void Detach();
@@ -80,11 +83,15 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   bool IsMaximised() const override { return isMaximized(); }
   std::unique_ptr<CRenderWnd> MakeRenderWindow(Database& db, RenderProperty& property) override;
   void ReleaseRenderWindow(CRenderWnd& window) override;
+  void DestroyPart(Part part) override;
   void MovePart(Part part, int x, int y, int width, int height) override;
   void ShowPart(Part part, bool show) override;
   void CloseFrame() override;
   std::string CommandName(int id) override;
   bool RunScreenshotDialog(const std::string& folder, std::string* path) override;
+  int RunShadingMenu(int x, int y, bool full, bool hasShadingData) override;
+  bool RunLayerList() override;
+  bool RunModeNumberMask(uint8_t flags[64]) override;
   void StartTimer(int id, int periodMs) override;
   void StopTimer(int id) override;
   void ActivateFrame() override;
@@ -94,7 +101,6 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   void OpenDocument(const std::string& path) override;
   // The view panel and its slider are not built.
   bool CreatePart(Part part) override;
-  void DestroyPart(Part part) override;
   bool HideScrollBars() const override;
   bool HideTabSheet() const override;
   std::string TabName(int tab) override;

@@ -1,53 +1,109 @@
 #pragma once
-// The control bar of a drawing window's 3D face: a strip of buttons along
-// the bottom of the 3D window whose clicks become the frame's render
-// control messages (0x414, app/child_frame.h): back to the 2D face (code
-// 0; not in the 3D edition, whose window goes with its 3D view), redraw (4), the layer list (3), the screenshots to the
-// clipboard (6) and to a file (7), texts and 2D figures shown or hidden (9 / 8), simplified drawing while moving on or
-// off (15 / 16); its context menu is the shading menu (1). Its buttons show the frame's state (UpdateButtons, from the
-// frame's idle beat). Under the 2D application (software type 5) it also names the 2D drawing the model was read from
-// (its number, name and first sheet).
+// The render control bar of a drawing window's 3D face (the strip below
+// the 3D window) and the view buttons that sit on the 3D window. Every
+// control sends its code of the render control message (0x414) to the
+// child frame, as the frame's bar would: close, shading menu, view panel,
+// layer list, redraw, play and record, screenshots (clipboard, file, file
+// of a given size), text on and off, the 2D application's base point, the
+// stored views (keep, list, go to), the view presets and the simplified
+// drawing; the view buttons' own switch is messages 0x417 / 0x418.
+#include <QToolBar>
 #include <QWidget>
-#include <cstdint>
-#include <vector>
+
+#include "render3d/render_wnd.h"
 
 class CNAROFrame;
+class QAction;
 class QLabel;
+class QMenu;
 class QToolButton;
 
-class QtRenderControlBar : public QWidget {
+class QtRenderControlBar : public QToolBar {
  public:
   QtRenderControlBar(QWidget* parent, CNAROFrame& frame);
   // The frame goes first: the bar sends nothing more.
   void Detach() { m_frame = nullptr; }
-  // Checks the toggles by the frame's render property and the program's
-  // switch.
-  void UpdateButtons();
-  // The button of a control code, null when the bar has none.
-  QToolButton* Button(int code) const;
+
+  // The actions by their role (for tests and the tool tips).
+  enum Control {
+    kClose,
+    kShadingMenu,
+    kViewPanel,
+    kLayerList,
+    kRedraw,
+    kPlay,
+    kRecord,
+    kPause,
+    kStop,
+    kCopy,
+    kSaveFile,
+    kSaveSized,
+    kText,
+    kBasePoint,
+    kKeepView,
+    kStoredViews,
+    kDirections,
+    kSimple,
+    kViewButtons,
+    kControlCount
+  };
+  QAction* ActionOf(Control control) const { return m_actions[control]; }
+  // The menus behind kBasePoint, kStoredViews and kDirections (made anew
+  // when they open; the stored views list the kept views).
+  QMenu* BasePointMenu() const { return m_basePointMenu; }
+  QMenu* StoredViewsMenu() const { return m_storedViewsMenu; }
+  QMenu* DirectionsMenu() const { return m_directionsMenu; }
+  // The checks follow the frame (text shown, simplified drawing, view
+  // buttons shown, view panel flag).
+  void UpdateChecks();
   // The 2D drawing's line, null outside software type 5.
   QLabel* DrawingInfo() const { return m_info; }
 
- protected:
-  void contextMenuEvent(QContextMenuEvent* event) override;
-
  private:
-  QToolButton* AddButton(int code, const char* japanese, const char* english, bool checkable);
-  void Send(uint64_t code, int64_t data);
+  int64_t Send(uint64_t code, int64_t data);
+  void PlayOrRecord(bool record);
+  void SaveSized();
+  void FillStoredViews();
 
   CNAROFrame* m_frame;
   QLabel* m_info = nullptr;
-  std::vector<std::pair<int, QToolButton*>> m_buttons;
+  QAction* m_actions[kControlCount] = {};
+  QMenu* m_basePointMenu = nullptr;
+  QMenu* m_storedViewsMenu = nullptr;
+  QMenu* m_directionsMenu = nullptr;
 };
 
-// The control codes of the bar's buttons.
-constexpr int kControlClose3D = 0;
-constexpr int kControlShadingMenu = 1;
-constexpr int kControlLayerList = 3;
-constexpr int kControlRedraw = 4;
-constexpr int kControlCopyScreenshot = 6;
-constexpr int kControlSaveScreenshot = 7;
-constexpr int kControlHideTexts = 8;
-constexpr int kControlShowTexts = 9;
-constexpr int kControlSimpleOn = 15;
-constexpr int kControlSimpleOff = 16;
+// The view buttons on a 3D window: the six view presets and the home view
+// (Shift held: the camera flies there), kept in the window's top right
+// corner. Hidden and shown by ChangeDisplay.
+class QtViewButtons : public QWidget, public RenderViewButtons {
+ public:
+  // `frame`: where the presets go (render control code 14).
+  QtViewButtons(QWidget* renderWidget, Window* frame);
+  void CheckPosition() override;
+  void ChangeDisplay() override;
+  bool IsHidden() const override { return m_hidden; }
+  void Activate(bool active) override;
+  // The button of a preset (1..7).
+  QToolButton* PresetButton(int preset) const;
+
+ private:
+  Window* m_frame;
+  bool m_hidden = false;
+  bool m_active = true;
+  QToolButton* m_buttons[7] = {};
+};
+
+// The names of the presets 1..7 (CP932).
+const char* ViewPresetName(int preset);
+
+class Database;
+class RenderProperty;
+// The layer list of the 3D face (render control code 3): every layer that
+// holds shading data, with its number, name and count, checked while the
+// view shows it. OK takes the checks into the view's layer flags; true
+// when a flag changed.
+bool RunShadingLayerList(QWidget* parent, Database& db, RenderProperty& property);
+// The mode numbers 0..63 the shading data is made of, checked while shown
+// (bit 0 of a flag clear); OK takes the checks into `flags`.
+bool RunShadingModeNumbers(QWidget* parent, uint8_t flags[64]);

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 
 #include "app/qt_main_frame.h"
+#include "app/qt_render_control_bar.h"
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "render3d/gpu_gl.h"
@@ -508,3 +510,21 @@ bool CopyToClipboard(const RenderImage& image) {
   return true;
 }
 }  // namespace
+
+std::unique_ptr<RenderViewButtons> QtRenderWindow::MakeViewButtons(Window* parent) {
+  return std::make_unique<QtViewButtons>(this, parent ? parent : m_frame);
+}
+
+bool QtRenderWindow::RunVideoFileDialog(const std::string& folder, std::string* path) {
+  QFileDialog dialog(window(), FromProgramText(JpEn("動画ファイルの設定", "Video File Setting")),
+                     FromProgramText(folder),
+                     FromProgramText(JpEn("動画ファイル(*.avi) (*.avi)", "Video Files(*.avi) (*.avi)")));
+  dialog.setObjectName("VideoFileDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("avi");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  *path = Utf8ToSjis(dialog.selectedFiles().first().toUtf8().toStdString());
+  return true;
+}

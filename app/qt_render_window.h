@@ -83,6 +83,9 @@ class QtRenderWindow : public QOpenGLWidget, public RenderWindowHost, public Gpu
   void RetryPresentLater() override;
   void DrawOverlayLines(const std::vector<RenderOverlayLine>& lines) override;
   void MovePointer(RenderPoint client) override;
+  // The view buttons in the window's top right corner (app/qt_render_control_bar.h).
+  std::unique_ptr<RenderViewButtons> MakeViewButtons(Window* parent) override;
+  bool RunVideoFileDialog(const std::string& folder, std::string* path) override;
 
   // GpuPresentTarget
   void ClientSize(int* width, int* height) const override;

@@ -62,6 +62,8 @@ CRenderWndD3D::~CRenderWndD3D() {
   // The window system normally destroyed the window first; a window that
   // never got that far still lets go of its device here (the views before
   // the device, as teardown orders them).
+  // A video still being written ends with its window.
+  if (m_videoOwner) EndVideo();
   Teardown();
 }
 

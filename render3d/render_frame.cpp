@@ -139,7 +139,8 @@ bool CRenderWndD3D::Render() {
     DrawGuide(mode);
   }
 
-  // Video recording is not built: no frame is appended before presenting.
+  // While recording, every frame goes into the video before it is shown.
+  if (m_videoMode && !WriteVideoFrame()) return false;
   if (!Present()) return false;
   m_overlayLines.clear();
   if (RenderProperty::s_bDrawCenterMark) DrawCenterMark();

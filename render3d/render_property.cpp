@@ -9,6 +9,7 @@
 
 #include "document/shading_settings.h"
 #include "platform/settings.h"
+#include "render3d/video_writer.h"
 
 namespace {
 
@@ -138,6 +139,9 @@ constexpr char kKeyLightAmbient[] = "RenderLightAmbient";
 constexpr char kKeyLightDiffuse[] = "RenderLightDiffuse";
 constexpr char kKeyLightSpecular[] = "RenderLightSpecular";
 constexpr char kKeyLightSpecularPower[] = "RenderLightSpecularPower";
+// The video settings: the frame interval (ms) and the chosen compressor.
+constexpr char kKeyVideoFrameMsec[] = "RenderVideoFrameMsec";
+constexpr char kKeyVideoCompressor[] = "RenderVideoCompressor";
 
 constexpr int32_t kMostSegments = 180;
 
@@ -214,6 +218,13 @@ void LoadRenderProperty(ShadingSettings* settings) {
   LoadInt(kKeyLightDiffuse, 0, 255, &RenderLightProperty::s_nDiffuse);
   LoadInt(kKeyLightSpecular, 0, 255, &RenderLightProperty::s_nSpecular);
   LoadInt(kKeyLightSpecularPower, 0, 255, &RenderLightProperty::s_nSpecularPower);
+  int32_t frameMs = RenderVideoFileProperty::s_nFrame_msec;
+  LoadInt(kKeyVideoFrameMsec, 10, 10000, &frameMs);
+  RenderVideoFileProperty::s_nFrame_msec = frameMs;
+  int32_t compressor = RenderVideoFileProperty::s_selected_compressor;
+  LoadInt(kKeyVideoCompressor, 0, static_cast<int32_t>(RenderVideoFileProperty::s_pCompressor_info.size()) - 1,
+          &compressor);
+  RenderVideoFileProperty::s_selected_compressor = compressor;
 }
 
 void SaveRenderProperty(const ShadingSettings& settings) {
@@ -243,4 +254,6 @@ void SaveRenderProperty(const ShadingSettings& settings) {
   SetIniInt(kKeyLightDiffuse, RenderLightProperty::s_nDiffuse);
   SetIniInt(kKeyLightSpecular, RenderLightProperty::s_nSpecular);
   SetIniInt(kKeyLightSpecularPower, RenderLightProperty::s_nSpecularPower);
+  SetIniInt(kKeyVideoFrameMsec, RenderVideoFileProperty::s_nFrame_msec);
+  SetIniInt(kKeyVideoCompressor, RenderVideoFileProperty::s_selected_compressor);
 }

@@ -6,7 +6,9 @@
 // LoadRenderProperty takes the values the user saved.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "document/render_keyframes.h"
 #include "document/shading.h"
 
 class RenderViewProperty;
@@ -100,6 +102,9 @@ class RenderProperty {
   int32_t rasterSwitch = 0;
   // The 3D view asks for video with the next animation.
   int32_t videoRequest = 0;
+  // The key frames of the next (or running) animation: the camera moves
+  // from each to the next in the next one's duration.
+  std::vector<RenderKeyframeData> animationKeyframes;
 
  private:
   std::unique_ptr<RenderViewProperty> m_view;

@@ -1,11 +1,14 @@
-// Screenshots of the 3D window (CRenderWndD3D::SaveScreenshot) and the
-// video calls, which this build does not offer.
+// Screenshots of the 3D window (CRenderWndD3D::SaveScreenshot).
 #include "render3d/render_screenshot.h"
 
 #include <png.h>
+// libjpeg's header needs the size types declared before it.
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -54,6 +57,46 @@ bool WritePng(const RenderImage& image, FILE* file) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+// Errors of libjpeg end the write through this jump instead of exit().
+struct ScreenshotJpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void ScreenshotJpegFail(j_common_ptr info) {
+  auto* error = reinterpret_cast<ScreenshotJpegError*>(info->err);
+  longjmp(error->jump, 1);
+}
+
+// A baseline JPEG of quality 90 (the pictures are shaded models with
+// smooth colours; 90 keeps edges clean at a fraction of a BMP's size).
+bool WriteScreenshotJpeg(const RenderImage& image, FILE* file) {
+  jpeg_compress_struct info{};
+  ScreenshotJpegError error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = ScreenshotJpegFail;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(image.rgb.data() + static_cast<size_t>(info.next_scanline) * image.width * 3);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::ferror(file) == 0;
 }
 
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
@@ -174,10 +217,12 @@ bool WriteRenderImage(const RenderImage& image, const std::string& path, std::st
     written = WriteImageFile(image, path, WritePng);
   } else if (extension == ".bmp") {
     written = WriteImageFile(image, path, WriteBmp);
+  } else if (extension == ".jpg" || extension == ".jpeg") {
+    written = WriteImageFile(image, path, WriteScreenshotJpeg);
   } else {
     if (error)
-      *error = JpEn("この形式の画像は保存できません（.png または .bmp を指定してください）。",
-                    "Screenshots are saved as .png or .bmp only.");
+      *error = JpEn("この形式の画像は保存できません（.jpg、.png または .bmp を指定してください）。",
+                    "Screenshots are saved as .jpg, .png or .bmp only.");
     return false;
   }
   if (!written && error)
@@ -202,6 +247,19 @@ bool ReadPngImage(const std::string& path, RenderImage* image) {
 }
 
 void SetRenderClipboardWriter(RenderClipboardWriter writer) { g_clipboard = writer; }
+
+bool CRenderWndD3D::CaptureClient(RenderImage* image) {
+  std::vector<uint8_t> rgba;
+  uint32_t clientWidth = 0, clientHeight = 0;
+  if (!m_swapChain || !GpuSucceeded(m_swapChain->ReadBack(&rgba, &clientWidth, &clientHeight)) || clientWidth == 0 ||
+      clientHeight == 0) {
+    FailMsg(JpEn("バックバッファが取得できません。", "The backbuffer could not be acquired."), 30, 0);
+    return false;
+  }
+  const int w = static_cast<int>(clientWidth), h = static_cast<int>(clientHeight);
+  *image = MakeCaptureImage(rgba, w, h, PlanCapture(w, h, 0, 0));
+  return true;
+}
 
 bool CRenderWndD3D::SaveScreenshot(const char* path, int width, int height, bool report) {
   std::vector<uint8_t> rgba;
@@ -238,17 +296,3 @@ bool CRenderWndD3D::SaveScreenshot(const char* path, int width, int height, bool
   if (report) MBarAddText("%s", JpEn("ファイルに画像を保存しました。\r\n", "The screenshot was saved.\r\n"));
   return true;
 }
-
-// Video files are not written by this build: an animation asked to be
-// recorded is refused with a message, every other animation plays.
-bool CRenderWndD3D::VideoOutput([[maybe_unused]] bool flyTo) {
-  if (!m_property || !m_property->videoRequest) return true;
-  m_property->videoRequest = 0;
-  MBErrorO(JpEn("動画出力", "Video Output"),
-           JpEn("この版では動画ファイルを出力できません。", "This version cannot write video files."));
-  return false;
-}
-
-bool CRenderWndD3D::BeginVideo([[maybe_unused]] const char* path) { return false; }
-
-void CRenderWndD3D::EndVideo() { m_videoMode = false; }

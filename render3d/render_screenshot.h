@@ -32,8 +32,9 @@ CapturePlan PlanCapture(int clientWidth, int clientHeight, int width, int height
 // The capture of an RGBA read-back (rows top first) for the plan.
 RenderImage MakeCaptureImage(const std::vector<uint8_t>& rgba, int width, int height, const CapturePlan& plan);
 
-// Writes the picture as the path's extension says (".png" or ".bmp", any
-// case); false with `error` set for another extension or a write failure.
+// Writes the picture as the path's extension says (".png", ".bmp", ".jpg"
+// or ".jpeg", any case); false with `error` set for another extension or a
+// write failure.
 bool WriteRenderImage(const RenderImage& image, const std::string& path, std::string* error);
 // Reads a PNG written by WriteRenderImage (tests, the picture job).
 bool ReadPngImage(const std::string& path, RenderImage* image);

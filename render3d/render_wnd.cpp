@@ -560,13 +560,7 @@ void CRenderWnd::OnTimer(int id) {
       TimerKeys();
       break;
     case kNavAnimation:
-      // The playback is driven elsewhere; a stopped or refused animation
-      // ends here.
-      if (m_videoRefused || m_property->animationKind == 0) {
-        EndMode(kNavAnimation);
-      } else {
-        PostRedraw();
-      }
+      AnimationTick();
       break;
     default:
       break;

@@ -156,6 +156,11 @@ class RenderWindowHost {
   virtual std::unique_ptr<RenderViewButtons> MakeViewButtons([[maybe_unused]] Window* parent) { return nullptr; }
   // True when the window's parent is a dialog.
   virtual bool IsInDialog() const { return false; }
+  // The save dialog of a video file ("*.avi"), starting in `folder`: false
+  // when cancelled.
+  virtual bool RunVideoFileDialog([[maybe_unused]] const std::string& folder, [[maybe_unused]] std::string* path) {
+    return false;
+  }
   // @@end device
   // @@frame: the overlay lines to draw over the picture until the next
   // call (every shown frame hands its list, empty when there is none).
@@ -216,6 +221,22 @@ class CRenderWnd : public Window {
   void GetClickedVector(RenderPoint point, float origin[3], float direction[3]) const;
   void UpdateStatusXYZ();
   void StopAnimation();
+  // Plays the render property's animation key frames (flyTo: the long
+  // first stretch of a fly-to passes in 2 seconds); a running animation
+  // starts again from its beginning. A video asked for is opened first
+  // (VideoOutput); when that is refused the animation ends at its first
+  // tick. True when it plays.
+  bool PlayAnimation(bool flyTo);
+  // Pauses a running animation (a video stays open) or resumes it.
+  void ToggleAnimation();
+  // The animation clock (seconds from the first key frame).
+  float AnimationTime() const { return m_animationTime; }
+  // The view presets: 1 from above, 2 from below, 3 looking toward +x, 4
+  // toward -x, 5 toward +y, 6 toward -y, all at the target distance from
+  // the point looked at; 7 the home view, 8 and higher stored key frame
+  // #(preset - 8). With Shift held the camera flies there.
+  void SetViewDirection(int preset);
+  static bool IsAtPresetDirection(int preset, float direction, float elevation);
 
   // Input, called by the host.
   bool HandleKey(int virtualKey, int64_t lParam);
@@ -298,4 +319,5 @@ class CRenderWnd : public Window {
   bool WheelHere(int delta, RenderPoint client, bool shift, bool ctrl);
   void TimerDrag();
   void TimerKeys();
+  void AnimationTick();
 };

@@ -43,6 +43,10 @@ struct DrawLineMang;
 class FontFace;
 class FontCache;
 class GlyphAtlas;
+class VideoFileWriter;
+struct RenderVideoWriterDeleter {
+  void operator()(VideoFileWriter* writer) const;
+};
 // The 3D text objects of a window (render3d/render_text.cpp).
 struct RenderTextObjects;
 struct RenderTextObjectsDeleter {
@@ -61,6 +65,7 @@ struct RenderClipPlaneRecord {
 // What every draw call is handed: the opacity of the pass (1 opaque) and
 // whether the material is unlit (1: lines, edges and texts show the plain
 // palette colour).
+struct RenderImage;
 struct RenderDrawState {
   float alpha = 1.0f;
   int unlit = 0;
@@ -102,6 +107,9 @@ class CRenderWndD3D : public CRenderWnd {
   // ---- What the window base asks of the renderer ----
   bool Create(int childId, int left, int top, int right, int bottom, Window* parent) override;
   bool SaveScreenshot(const char* path, int width, int height, bool report) override;
+  // The whole client area as a picture (its width rounded up to a multiple
+  // of 4), as printing takes it; false with the failure message shown.
+  bool CaptureClient(RenderImage* image);
   void ActivateViewButtons(bool active) override;
   void CheckViewButtonPos() override;
   void ChangeViewButtons() override;
@@ -111,6 +119,12 @@ class CRenderWndD3D : public CRenderWnd {
   bool BeginVideo(const char* path) override;
   void EndVideo() override;
   bool VideoOutput(bool flyTo) override;
+  // Appends the current back buffer to the open video as one frame (the
+  // frame pass calls it before presenting while the window records);
+  // false with the video's error text set when it could not.
+  bool WriteVideoFrame();
+  // Frames written to the open video, or to the last one closed.
+  int64_t VideoFrameCount() const;
   int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
   // ---- Device and swap chain ----
@@ -264,6 +278,11 @@ class CRenderWndD3D : public CRenderWnd {
   void ReportDeviceFailure();
   // Screenshot and video capture texture.
   std::unique_ptr<GpuTexture2D> m_captureTexture;
+  // The video this window records (render3d/render_video.cpp); the window
+  // holds the process's one video while m_videoOwner is set.
+  std::unique_ptr<VideoFileWriter, RenderVideoWriterDeleter> m_video;
+  bool m_videoOwner = false;
+  int64_t m_lastVideoFrames = 0;
 
   // ---- Shaders: index 0 with clip planes, 1 without ----
   std::unique_ptr<GpuVertexShader> m_litVS[2];

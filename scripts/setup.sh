@@ -13,6 +13,8 @@ packages=(
   libcgal-dev libgeos-dev
   clang-format locales
   poppler-utils
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libjpeg-dev
+  ffmpeg
 )
 
 missing=()

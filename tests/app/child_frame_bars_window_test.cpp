@@ -149,9 +149,9 @@ class ChildFrameBarsWindowTest : public ::testing::Test {
   void ShowTwoDFace(bool byControlBar = false) {
     if (window_->Frame().HasRenderWindow() && byControlBar) {
       ASSERT_NE(window_->ControlBar(), nullptr);
-      QToolButton* back = window_->ControlBar()->Button(kControlClose3D);
+      QAction* back = window_->ControlBar()->ActionOf(QtRenderControlBar::kClose);
       ASSERT_NE(back, nullptr);
-      QTest::mouseClick(back, Qt::LeftButton);
+      back->trigger();
       Settle();
       EXPECT_EQ(window_->ControlBar(), nullptr) << "the bar goes with the 3D face";
     } else if (window_->Frame().HasRenderWindow()) {
@@ -370,29 +370,28 @@ TEST_F(ChildFrameBarsWindowTest, TheControlBarSwitchesTheThreeDViewsTexts) {
   int32_t number = -1;
   document_->GetDatabase().GetDrawingInfo(&number, nullptr, nullptr, nullptr);
   EXPECT_TRUE(bar->DrawingInfo()->text().contains(QString::number(number))) << bar->DrawingInfo()->text().toStdString();
-  EXPECT_EQ(bar->Button(kControlClose3D), nullptr) << "the 3D edition's window goes with its 3D view";
-  QToolButton* texts = bar->Button(kControlShowTexts);
+  QAction* texts = bar->ActionOf(QtRenderControlBar::kText);
   ASSERT_NE(texts, nullptr);
   RenderProperty& property = window_->Frame().GetRenderProperty();
   ASSERT_NE(property.dataMask & 0xF, 0) << "texts shown at the start";
   EXPECT_TRUE(texts->isChecked());
 
-  QTest::mouseClick(texts, Qt::LeftButton);
+  texts->trigger();
   Settle(100);
   EXPECT_EQ(property.dataMask & 0xF, 0);
   EXPECT_EQ(document_->GetDataMask() & 0xF, 0) << "the drawing keeps the switch";
   EXPECT_FALSE(texts->isChecked());
-  QTest::mouseClick(texts, Qt::LeftButton);
+  texts->trigger();
   Settle(100);
   EXPECT_EQ(property.dataMask & 0xF, 0xF);
   EXPECT_EQ(document_->GetDataMask() & 0xF, 0xF);
   EXPECT_TRUE(texts->isChecked());
 
   // The simplified-drawing switch is the program's.
-  QToolButton* simple = bar->Button(kControlSimpleOn);
+  QAction* simple = bar->ActionOf(QtRenderControlBar::kSimple);
   ASSERT_NE(simple, nullptr);
   const int32_t before = RenderProperty::s_bSimpleEnable;
-  QTest::mouseClick(simple, Qt::LeftButton);
+  simple->trigger();
   Settle(100);
   EXPECT_NE(RenderProperty::s_bSimpleEnable, before);
   EXPECT_EQ(simple->isChecked(), RenderProperty::s_bSimpleEnable != 0);

@@ -22,6 +22,7 @@
 #include "app/command_router.h"
 #include "app/naro_doc.h"
 #include "app/process_state.h"
+#include "app/render_control.h"
 #include "commands/naro_cmd.h"
 #include "document/database.h"
 #include "document/render_keyframes.h"
@@ -149,7 +150,13 @@ class RecordingFrameHost : public ChildFrameHost {
   }
   int RunShadingMenu(int x, int y, bool, bool) override {
     shadingMenus.push_back({x, y});
-    return 0;
+    return shadingMenuAnswer;
+  }
+  bool RunModeNumberMask(uint8_t flags[64]) override {
+    modeMasks.emplace_back(flags, flags + 64);
+    if (!modeMaskAnswer) return false;
+    flags[6] ^= 1;  // mode number 6 shown or hidden
+    return true;
   }
   bool HideScrollBars() const override { return hideScrollBars; }
   bool HideTabSheet() const override { return hideTabSheet; }
@@ -189,6 +196,9 @@ class RecordingFrameHost : public ChildFrameHost {
   std::vector<int> timers;
   std::string dialogAnswer;
   std::vector<std::array<int, 2>> shadingMenus;
+  int shadingMenuAnswer = 0;
+  std::vector<std::vector<uint8_t>> modeMasks;
+  bool modeMaskAnswer = false;
   bool hideScrollBars = false;
   bool hideTabSheet = false;
   int tabColours = 0;
@@ -506,6 +516,106 @@ TEST_F(ChildFrameTest, TheCameraIsStoredAsAKeyFrameAndTheFirstOneIsHandedOut) {
   EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(first.position.x + 500));
 }
 
+TEST_F(ChildFrameTest, ThePlayButtonToursTheKeptViewsAndThePresetsTurnTheCamera) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  RenderProperty& property = frame_->GetRenderProperty();
+  Database& db = document_->GetDatabase();
+  // Only the home view is kept: nothing to play.
+  EXPECT_FALSE(PrepareKeyframePlayback(&db, property));
+  // Two more views; the list keeps them newest first behind the home view.
+  property.View().eye[0] = 1000;
+  Send(kMsgRenderControl, 13, int64_t{0});
+  property.View().eye[0] = 2000;
+  Send(kMsgRenderControl, 13, int64_t{0});
+  ASSERT_TRUE(PrepareKeyframePlayback(&db, property));
+  ASSERT_EQ(property.animationKeyframes.size(), 3u);
+  EXPECT_DOUBLE_EQ(property.animationKeyframes[1].position.x, 1000);  // the oldest first
+  EXPECT_DOUBLE_EQ(property.animationKeyframes[2].position.x, 2000);
+  EXPECT_FLOAT_EQ(property.animationKeyframes[2].duration, 2.0f);
+  CRenderWnd* window = frame_->GetRenderWindow();
+  EXPECT_EQ(Send(kMsgRenderControl, 5, int64_t{0}), 0);
+  EXPECT_EQ(window->Mode(), kNavAnimation);
+  // Pause (request 8) and resume; stop (request 9).
+  Send(kMsgRenderRequest, 8, int64_t{0});
+  EXPECT_EQ(window->Mode(), kNavIdle);
+  Send(kMsgRenderRequest, 8, int64_t{0});
+  EXPECT_EQ(window->Mode(), kNavAnimation);
+  Send(kMsgRenderRequest, 9, int64_t{0});
+  EXPECT_EQ(window->Mode(), kNavIdle);
+  // Request 1 plays the same key frames.
+  Send(kMsgRenderRequest, 1, int64_t{0});
+  EXPECT_EQ(window->Mode(), kNavAnimation);
+  Send(kMsgRenderRequest, 9, int64_t{0});
+  // Preset 1 looks straight down; preset 8 + i goes to kept view #i.
+  Send(kMsgRenderControl, 14, int64_t{1});
+  EXPECT_NEAR(property.View().elevation, -1.5707963, 1e-5);
+  Send(kMsgRenderControl, 14, int64_t{8 + 2});
+  EXPECT_NEAR(property.View().eye[0], 1000, 1e-3);
+  // A fly to a key frame (request 6) starts from the home view.
+  RenderKeyframeData to;
+  to.position = {500, 0, -1600};
+  to.duration = 4;
+  Send(kMsgRenderRequest, 6, &to);
+  EXPECT_EQ(window->Mode(), kNavAnimation);
+  ASSERT_EQ(property.animationKeyframes.size(), 2u);
+  RenderKeyframeData home;
+  ASSERT_TRUE(GetStoredKeyframe(&db, 0, &home));
+  EXPECT_DOUBLE_EQ(property.animationKeyframes[0].position.x, home.position.x);
+  EXPECT_DOUBLE_EQ(property.animationKeyframes[1].position.x, 500);
+}
+
+TEST_F(ChildFrameTest, TheShadingMenusModeNumbersRemakeTheShadingData) {
+  ASSERT_TRUE(frame_->CreateRenderWindow());
+  Database& db = document_->GetDatabase();
+  uint8_t before[64] = {};
+  GetShadingModelMask(&db, before);
+  host_.shadingMenuAnswer = 3;
+  // Cancelled: nothing changes.
+  Send(kMsgRenderControl, 1, int64_t{0});
+  ASSERT_EQ(host_.modeMasks.size(), 1u);
+  EXPECT_EQ(host_.modeMasks[0], std::vector<uint8_t>(before, before + 64));
+  host_.modeMaskAnswer = true;
+  Send(kMsgRenderControl, 1, int64_t{0});
+  uint8_t after[64] = {};
+  GetShadingModelMask(&db, after);
+  EXPECT_EQ(after[6], before[6] ^ 1);
+  // In the 3D edition the menu has no such item.
+  SetSoftwareType(5);
+  Send(kMsgRenderControl, 1, int64_t{0});
+  EXPECT_EQ(host_.modeMasks.size(), 2u);
+  SetSoftwareType(0);
+}
+
+TEST(RenderControlTextTest, SizedScreenshotsAndScreenPointsRoundTrip) {
+  struct Case {
+    int width, height;
+    const char* text;
+    int parsedWidth, parsedHeight;
+    bool report;
+  };
+  const Case cases[] = {
+      {640, 480, "a.png>640,480", 640, 480, false},
+      // Too small a size: the window's, reported.
+      {15, 200, "a.png", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = ScreenshotRequestText("a.png", c.width, c.height);
+    EXPECT_EQ(text, c.text);
+    const ScreenshotRequest request = ParseScreenshotRequest(text.c_str());
+    EXPECT_EQ(request.path, "a.png");
+    EXPECT_EQ(request.width, c.parsedWidth);
+    EXPECT_EQ(request.height, c.parsedHeight);
+    EXPECT_EQ(request.report, c.report);
+  }
+  // The frame reads the point back as two signed words.
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{10, 20}, {-5, 700}, {1920, -1}}) {
+    const int64_t packed = PackScreenPoint(x, y);
+    EXPECT_EQ(static_cast<int16_t>(packed & 0xFFFF), x);
+    EXPECT_EQ(static_cast<int16_t>((packed >> 16) & 0xFFFF), y);
+  }
+}
+
 // ---- A command's relays and picks ----------------------------------------------------
 
 // A command as the tool commands use the frame: its view lies in the frame.
@@ -561,13 +671,20 @@ TEST_F(CommandRelayTest, TheCommandsCameraRelaysMoveTheFramesView) {
   ASSERT_TRUE(command.GetRenderCamera(&camera));
   const RenderViewProperty& view = frame_->GetRenderProperty().View();
   EXPECT_FLOAT_EQ(static_cast<float>(camera.position.x), view.eye[0]);
-  for (int moving : {1, 0}) {
-    SCOPED_TRACE(moving);
-    RenderKeyframeData there = camera;
-    there.position.x += 500 * (moving + 1);
-    command.SetRenderCamera(there, moving);
-    EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(there.position.x));
-  }
+  // Moving, the camera flies there (an animation to the key frame);
+  // otherwise it jumps.
+  RenderKeyframeData there = camera;
+  there.position.x += 1000;
+  command.SetRenderCamera(there, 1);
+  CRenderWnd* window = frame_->GetRenderWindow();
+  EXPECT_EQ(window->Mode(), kNavAnimation);
+  const RenderProperty& property = frame_->GetRenderProperty();
+  ASSERT_EQ(property.animationKeyframes.size(), 2u);
+  EXPECT_DOUBLE_EQ(property.animationKeyframes[1].position.x, there.position.x);
+  there.position.x += 500;
+  command.SetRenderCamera(there, 0);
+  EXPECT_EQ(window->Mode(), kNavIdle);
+  EXPECT_FLOAT_EQ(view.eye[0], static_cast<float>(there.position.x));
   command.SetRenderGuide("guide text");
   frame_->GetRenderWindow()->UpdateStatusText();
   EXPECT_EQ(host_.log.statusText, "guide text");
@@ -724,7 +841,7 @@ TEST(CapturePlanTest, ImageStretchesTheClientAreaAndWritesPngAndBmp) {
   EXPECT_EQ(bytes[54 + 2], 128);
   EXPECT_EQ(bytes[54 + 0], 0);
 
-  EXPECT_FALSE(WriteRenderImage(image, folder.path() + "/a.jpg", &error));
+  EXPECT_FALSE(WriteRenderImage(image, folder.path() + "/a.gif", &error));
   EXPECT_NE(error.find(".png"), std::string::npos);
   EXPECT_FALSE(WriteRenderImage(image, folder.path() + "/missing/a.png", &error));
 

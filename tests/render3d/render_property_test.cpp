@@ -11,6 +11,7 @@
 #include "document/shading_settings.h"
 #include "platform/settings.h"
 #include "render3d/layer_reset.h"
+#include "render3d/video_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -34,6 +35,7 @@ class RenderPropertyTest : public ::testing::Test {
     ASSERT_EQ(IniCtrl::Save(), 1);
     IniCtrl::Delete();
     ResetRenderProperty();
+    RenderVideoFileProperty::Reset();
     settings_ = ShadingSettings{};
     ASSERT_EQ(IniCtrl::Load(), 1);
     LoadRenderProperty(&settings_);
@@ -56,8 +58,12 @@ TEST_F(RenderPropertyTest, SavedSettingsAreReadBackByTheNextRun) {
   RenderProperty::s_nEdgeLineColor = 1;
   RenderProperty::s_bSimpleEnable = 1;
   settings_.maxViewHeight = 2500.0;
+  RenderVideoFileProperty::s_nFrame_msec = 40;
+  RenderVideoFileProperty::s_selected_compressor = 1;
   SaveRenderProperty(settings_);
   NextRun();
+  EXPECT_EQ(RenderVideoFileProperty::s_nFrame_msec, 40);
+  EXPECT_EQ(RenderVideoFileProperty::s_selected_compressor, 1);
   EXPECT_EQ(settings_.dataMask, 0x0B);
   EXPECT_DOUBLE_EQ(settings_.division.chordLength, 7.5);
   EXPECT_EQ(settings_.division.minSegments, 12);
@@ -89,9 +95,10 @@ TEST_F(RenderPropertyTest, ValuesOutOfRangeAreNotTaken) {
   };
   // Each stored value is refused: the setting keeps its default.
   const Case cases[] = {
-      {"RenderDivLen", "0"},       {"RenderDivLen", "-3"},  {"RenderDivLen", "nan"}, {"RenderDivLen", "inf"},
-      {"RenderDivMin", "0"},       {"RenderDivMax", "181"}, {"RenderAlpha", "256"},  {"RenderAlpha", "-1"},
-      {"RenderDrawEdgeLine", "3"}, {"RenderMaxViewH", "0"}, {"RenderAlpha", "12x"},  {"RenderDivMin", "1.5"},
+      {"RenderDivLen", "0"},         {"RenderDivLen", "-3"},         {"RenderDivLen", "nan"}, {"RenderDivLen", "inf"},
+      {"RenderDivMin", "0"},         {"RenderDivMax", "181"},        {"RenderAlpha", "256"},  {"RenderAlpha", "-1"},
+      {"RenderDrawEdgeLine", "3"},   {"RenderMaxViewH", "0"},        {"RenderAlpha", "12x"},  {"RenderDivMin", "1.5"},
+      {"RenderVideoFrameMsec", "0"}, {"RenderVideoCompressor", "2"},
   };
   for (const Case& c : cases) {
     ResetRenderProperty();
@@ -104,6 +111,8 @@ TEST_F(RenderPropertyTest, ValuesOutOfRangeAreNotTaken) {
     EXPECT_EQ(settings_.alpha, 255) << c.key << "=" << c.value;
     EXPECT_EQ(RenderProperty::s_nDrawEdgeLine, 0) << c.key << "=" << c.value;
     EXPECT_DOUBLE_EQ(settings_.maxViewHeight, 100000.0) << c.key << "=" << c.value;
+    EXPECT_EQ(RenderVideoFileProperty::s_nFrame_msec, 100) << c.key << "=" << c.value;
+    EXPECT_EQ(RenderVideoFileProperty::s_selected_compressor, 0) << c.key << "=" << c.value;
     IniCtrl::Store().Remove(c.key);
   }
 

@@ -58,6 +58,9 @@ class FakeRenderHost : public RenderWindowHost, public GpuPresentTarget {
     retries = 0;
     panel = Panel::kNone;
     panelCalls.clear();
+    videoDialogFolders.clear();
+    videoDialogAnswer.clear();
+    keysDown.clear();
   }
 
   void ClientRect(int* left, int* top, int* right, int* bottom) const override {
@@ -74,6 +77,23 @@ class FakeRenderHost : public RenderWindowHost, public GpuPresentTarget {
     return std::make_unique<FakeViewButtons>(&panelCalls, panel == Panel::kHidden);
   }
   bool IsInDialog() const override { return inDialog; }
+  // The video file dialog: the folder it was opened in, and its answer
+  // (empty: cancelled).
+  // Keys held (virtual-key codes).
+  std::vector<int> keysDown;
+  bool IsKeyDown(int key) const override {
+    for (int k : keysDown)
+      if (k == key) return true;
+    return false;
+  }
+  std::vector<std::string> videoDialogFolders;
+  std::string videoDialogAnswer;
+  bool RunVideoFileDialog(const std::string& folder, std::string* path) override {
+    videoDialogFolders.push_back(folder);
+    if (videoDialogAnswer.empty()) return false;
+    *path = videoDialogAnswer;
+    return true;
+  }
 
   void ClientSize(int* w, int* h) const override {
     *w = width;
