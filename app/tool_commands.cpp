@@ -19,8 +19,8 @@
 #include "platform/text.h"
 #include "tools/change_color_command.h"
 #include "tools/fig_info_command.h"
-#include "tools/part_move_command.h"
 #include "tools/inspector_command.h"
+#include "tools/part_move_command.h"
 #include "tools/write_vrml_command.h"
 
 namespace {
@@ -172,9 +172,9 @@ int WindowedVrmlExportCommand::Execute(int /*repeat*/) {
 }
 
 void AddToolCommands(CommandRouter& commands, std::function<CNARODoc*()> activeDocument) {
-  for (const int id : {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId,
-                       kClippingCommandId, kMeasureCommandId, kBuzaiMoveCommandId, kFigInfoCommandId,
-                       kInspectorCommandId}) {
+  for (const int id :
+       {kKanshouCommandId, WindowedVrmlExportCommand::kCommandId, kChangeColorCommandId, kClippingCommandId,
+        kMeasureCommandId, kBuzaiMoveCommandId, kFigInfoCommandId, kInspectorCommandId}) {
     commands.Add(
         static_cast<uint32_t>(id),
         [activeDocument, id] {

@@ -96,8 +96,8 @@
 #include "tests/support/temp_folder.h"
 #include "tools/change_color_command.h"
 #include "tools/fig_info_command.h"
-#include "tools/part_move_command.h"
 #include "tools/inspector_command.h"
+#include "tools/part_move_command.h"
 
 namespace {
 
