@@ -52,97 +52,26 @@
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "render3d/render_property.h"
+#include "tests/app/example_window_fixture.h"
 #include "tests/app/qt_application.h"
 #include "tests/app/virtual_display.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// What a command-line job printed.
-std::string BarsJobPrintout(const std::function<int(FILE*)>& run) {
-  char* data = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&data, &size);
-  EXPECT_EQ(run(out), 0);
-  std::fclose(out);
-  std::string text(data, size);
-  std::free(data);
-  return text;
-}
-
-class ChildFrameBarsWindowTest : public ::testing::Test {
+class ChildFrameBarsWindowTest : public ExampleWindowTest {
  protected:
-  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
-
-  void SetUp() override {
-    ResetProcessState();
-    const char* display = std::getenv("DISPLAY");
-    if (!QApplication::instance() && display && *display) PrepareQtRenderContexts();
-    EnsureQtApplication();
-    setenv("VAMO3D_BASE", Base().c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previous_ = here;
-    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    Close();
-    gpu_.reset();
-    EXPECT_EQ(chdir(previous_.c_str()), 0);
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
-  }
-
-  // The example drawing as the job without a display writes it.
-  std::string WriteExampleDrawing() {
-    RecordingMessages messages;
-    SetMessageBackend(&messages);
-    SetSoftwareType(5);
-    BarsJobPrintout([](FILE* out) { return RunExampleJob(out); });
-    ResetProcessState();
-    return temp_.path() + "/vamo3d-example/office-2f.db";
-  }
-
-  // The main window of the given edition with the drawing open.
   void OpenMainWindow(const std::string& drawing, int softwareType) {
-    SetMessageBackend(&messages_);
-    RegCtrl::SetRegString(2, Base().c_str());
-    RegisterCommandClasses();
-    SetSoftwareType(softwareType);
-    windows_ = std::make_unique<QtWindowSystem>(false);
-    frame_ = std::make_unique<MainFrame>();
-    windows_->SetMainFrame(frame_.get());
-    documents_ = std::make_unique<QtDocuments>(*frame_, nullptr, nullptr);
-    documents_->ShowDrawingWindows(true);
-    frame_->resize(1200, 900);
-    frame_->show();
-    OpenDrawing(drawing);
+    ExampleWindowTest::OpenMainWindow(drawing, softwareType, 1200, 900);
   }
   void OpenDrawing(const std::string& drawing) {
     ASSERT_TRUE(documents_->Open(drawing)) << ::testing::PrintToString(messages_.BoxTextsUtf8());
     document_ = documents_->Documents().Active();
     ASSERT_NE(document_, nullptr);
+    frame_->MdiArea()->setActiveSubWindow(documents_->FrameOf(document_));
+    Settle(200);
     window_ = documents_->FrameOf(document_);
     ASSERT_NE(window_, nullptr);
-    frame_->MdiArea()->setActiveSubWindow(window_);
-    Settle(200);
-  }
-  // Posted messages and the idle queue run dry.
-  void Settle(int ms = 50) {
-    QTest::qWait(ms);
-    for (int pass = 0; pass < 50 && frame_->IdleQueue().PendingMessages() > 0; ++pass) {
-      (void)windows_->RunIdlePass();
-      QApplication::processEvents();
-    }
-    QApplication::processEvents();
-  }
-  void Close() {
-    if (documents_) documents_->CloseAll();
-    documents_.reset();
-    if (windows_) windows_->SetMainFrame(nullptr);
-    frame_.reset();
-    windows_.reset();
   }
   // The window's 2D face: its 3D view closed by the view menu's item, or
   // by the control bar's button.
@@ -161,17 +90,6 @@ class ChildFrameBarsWindowTest : public ::testing::Test {
     ASSERT_FALSE(window_->Frame().HasRenderWindow());
     ASSERT_TRUE(window_->CanvasWidget()->isVisible());
   }
-
-  TempFolder temp_;
-  std::string previous_;
-  RecordingMessages messages_;
-  // The GPU of the 3D views, until their drawings have gone.
-  std::unique_ptr<QtRenderGpu> gpu_;
-  std::unique_ptr<QtWindowSystem> windows_;
-  std::unique_ptr<MainFrame> frame_;
-  std::unique_ptr<QtDocuments> documents_;
-  CNARODoc* document_ = nullptr;
-  QtChildFrame* window_ = nullptr;
 };
 
 TEST_F(ChildFrameBarsWindowTest, TheViewMenuShowsTheScrollBarsWhichScrollTheTwoDFace) {

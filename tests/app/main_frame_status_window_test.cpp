@@ -35,94 +35,24 @@
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
 #include "render3d/shading.h"
+#include "tests/app/example_window_fixture.h"
 #include "tests/app/qt_application.h"
 #include "tests/app/virtual_display.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class MainFrameStatusWindowTest : public ::testing::Test {
+class MainFrameStatusWindowTest : public ExampleWindowTest {
  protected:
-  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
-
-  void SetUp() override {
-    ResetProcessState();
-    const char* display = std::getenv("DISPLAY");
-    if (!QApplication::instance() && display && *display) PrepareQtRenderContexts();
-    EnsureQtApplication();
-    setenv("VAMO3D_BASE", Base().c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previous_ = here;
-    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    if (documents_) documents_->CloseAll();
-    documents_.reset();
-    if (windows_) windows_->SetMainFrame(nullptr);
-    frame_.reset();
-    windows_.reset();
-    // The drawings' GPU buffers went with them; the GPU goes last.
-    gpu_.reset();
-    EXPECT_EQ(chdir(previous_.c_str()), 0);
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
-  }
-
-  // The example drawing as the job without a display writes it; then
-  // opened in the main window with its 3D view made.
-  void WriteExample() {
-    RecordingMessages quiet;
-    SetSoftwareType(5);
-    FILE* out = std::fopen("/dev/null", "w");
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(RunExampleJob(out), 0);
-    std::fclose(out);
-    ResetProcessState();
-  }
+  void WriteExample() { (void)WriteExampleDrawing(); }
+  // The example open in the main window of the 3D edition, its 3D view made.
   void OpenExample() {
-    SetMessageBackend(&messages_);
-    RegCtrl::SetRegString(2, Base().c_str());
-    RegisterCommandClasses();
-    SetSoftwareType(5);
-    windows_ = std::make_unique<QtWindowSystem>(false);
-    frame_ = std::make_unique<MainFrame>();
-    windows_->SetMainFrame(frame_.get());
-    documents_ = std::make_unique<QtDocuments>(*frame_, nullptr, nullptr);
-    documents_->ShowDrawingWindows(true);
-    frame_->resize(1000, 760);
-    frame_->show();
-    ASSERT_TRUE(documents_->Open(temp_.path() + "/vamo3d-example/office-2f.db"))
-        << ::testing::PrintToString(messages_.BoxTextsUtf8());
-    CNARODoc* document = documents_->Documents().Active();
-    ASSERT_NE(document, nullptr);
-    frame_->MdiArea()->setActiveSubWindow(documents_->FrameOf(document));
-    QTest::qWait(200);
-    for (int pass = 0; pass < 50 && frame_->IdleQueue().PendingMessages() > 0; ++pass) {
-      (void)windows_->RunIdlePass();
-      QApplication::processEvents();
-    }
-    // The drawing's window as its start command left it.
-    window_ = documents_->FrameOf(document);
-    ASSERT_NE(window_, nullptr);
-    QPointer<QtChildFrame> window = window_;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !window || (window->RenderWidget() && window->RenderWidget()->RenderWindow()); }, 10000));
-    ASSERT_TRUE(window) << ::testing::PrintToString(messages_.BoxTextsUtf8())
-                        << ::testing::PrintToString(messages_.MessageBarUtf8());
+    ASSERT_NO_FATAL_FAILURE(OpenMainWindow(temp_.path() + "/vamo3d-example/office-2f.db", 5, 1000, 760));
+    ASSERT_TRUE(WaitForRenderWindow()) << ::testing::PrintToString(messages_.BoxTextsUtf8())
+                                       << ::testing::PrintToString(messages_.MessageBarUtf8());
   }
 
   std::string Pane(int pane) const { return frame_->StatusPane(pane)->text().toStdString(); }
-
-  TempFolder temp_;
-  std::string previous_;
-  RecordingMessages messages_;
-  std::unique_ptr<QtRenderGpu> gpu_;
-  std::unique_ptr<QtWindowSystem> windows_;
-  std::unique_ptr<MainFrame> frame_;
-  std::unique_ptr<QtDocuments> documents_;
-  QtChildFrame* window_ = nullptr;
 };
 
 TEST_F(MainFrameStatusWindowTest, TurningTheThreeDViewShowsTheCameraInTheStatusBar) {

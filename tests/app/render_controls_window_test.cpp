@@ -54,6 +54,7 @@
 #include "render3d/render_screenshot.h"
 #include "render3d/render_wnd_d3d.h"
 #include "render3d/video_writer.h"
+#include "tests/app/example_window_fixture.h"
 #include "tests/app/qt_application.h"
 #include "tests/app/virtual_display.h"
 #include "tests/support/temp_folder.h"
@@ -133,83 +134,19 @@ double RenderControlsMismatch(const RenderImage& capture, const QImage& shown) {
 
 }  // namespace
 
-class RenderControlsWindowTest : public ::testing::Test {
+class RenderControlsWindowTest : public ExampleWindowTest {
  protected:
-  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
-
-  void SetUp() override {
-    ResetProcessState();
-    const char* display = std::getenv("DISPLAY");
-    if (!QApplication::instance() && display && *display) PrepareQtRenderContexts();
-    EnsureQtApplication();
-    setenv("VAMO3D_BASE", Base().c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previous_ = here;
-    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
-  }
   // The windows go before the GPU of the test does.
-  void CloseWindows() {
-    if (documents_) documents_->CloseAll();
-    documents_.reset();
-    if (windows_) windows_->SetMainFrame(nullptr);
-    frame_.reset();
-    windows_.reset();
-  }
   struct WindowsCloser {
     RenderControlsWindowTest* test;
     ~WindowsCloser() { test->CloseWindows(); }
   };
-  void TearDown() override {
-    CloseWindows();
-    EXPECT_EQ(chdir(previous_.c_str()), 0);
-    unsetenv("VAMO3D_BASE");
-    ResetProcessState();
-  }
-
-  // The example drawing as the job without a display writes it (before
-  // the GPU of the windows is made: the job's reset lets go of it).
-  void WriteExample() {
-    SetMessageBackend(&messages_);
-    SetSoftwareType(5);
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&data, &size);
-    EXPECT_EQ(RunExampleJob(out), 0);
-    std::fclose(out);
-    std::free(data);
-    ResetProcessState();
-  }
+  void WriteExample() { (void)WriteExampleDrawing(); }
   // The example drawing open in the main window of the 3D edition, its 3D
-  // face made.
+  // face made and maximised.
   void OpenExample() {
-    const std::string drawing = temp_.path() + "/vamo3d-example/office-2f.db";
-    SetMessageBackend(&messages_);
-    RegCtrl::SetRegString(2, Base().c_str());
-    RegisterCommandClasses();
-    SetSoftwareType(5);
-    windows_ = std::make_unique<QtWindowSystem>(false);
-    frame_ = std::make_unique<MainFrame>();
-    windows_->SetMainFrame(frame_.get());
-    documents_ = std::make_unique<QtDocuments>(*frame_, nullptr, nullptr);
-    documents_->ShowDrawingWindows(true);
-    frame_->resize(1000, 760);
-    frame_->show();
-    ASSERT_TRUE(documents_->Open(drawing)) << ::testing::PrintToString(messages_.BoxTextsUtf8());
-    document_ = documents_->Documents().Active();
-    ASSERT_NE(document_, nullptr);
-    window_ = documents_->FrameOf(document_);
-    ASSERT_NE(window_, nullptr);
-    frame_->MdiArea()->setActiveSubWindow(window_);
-    QTest::qWait(200);
-    for (int pass = 0; pass < 50 && frame_->IdleQueue().PendingMessages() > 0; ++pass) {
-      (void)windows_->RunIdlePass();
-      QApplication::processEvents();
-    }
-    QtChildFrame* window = window_;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window->RenderWidget() && window->RenderWidget()->RenderWindow(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(OpenMainWindow(temp_.path() + "/vamo3d-example/office-2f.db", 5, 1000, 760));
+    ASSERT_TRUE(WaitForRenderWindow());
     window_->showMaximized();
     QTest::qWait(300);
     bar_ = window_->ControlBar();
@@ -232,14 +169,6 @@ class RenderControlsWindowTest : public ::testing::Test {
     return QTest::qWaitFor([&] { return view->Mode() == kNavIdle; }, ms);
   }
 
-  TempFolder temp_;
-  std::string previous_;
-  RecordingMessages messages_;
-  std::unique_ptr<QtWindowSystem> windows_;
-  std::unique_ptr<MainFrame> frame_;
-  std::unique_ptr<QtDocuments> documents_;
-  CNARODoc* document_ = nullptr;
-  QtChildFrame* window_ = nullptr;
   QtRenderControlBar* bar_ = nullptr;
 };
 
