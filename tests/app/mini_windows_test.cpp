@@ -185,44 +185,44 @@ class MiniWindowSlotsTest : public ::testing::Test {
 
 TEST_F(MiniWindowSlotsTest, ASecondOpeningUpdatesTheOpenWindow) {
   CNARODoc drawing(host_);
-  MiniWindowSlots& slots = drawing.MiniWindows();
-  ASSERT_TRUE(slots.OpenZoomWindow(Params(3, 10, 20, 30, 5)));
-  ASSERT_TRUE(slots.OpenZoomWindow(Params(4, 1, 2, 3, 0)));
+  MiniWindowSlots& windowSlots = drawing.MiniWindows();
+  ASSERT_TRUE(windowSlots.OpenZoomWindow(Params(3, 10, 20, 30, 5)));
+  ASSERT_TRUE(windowSlots.OpenZoomWindow(Params(4, 1, 2, 3, 0)));
   EXPECT_EQ(log_.made, std::vector<int>{kViewZoomWindow}) << "no second window";
   ASSERT_EQ(log_.updates.size(), 1u);
   EXPECT_EQ(log_.updates[0].screen, 4);
-  EXPECT_EQ(slots.Window(kViewZoomWindow)->GetParams().left, 1);
+  EXPECT_EQ(windowSlots.Window(kViewZoomWindow)->GetParams().left, 1);
   // The clip window's bar takes the direction on every opening.
-  ASSERT_TRUE(slots.OpenClipWindow(2, Params(1, 0, 297, 420, 0)));
-  ASSERT_TRUE(slots.OpenClipWindow(5, Params(1, 0, 297, 420, 0)));
+  ASSERT_TRUE(windowSlots.OpenClipWindow(2, Params(1, 0, 297, 420, 0)));
+  ASSERT_TRUE(windowSlots.OpenClipWindow(5, Params(1, 0, 297, 420, 0)));
   EXPECT_EQ(log_.directions, (std::vector<int>{2, 5}));
-  ASSERT_TRUE(slots.OpenFullWindow(Params(1, 0, 297, 420, 0)));
-  EXPECT_EQ(slots.OpenCount(), 3);
+  ASSERT_TRUE(windowSlots.OpenFullWindow(Params(1, 0, 297, 420, 0)));
+  EXPECT_EQ(windowSlots.OpenCount(), 3);
   EXPECT_EQ(log_.made, (std::vector<int>{kViewZoomWindow, kViewClipWindow, kViewFullWindow}));
   // A window the user closed opens anew.
-  slots.Destroy(kViewZoomWindow);
-  EXPECT_EQ(slots.Window(kViewZoomWindow), nullptr);
-  ASSERT_TRUE(slots.OpenZoomWindow(Params(3, 10, 20, 30, 5)));
+  windowSlots.Destroy(kViewZoomWindow);
+  EXPECT_EQ(windowSlots.Window(kViewZoomWindow), nullptr);
+  ASSERT_TRUE(windowSlots.OpenZoomWindow(Params(3, 10, 20, 30, 5)));
   EXPECT_EQ(log_.made.back(), kViewZoomWindow);
 }
 
 TEST_F(MiniWindowSlotsTest, TheZoomWindowOpensOnlyOnAScreenAndAStoredSetting) {
   CNARODoc drawing(host_);
-  MiniWindowSlots& slots = drawing.MiniWindows();
-  for (int screen : {0, 64, -1}) EXPECT_FALSE(slots.OpenZoomWindow(Params(screen, 0, 10, 10, 0))) << screen;
+  MiniWindowSlots& windowSlots = drawing.MiniWindows();
+  for (int screen : {0, 64, -1}) EXPECT_FALSE(windowSlots.OpenZoomWindow(Params(screen, 0, 10, 10, 0))) << screen;
   EXPECT_TRUE(log_.made.empty());
   // No setting stored: 30833 opens nothing, 30838 opens the clip window on
   // the asking view's paper.
-  EXPECT_FALSE(slots.OpenZoomWindowFromSettings());
+  EXPECT_FALSE(windowSlots.OpenZoomWindowFromSettings());
   EXPECT_TRUE(log_.made.empty());
-  ASSERT_TRUE(slots.OpenClipWindowFromSettings(Params(2, 0, 297, 420, 0)));
-  ASSERT_NE(slots.Window(kViewClipWindow), nullptr);
-  EXPECT_EQ(slots.Window(kViewClipWindow)->GetParams().screen, 2);
-  EXPECT_EQ(slots.Window(kViewClipWindow)->GetParams().right, 420);
+  ASSERT_TRUE(windowSlots.OpenClipWindowFromSettings(Params(2, 0, 297, 420, 0)));
+  ASSERT_NE(windowSlots.Window(kViewClipWindow), nullptr);
+  EXPECT_EQ(windowSlots.Window(kViewClipWindow)->GetParams().screen, 2);
+  EXPECT_EQ(windowSlots.Window(kViewClipWindow)->GetParams().right, 420);
   EXPECT_EQ(log_.directions, std::vector<int>{0});
   // Without a window system nothing opens.
   SetMiniFrameMaker(nullptr);
-  EXPECT_FALSE(slots.OpenFullWindow(Params(1, 0, 297, 420, 0)));
+  EXPECT_FALSE(windowSlots.OpenFullWindow(Params(1, 0, 297, 420, 0)));
 }
 
 TEST_F(MiniWindowSlotsTest, TheLastFrameClosesTheMiniWindowsUnlessOneRedraws) {
@@ -233,9 +233,9 @@ TEST_F(MiniWindowSlotsTest, TheLastFrameClosesTheMiniWindowsUnlessOneRedraws) {
   ViewCommandTarget target;
   CNAROView view(drawing, viewHost, target);
   view.OnInitialUpdate();
-  MiniWindowSlots& slots = drawing.MiniWindows();
-  ASSERT_TRUE(slots.OpenZoomWindow(Params(1, 0, 10, 10, 0)));
-  ASSERT_TRUE(slots.OpenClipWindow(0, Params(1, 0, 10, 10, 0)));
+  MiniWindowSlots& windowSlots = drawing.MiniWindows();
+  ASSERT_TRUE(windowSlots.OpenZoomWindow(Params(1, 0, 10, 10, 0)));
+  ASSERT_TRUE(windowSlots.OpenClipWindow(0, Params(1, 0, 10, 10, 0)));
   ASSERT_EQ(drawing.GetDatabase().GetViewCount(), 3);
 
   // While one redraws the frame stays, with the warning; the windows before
@@ -245,11 +245,11 @@ TEST_F(MiniWindowSlotsTest, TheLastFrameClosesTheMiniWindowsUnlessOneRedraws) {
   ASSERT_EQ(messages_.Boxes().size(), 1u);
   EXPECT_EQ(SjisToUtf8(messages_.Boxes()[0].caption), "閉じる");
   EXPECT_EQ(SjisToUtf8(messages_.Boxes()[0].text), "再描画中です。\n再描画終了後に閉じてください。");
-  EXPECT_EQ(slots.OpenCount(), 2) << "the zoom window redraws too";
+  EXPECT_EQ(windowSlots.OpenCount(), 2) << "the zoom window redraws too";
 
   log_.redrawing = false;
   EXPECT_TRUE(drawing.CanCloseFrame(frame.get()));
-  EXPECT_EQ(slots.OpenCount(), 0);
+  EXPECT_EQ(windowSlots.OpenCount(), 0);
   EXPECT_EQ(log_.destroyed, (std::vector<int>{kViewZoomWindow, kViewClipWindow}));
   EXPECT_EQ(drawing.GetDatabase().GetViewCount(), 1) << "the frame's view alone";
   view.OnDestroy();
@@ -260,23 +260,23 @@ TEST_F(MiniWindowSlotsTest, TheMiniWindowsFillByTheirFlagsAndTheirNavigationIsTh
   BareFrameHostForMiniWindows frameHost;
   CNAROFrame frame(drawing, frameHost);
   ChildFrameViewHost frameViewHost(frame, nullptr, nullptr);
-  MiniWindowSlots& slots = drawing.MiniWindows();
-  ASSERT_TRUE(slots.OpenZoomWindow(Params(1, 0, 10, 10, 0)));
-  ASSERT_TRUE(slots.OpenFullWindow(Params(1, 0, 10, 10, 0)));
-  ASSERT_TRUE(slots.OpenClipWindow(0, Params(1, 0, 10, 10, 0)));
+  MiniWindowSlots& windowSlots = drawing.MiniWindows();
+  ASSERT_TRUE(windowSlots.OpenZoomWindow(Params(1, 0, 10, 10, 0)));
+  ASSERT_TRUE(windowSlots.OpenFullWindow(Params(1, 0, 10, 10, 0)));
+  ASSERT_TRUE(windowSlots.OpenClipWindow(0, Params(1, 0, 10, 10, 0)));
   SetDrawFillMode(0x01);
   SetDrawFillMode2(0x08);
-  EXPECT_EQ(slots.Window(kViewZoomWindow)->View()->Canvas().GetFillMode(), 0x01);
-  EXPECT_EQ(slots.Window(kViewFullWindow)->View()->Canvas().GetFillMode(), 0) << "the overview fills nothing";
-  EXPECT_EQ(slots.Window(kViewClipWindow)->View()->Canvas().GetFillMode(), 0x08) << "the second flag";
-  EXPECT_FALSE(slots.Window(kViewFullWindow)->View()->Canvas().m_bPrintPens);
-  EXPECT_TRUE(slots.Window(kViewClipWindow)->View()->Canvas().m_bUninterruptible);
+  EXPECT_EQ(windowSlots.Window(kViewZoomWindow)->View()->Canvas().GetFillMode(), 0x01);
+  EXPECT_EQ(windowSlots.Window(kViewFullWindow)->View()->Canvas().GetFillMode(), 0) << "the overview fills nothing";
+  EXPECT_EQ(windowSlots.Window(kViewClipWindow)->View()->Canvas().GetFillMode(), 0x08) << "the second flag";
+  EXPECT_FALSE(windowSlots.Window(kViewFullWindow)->View()->Canvas().m_bPrintPens);
+  EXPECT_TRUE(windowSlots.Window(kViewClipWindow)->View()->Canvas().m_bUninterruptible);
 
   // Esc in the drawing window cancels a mini window's navigation.
   EXPECT_FALSE(frameViewHost.MiniWindowNavigating());
-  slots.Window(kViewClipWindow)->View()->SetNavigationMode(kNavigationPan);
+  windowSlots.Window(kViewClipWindow)->View()->SetNavigationMode(kNavigationPan);
   EXPECT_TRUE(frameViewHost.MiniWindowNavigating());
-  slots.Window(kViewClipWindow)->View()->SetNavigationMode(kNavigationNone);
+  windowSlots.Window(kViewClipWindow)->View()->SetNavigationMode(kNavigationNone);
 }
 
 }  // namespace
