@@ -209,6 +209,26 @@ class ToolCommandsWindowTest : public ::testing::Test {
     ResetProcessState();
   }
 
+  // The runtime folder (of the link's sockets and the program's private
+  // copies) is the test's own, not one an earlier test left set.
+  void UseOwnRuntimeFolder() {
+    const std::string runtime = temp_.File("run");
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  // The stand-in 2D application started with "serve <arguments>", both
+  // sides of the link in a runtime folder of the test's own; *log names
+  // the file its printout goes to.
+  void StartStandIn(const std::string& arguments, std::string* log) {
+    const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
+    ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
+    UseOwnRuntimeFolder();
+    *log = temp_.File("standin.txt");
+    ASSERT_EQ(std::system(("timeout 120 '" + standin + "' serve " + arguments + " >'" + *log + "' 2>&1 &").c_str()), 0);
+    ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+  }
+
   // The example drawing as the job without a display writes it.
   std::string WriteExampleDrawing() {
     RecordingMessages messages;
@@ -544,21 +564,13 @@ TEST_F(ToolCommandsWindowTest, AShiftClickInTheThreeDViewSelectsThePipeUnderTheC
 // file, which the program removes once answered.
 TEST_F(ToolCommandsWindowTest, AShiftClickWithTheColourChangeHandsThePaintToTheTwoDApplication) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
-  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
-  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
   const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
 
-  // Both sides of the link in a runtime folder of the test's own.
-  const std::string runtime = temp_.File("run");
-  std::filesystem::create_directory(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  const std::string log = temp_.File("standin.txt");
-  ASSERT_EQ(std::system(("timeout 120 '" + standin + "' serve --count 1 >'" + log + "' 2>&1 &").c_str()), 0);
-  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(StartStandIn("--count 1", &log));
 
   RecordingMessages messages;
   ExampleMainWindow main;
@@ -785,19 +797,12 @@ std::string ToolWindowStandinLog(const std::string& log) {
 // the part move's target, which a "3DVIEW,REP," answer is matched against.
 TEST_F(ToolCommandsWindowTest, APartPickedInThreeDIsMovedThroughTheTwoDApplication) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
-  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
-  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
   const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
-  const std::string runtime = temp_.File("run");
-  std::filesystem::create_directory(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  const std::string log = temp_.File("standin.txt");
-  ASSERT_EQ(std::system(("timeout 120 '" + standin + "' serve --count 1 >'" + log + "' 2>&1 &").c_str()), 0);
-  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(StartStandIn("--count 1", &log));
 
   RecordingMessages messages;
   InstallShadingRenderer();
@@ -891,19 +896,12 @@ TEST_F(ToolCommandsWindowTest, APartPickedInThreeDIsMovedThroughTheTwoDApplicati
 // answer with the figure's layer and colour.
 TEST_F(ToolCommandsWindowTest, AFigureAskedAboutInThreeDShowsTheTwoDApplicationsAnswer) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
-  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
-  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
   const std::string drawing = WriteExampleDrawing();
   ASSERT_TRUE(std::filesystem::exists(drawing));
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
-  const std::string runtime = temp_.File("run");
-  std::filesystem::create_directory(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  const std::string log = temp_.File("standin.txt");
-  ASSERT_EQ(std::system(("timeout 120 '" + standin + "' serve --count 1 >'" + log + "' 2>&1 &").c_str()), 0);
-  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(StartStandIn("--count 1", &log));
 
   RecordingMessages messages;
   InstallShadingRenderer();
@@ -981,14 +979,9 @@ TEST_F(ToolCommandsWindowTest, AFigureAskedAboutInThreeDShowsTheTwoDApplications
 // move and so consumes it.
 TEST_F(ToolCommandsWindowTest, TheTwoDApplicationsAnswerToAMoveReadsTheDrawingAgainAndChecksTheMove) {
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
-  const std::string standin = std::filesystem::path(VAMO3D_PATH).parent_path().string() + "/vamo2d-standin";
-  ASSERT_EQ(::access(standin.c_str(), X_OK), 0) << standin << " not built";
   QtRenderGpu gpu;
   if (!gpu.Available()) GTEST_SKIP() << "the display offers no OpenGL 4.5";
-  const std::string runtime = temp_.File("run");
-  std::filesystem::create_directory(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  UseOwnRuntimeFolder();
   RegCtrl::SetRegString(2, Base().c_str());
   // A handover for the first read and one for the 2D side's second.
   std::string error;
@@ -996,11 +989,8 @@ TEST_F(ToolCommandsWindowTest, TheTwoDApplicationsAnswerToAMoveReadsTheDrawingAg
   ASSERT_FALSE(first.empty()) << error;
   const std::string second = CopyExampleHandover(&error);
   ASSERT_FALSE(second.empty()) << error;
-  const std::string log = temp_.File("standin.txt");
-  ASSERT_EQ(std::system(
-                ("timeout 120 '" + standin + "' serve --count 1 --rep '" + second + "' >'" + log + "' 2>&1 &").c_str()),
-            0);
-  ASSERT_TRUE(QTest::qWaitFor([] { return std::filesystem::exists(LinkSocketPath(LinkSide::k2D)); }, 10000));
+  std::string log;
+  ASSERT_NO_FATAL_FAILURE(StartStandIn("--count 1 --rep '" + second + "'", &log));
 
   RecordingMessages messages;
   SetMessageBackend(&messages);
