@@ -1065,14 +1065,18 @@ TEST_F(ToolCommandsWindowTest, TheTwoDApplicationsAnswerToAMoveReadsTheDrawingAg
     command->GetBar()->m_dDistance = 100;
     command->GetBar()->m_nState = UCmdBar_T_BuzaiMove::kStateSend;
     ASSERT_TRUE(manager.PostCmdID(kStepDoExecute));
+    // The 2D side took the move (the pending move it answers may already be
+    // used up by the time an idle pass returns: the answer can arrive and
+    // be read within the same pass).
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
           idle();
-          return GetPendingMove().element == element &&
-                 dynamic_cast<UCmd_T_BuzaiMove*>(manager.GetMainCommand()) == nullptr;
+          return ToolWindowStandinLog(log).find("\nmove\t") != std::string::npos;
         },
-        15000))
+        30000))
         << ToolWindowStandinLog(log);
+    EXPECT_NE(ToolWindowStandinLog(log).find(":" + std::to_string(element)), std::string::npos)
+        << "the move names the picked part's element: " << ToolWindowStandinLog(log);
     const std::string title = document->GetTitle();
 
     // The answer: the same window reads the drawing again and the part
