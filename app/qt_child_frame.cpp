@@ -123,28 +123,6 @@ ContextMenuChoice RunContextMenu(const ViewContextMenu& content, const QPoint& a
   return choice;
 }
 
-// A popup of numbered items at the screen point; the chosen number, 0
-// when dismissed.
-int RunPopupMenu(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, int corner) {
-  QMenu menu;
-  for (const NaroViewHost::PopupItem& item : items) {
-    if (item.number == 0) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* action = menu.addAction(FromProgramText(item.caption));
-    action->setCheckable(true);
-    action->setChecked(item.checked);
-    action->setData(item.number);
-  }
-  // The point is the menu's given corner.
-  const QSize size = menu.sizeHint();
-  if (corner == 1 || corner == 3) at.rx() -= size.width();
-  if (corner == 2 || corner == 3) at.ry() -= size.height();
-  QAction* chosen = menu.exec(at);
-  return chosen ? chosen->data().toInt() : 0;
-}
-
 // The split handle between the screen tabs and the horizontal scroll bar:
 // a drag reports the pointer's x in the frame's client area (0x402 code 0)
 // as it goes.
@@ -204,6 +182,26 @@ int QtChildFrameScrollAction(int action) {
 }
 
 }  // namespace
+
+int RunNumberedPopupMenu(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, int corner) {
+  QMenu menu;
+  for (const NaroViewHost::PopupItem& item : items) {
+    if (item.number == 0) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(FromProgramText(item.caption));
+    action->setCheckable(true);
+    action->setChecked(item.checked);
+    action->setData(item.number);
+  }
+  // The point is the menu's given corner.
+  const QSize size = menu.sizeHint();
+  if (corner == 1 || corner == 3) at.rx() -= size.width();
+  if (corner == 2 || corner == 3) at.ry() -= size.height();
+  QAction* chosen = menu.exec(at);
+  return chosen ? chosen->data().toInt() : 0;
+}
 
 QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::function<bool(QtChildFrame*)> closing)
     : QMdiSubWindow(nullptr),
@@ -277,7 +275,7 @@ QtChildFrame::QtChildFrame(MainFrame& mainFrame, CNARODoc& document, std::functi
                                       return face->rect().contains(at);
                                     },
                                     [](const std::vector<NaroViewHost::PopupItem>& items, int x, int y, int corner) {
-                                      return RunPopupMenu(items, QPoint(x, y), corner);
+                                      return RunNumberedPopupMenu(items, QPoint(x, y), corner);
                                     });
   m_view->OnInitialUpdate();
   if (m_view->Canvas().MainBitmap()) m_canvasView->SetCanvas(&m_view->Canvas());

@@ -12,6 +12,7 @@
 // window pass through the frame (its simplified-drawing period), whose
 // idle timer ends the period.
 #include <QMdiSubWindow>
+#include <QPoint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,11 @@ class QScrollBar;
 class QTabBar;
 class QTimer;
 class QtRenderControlBar;
+
+// A popup of the numbered items at the screen point, `corner` (0 top left,
+// 1 top right, 2 bottom left, 3 bottom right) of the menu there; the
+// chosen number, 0 when dismissed.
+int RunNumberedPopupMenu(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, int corner);
 
 class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
  public:

@@ -47,27 +47,6 @@ MiniFrameRect QtMiniFramePlace(int kind) {
 QRect QtMiniFrameToQRect(const MiniFrameRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
 MiniFrameRect QtMiniFrameFromQRect(const QRect& r) { return MiniFrameRect{r.left(), r.top(), r.right(), r.bottom()}; }
 
-// A popup of numbered items at the screen point; the chosen number, 0 when
-// dismissed.
-int QtMiniFramePopup(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, int corner) {
-  QMenu menu;
-  for (const NaroViewHost::PopupItem& item : items) {
-    if (item.number == 0) {
-      menu.addSeparator();
-      continue;
-    }
-    QAction* action = menu.addAction(FromProgramText(item.caption));
-    action->setCheckable(true);
-    action->setChecked(item.checked);
-    action->setData(item.number);
-  }
-  const QSize size = menu.sizeHint();
-  if (corner == 1 || corner == 3) at.rx() -= size.width();
-  if (corner == 2 || corner == 3) at.ry() -= size.height();
-  QAction* chosen = menu.exec(at);
-  return chosen ? chosen->data().toInt() : 0;
-}
-
 QDoubleSpinBox* QtMiniFrameSpin(QWidget* parent, double minimum, double maximum, double value, int decimals) {
   auto* spin = new QDoubleSpinBox(parent);
   spin->setRange(minimum, maximum);
@@ -224,7 +203,7 @@ QtMiniFrame::QtMiniFrame(MainFrame& mainFrame, CNARODoc& document, int kind, con
                                   return face->rect().contains(at);
                                 },
                                 [](const std::vector<NaroViewHost::PopupItem>& items, int x, int y, int corner) {
-                                  return QtMiniFramePopup(items, QPoint(x, y), corner);
+                                  return RunNumberedPopupMenu(items, QPoint(x, y), corner);
                                 });
   m_view = std::make_unique<CNAROView>(document, *m_host, m_target, kind);
   CNAROView* view = m_view.get();

@@ -57,25 +57,10 @@
 #include "tests/app/example_window_fixture.h"
 #include "tests/app/qt_application.h"
 #include "tests/app/virtual_display.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-// What ffprobe reads of a video: "codec,width,height,frames".
-std::string RenderControlsProbe(const std::string& path) {
-  const std::string command =
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-      "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
-      path + "' 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
 
 // Answers the next modal dialog (with `fileDialog`, the next file dialog)
 // once it shows.
@@ -353,8 +338,8 @@ TEST_F(RenderControlsWindowTest, EveryControlReachesItsRenderControlCode) {
   const int64_t frames = view->VideoFrameCount();
   EXPECT_GT(frames, 10);  // the tour lasts seconds, 10 frames a second
   if (virtualdisplay::ProgramOnPath("ffprobe")) {
-    EXPECT_EQ(RenderControlsProbe(video), "mjpeg," + std::to_string(width / 2 * 2) + "," +
-                                              std::to_string(height / 2 * 2) + "," + std::to_string(frames));
+    EXPECT_EQ(ProbeVideo(video), "mjpeg," + std::to_string(width / 2 * 2) + "," + std::to_string(height / 2 * 2) + "," +
+                                     std::to_string(frames));
   }
   EXPECT_FALSE(RenderVideoFileProperty::s_bInAVI);
 

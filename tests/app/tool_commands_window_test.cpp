@@ -209,6 +209,15 @@ class ToolCommandsWindowTest : public ::testing::Test {
     ResetProcessState();
   }
 
+  // The frame's menu item `id`, enabled, chosen as a user chooses it.
+  static void ChooseMenuItem(MainFrame& frame, uint32_t id) {
+    frame.UpdateCommandStates();
+    QAction* item = frame.ActionFor(id);
+    ASSERT_NE(item, nullptr) << id;
+    ASSERT_TRUE(item->isEnabled()) << id;
+    item->trigger();
+  }
+
   // The runtime folder (of the link's sockets and the program's private
   // copies) is the test's own, not one an earlier test left set.
   void UseOwnRuntimeFolder() {
@@ -673,11 +682,7 @@ TEST_F(ToolCommandsWindowTest, TheClippingCommandClipsTheExampleAtItsFloor) {
     db.CopyPartsList(&sheets);
     if (sheets.empty()) db.SetNameMapText("2F", {"2F", "2F", 4000.0, 0});
 
-    main.frame->UpdateCommandStates();
-    QAction* clipping = main.frame->ActionFor(kCmdClipping);
-    ASSERT_NE(clipping, nullptr);
-    ASSERT_TRUE(clipping->isEnabled());
-    clipping->trigger();
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(*main.frame, kCmdClipping));
     ASSERT_TRUE(QTest::qWaitFor([] { return !OpenCommandFrames().empty(); }, 10000));
     auto* bar = dynamic_cast<QtClippingBarView*>(OpenCommandFrames().front()->View());
     ASSERT_NE(bar, nullptr);
@@ -735,11 +740,7 @@ TEST_F(ToolCommandsWindowTest, TheMeasureCommandPlacesRulersAtAShiftClickAndClea
     QTest::qWait(300);
     Database& db = document->GetDatabase();
 
-    main.frame->UpdateCommandStates();
-    QAction* measure = main.frame->ActionFor(kCmdMeasure);
-    ASSERT_NE(measure, nullptr);
-    ASSERT_TRUE(measure->isEnabled());
-    measure->trigger();
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(*main.frame, kCmdMeasure));
     ASSERT_TRUE(QTest::qWaitFor([] { return !OpenCommandFrames().empty(); }, 10000));
     auto* bar = dynamic_cast<QtMeasureBarView*>(OpenCommandFrames().front()->View());
     ASSERT_NE(bar, nullptr);
@@ -815,11 +816,7 @@ TEST_F(ToolCommandsWindowTest, APartPickedInThreeDIsMovedThroughTheTwoDApplicati
     QtRenderWindow* widget = main.window->RenderWidget();
     QTest::qWait(300);
     auto idle = [&] { main.RunIdlePasses(); };
-    main.frame->UpdateCommandStates();
-    QAction* item = main.frame->ActionFor(kCmdPartMove);
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->isEnabled());
-    item->trigger();
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(*main.frame, kCmdPartMove));
     FCmdManager& manager = document->GetCmdManager();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -914,11 +911,7 @@ TEST_F(ToolCommandsWindowTest, AFigureAskedAboutInThreeDShowsTheTwoDApplications
     QtRenderWindow* widget = main.window->RenderWidget();
     QTest::qWait(300);
     auto idle = [&] { main.RunIdlePasses(); };
-    main.frame->UpdateCommandStates();
-    QAction* item = main.frame->ActionFor(kCmdFigureInformation);
-    ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->isEnabled());
-    item->trigger();
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(*main.frame, kCmdFigureInformation));
     FCmdManager& manager = document->GetCmdManager();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -15,6 +15,7 @@
 #include "render3d/gpu_recording.h"
 #include "render3d/video_writer.h"
 #include "tests/render3d/render_wnd_d3d_fixture.h"
+#include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -22,22 +23,6 @@ namespace {
 bool VideoToolOnPath(const char* tool) {
   const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
-}
-
-// What ffprobe reads of the file's video stream: "codec,width,height,frames".
-std::string ProbeVideo(const std::string& path) {
-  const std::string command =
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-      "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
-      path + "' 2>&1";
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
 }
 
 // Frame `index` of the file decoded by ffmpeg as RGB bytes.

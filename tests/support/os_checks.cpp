@@ -56,3 +56,18 @@ std::string XvfbRunPrefix() {
   const int display = 200 + static_cast<int>(getpid() % 2000) * 4;
   return "xvfb-run -a -n " + std::to_string(display) + " -s '-screen 0 1280x1024x24' ";
 }
+
+std::string ProbeVideo(const std::string& path) {
+  const std::string command =
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
+      path + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by every test program: what the tests ask of the operating system
 // around the program — the names in a folder, a child process whose writes
-// fail as on a full disk, and glibc's iconv as an independent oracle.
+// fail as on a full disk, and glibc's iconv and FFmpeg's ffprobe as
+// independent oracles.
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,3 +25,7 @@ std::string IconvConvert(const std::string& in, const char* from, const char* to
 // one at the same moment, so each process starts its search at a number
 // of its own.
 std::string XvfbRunPrefix();
+
+// What ffprobe reads of a video file's first video stream:
+// "codec,width,height,frames" (its error text when it cannot read it).
+std::string ProbeVideo(const std::string& path);
