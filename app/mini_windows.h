@@ -130,7 +130,7 @@ void WarnMiniFrameRedrawing();
 // The host of a mini window's view: the main frame's idle queue delivers
 // its start commands, the frame hands it the screen and rectangle, the
 // window system its device, mouse capture, timers, cursor and popups.
-class MiniFrameViewHost : public NaroViewHost {
+class MiniFrameViewHost : public WindowHandlersViewHost {
  public:
   // `queue` and `mainFrame` may be null (no main frame).
   MiniFrameViewHost(MainFrameIdleQueue* queue, Window* mainFrame) : m_queue(queue), m_mainFrame(mainFrame) {}
@@ -157,31 +157,6 @@ class MiniFrameViewHost : public NaroViewHost {
     if (m_caption) m_caption(caption);
   }
 
-  void SetCaptureHandler(std::function<void(bool capture)> handler) { m_capture = std::move(handler); }
-  void SetCapture() override {
-    if (m_capture) m_capture(true);
-  }
-  void ReleaseCapture() override {
-    if (m_capture) m_capture(false);
-  }
-  void SetNavigationHandlers(std::function<void(int id, int periodMs)> timer,
-                             std::function<bool(int* x, int* y)> cursor,
-                             std::function<int(const std::vector<PopupItem>&, int, int, int)> popup) {
-    m_timer = std::move(timer);
-    m_cursor = std::move(cursor);
-    m_popup = std::move(popup);
-  }
-  void SetViewTimer(int id, int periodMs) override {
-    if (m_timer) m_timer(id, periodMs);
-  }
-  void KillViewTimer(int id) override {
-    if (m_timer) m_timer(id, 0);
-  }
-  bool CursorInView(int* x, int* y) override { return m_cursor && m_cursor(x, y); }
-  int TrackPopupMenu(const std::vector<PopupItem>& items, int x, int y, int corner) override {
-    return m_popup ? m_popup(items, x, y, corner) : 0;
-  }
-
  private:
   MainFrameIdleQueue* m_queue;
   Window* m_mainFrame;
@@ -189,8 +164,4 @@ class MiniFrameViewHost : public NaroViewHost {
   int m_screenWidth = 0, m_screenHeight = 0;
   std::function<MiniWindowParams()> m_params;
   std::function<void(const std::string&)> m_caption;
-  std::function<void(bool)> m_capture;
-  std::function<void(int, int)> m_timer;
-  std::function<bool(int*, int*)> m_cursor;
-  std::function<int(const std::vector<PopupItem>&, int, int, int)> m_popup;
 };

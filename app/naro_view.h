@@ -416,11 +416,50 @@ class NaroViewHost : public AppTypeQuestions {
 // history command. 0 when double clicks run nothing.
 uint32_t DoubleClickCommand(NaroViewHost& host);
 
+// A view host whose mouse capture, timers, cursor and popup menus are the
+// window system's, handed in as handlers (the views of the child frames and
+// of the mini windows); without a handler each does nothing.
+class WindowHandlersViewHost : public NaroViewHost {
+ public:
+  // The mouse capture of the 2D face: taken (true) or released (false).
+  void SetCaptureHandler(std::function<void(bool capture)> handler) { m_capture = std::move(handler); }
+  void SetCapture() override {
+    if (m_capture) m_capture(true);
+  }
+  void ReleaseCapture() override {
+    if (m_capture) m_capture(false);
+  }
+  // The view's timers, the cursor and the popup menus of the window system.
+  void SetNavigationHandlers(std::function<void(int id, int periodMs)> timer,
+                             std::function<bool(int* x, int* y)> cursor,
+                             std::function<int(const std::vector<PopupItem>&, int, int, int)> popup) {
+    m_timer = std::move(timer);
+    m_cursor = std::move(cursor);
+    m_popup = std::move(popup);
+  }
+  void SetViewTimer(int id, int periodMs) override {
+    if (m_timer) m_timer(id, periodMs);
+  }
+  void KillViewTimer(int id) override {
+    if (m_timer) m_timer(id, 0);
+  }
+  bool CursorInView(int* x, int* y) override { return m_cursor && m_cursor(x, y); }
+  int TrackPopupMenu(const std::vector<PopupItem>& items, int x, int y, int corner) override {
+    return m_popup ? m_popup(items, x, y, corner) : 0;
+  }
+
+ private:
+  std::function<void(bool)> m_capture;
+  std::function<void(int, int)> m_timer;
+  std::function<bool(int*, int*)> m_cursor;
+  std::function<int(const std::vector<PopupItem>&, int, int, int)> m_popup;
+};
+
 // The host of a child frame's view in the program: the frame is the view's
 // parent, the main frame's idle queue delivers its start commands, and the
 // view shows while the frame has no 3D window. The rest is the default (no
 // canvas window yet).
-class ChildFrameViewHost : public NaroViewHost {
+class ChildFrameViewHost : public WindowHandlersViewHost {
  public:
   // `queue` and `mainFrame` may be null (no main frame).
   ChildFrameViewHost(CNAROFrame& frame, MainFrameIdleQueue* queue, Window* mainFrame)
@@ -485,33 +524,6 @@ class ChildFrameViewHost : public NaroViewHost {
   void SetPrintPreviewHandler(std::function<bool()> preview) { m_preview = std::move(preview); }
   bool PrintPreview() override { return m_preview && m_preview(); }
 
-  // The mouse capture of the 2D face: taken (true) or released (false).
-  // Without a handler the capture does nothing.
-  void SetCaptureHandler(std::function<void(bool capture)> handler) { m_capture = std::move(handler); }
-  void SetCapture() override {
-    if (m_capture) m_capture(true);
-  }
-  void ReleaseCapture() override {
-    if (m_capture) m_capture(false);
-  }
-  // The view's timers, the cursor and the popup menus of the window system.
-  void SetNavigationHandlers(std::function<void(int id, int periodMs)> timer,
-                             std::function<bool(int* x, int* y)> cursor,
-                             std::function<int(const std::vector<PopupItem>&, int, int, int)> popup) {
-    m_timer = std::move(timer);
-    m_cursor = std::move(cursor);
-    m_popup = std::move(popup);
-  }
-  void SetViewTimer(int id, int periodMs) override {
-    if (m_timer) m_timer(id, periodMs);
-  }
-  void KillViewTimer(int id) override {
-    if (m_timer) m_timer(id, 0);
-  }
-  bool CursorInView(int* x, int* y) override { return m_cursor && m_cursor(x, y); }
-  int TrackPopupMenu(const std::vector<PopupItem>& items, int x, int y, int corner) override {
-    return m_popup ? m_popup(items, x, y, corner) : 0;
-  }
   void SetScrollBars(int left, int top, int right, int bottom, int visibleLeft, int visibleTop, int visibleRight,
                      int visibleBottom) override {
     m_frame.SetScrollRanges(left, top, right, bottom, visibleLeft, visibleTop, visibleRight, visibleBottom);
@@ -524,15 +536,11 @@ class ChildFrameViewHost : public NaroViewHost {
   WindowDevice* m_canvasDevice = nullptr;
   int m_screenWidth = 0;
   int m_screenHeight = 0;
-  std::function<void(bool)> m_capture;
   std::function<void(const std::vector<std::string>&, int)> m_screenTabs;
   std::function<int(bool, const std::vector<std::string>&, int)> m_choose;
   std::function<bool()> m_print;
   std::function<bool()> m_preview;
   std::function<ContextMenuChoice(const ViewContextMenu&, int, int)> m_contextMenu;
-  std::function<void(int, int)> m_timer;
-  std::function<bool(int*, int*)> m_cursor;
-  std::function<int(const std::vector<PopupItem>&, int, int, int)> m_popup;
 };
 
 // The view is its child frame's ChildFrameView: the frame hands it
