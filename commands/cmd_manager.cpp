@@ -386,6 +386,11 @@ bool FCmdManager::DispatchCommand(int stepId) {
       }
       return true;
     case kStepArgBegin:
+      // A pick that reached the command before its input began (a click
+      // right after the start) has run the command and emptied its inputs:
+      // this begin is stale, and the next NextArg pushes and begins them
+      // again.
+      if (!getter && !isDefault) return true;
       if (getter && command->ArgBegin(repeat, index)) {
         Trace(getter, " - Begin\r\n");
         getter->Begin();

@@ -1067,7 +1067,9 @@ TEST_F(ToolCommandsWindowTest, TheTwoDApplicationsAnswerToAMoveReadsTheDrawingAg
           return ToolWindowStandinLog(log).find("\nmove\t") != std::string::npos;
         },
         30000))
-        << ToolWindowStandinLog(log);
+        << ToolWindowStandinLog(log) << ::testing::PrintToString(messages.BoxTextsUtf8())
+        << ::testing::PrintToString(messages.MessageBarUtf8()) << " main command "
+        << (manager.GetMainCommand() ? typeid(*manager.GetMainCommand()).name() : "none");
     EXPECT_NE(ToolWindowStandinLog(log).find(":" + std::to_string(element)), std::string::npos)
         << "the move names the picked part's element: " << ToolWindowStandinLog(log);
     const std::string title = document->GetTitle();

@@ -957,6 +957,8 @@ TEST_F(CommandStepsTest, TheDefaultCommandSelectsWithTheLayerDropDownOnly) {
 TEST_F(CommandStepsTest, StepSequences) {
   constexpr int kPump = 0;       // hand the posted steps back
   constexpr int kAddPoint = -1;  // the top getter receives a point
+  constexpr int kPumpOne = -2;   // hand back only the next posted step
+  constexpr int kPick = -3;      // a pick runs the command (OnPick3D posts the execute)
   struct Case {
     const char* name;
     RecorderSetup setup;
@@ -995,6 +997,14 @@ TEST_F(CommandStepsTest, StepSequences) {
        {"Begin(0)", "Prepare(0)", "NextArg(0,0)", "ArgBegin(0,0)", "Accept", "ArgEnd(0,0)", "NextArg(0,1)",
         "ArgBegin(0,1)"},
        false},
+      {"a pick before the input began: the stale begin is dropped and the command waits again",
+       {},
+       {kPumpOne, kPick, kPump},
+       {kStepPrepare, kStepNextArg, kStepDoExecute, kStepArgBegin, kStepAfterExecute, kStepPrepare, kStepNextArg,
+        kStepArgBegin},
+       {"Begin(0)", "Prepare(0)", "NextArg(0,0)", e, "Clear open", "AfterExecute(0) closed", "Prepare(1)",
+        "NextArg(1,0)", "ArgBegin(1,0)"},
+       false},
       {"the middle button and the wheel run on the getter",
        {},
        {kPump, kStepAccept, kStepNextCandidate, kStepPrevCandidate},
@@ -1018,6 +1028,17 @@ TEST_F(CommandStepsTest, StepSequences) {
         steps.insert(steps.end(), ran.begin(), ran.end());
       } else if (action == kAddPoint) {
         AddPoint();
+      } else if (action == kPumpOne) {
+        const size_t end = RecordedWindowMessages().size();
+        while (pumped_ < end) {
+          const WindowMessageRecord record = RecordedWindowMessages()[pumped_++];
+          if (record.window != &view_ || record.message != kWmCommand || record.sent) continue;
+          steps.push_back(static_cast<int>(record.wParam));
+          manager_->DispatchCommand(static_cast<int>(record.wParam));
+          break;
+        }
+      } else if (action == kPick) {
+        manager_->PostCmdID(kStepDoExecute);
       } else {
         manager_->DispatchCommand(action);
       }
