@@ -113,6 +113,17 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   settings.items.push_back(Item(31010, "キーボード(&A)...", "Keyboard(&A)..."));
   settings.items.push_back(Item(31011, "タイルメニュー(&M)...", "Tile Menu(&M)..."));
   settings.items.push_back(Separator());
+  // The paper list, the coordinate-move window, the redraw of the 3D
+  // views and the dialogs of construction, material, use and combination.
+  settings.items.push_back(Item(31044, "用紙サイズの設定(&Z)...", "Paper Sizes(&Z)..."));
+  settings.items.push_back(Item(31020, "座標移動ウィンドウ(&C)", "Coordinate Move Window(&C)"));
+  settings.items.push_back(Item(31062, "3Dビューの再描画(&R)", "Redraw 3D Views(&R)"));
+  settings.items.push_back(Item(31050, "工事の設定(&K)...", "Construction(&K)..."));
+  settings.items.push_back(Item(31051, "工事の設定 2(&J)...", "Construction 2(&J)..."));
+  settings.items.push_back(Item(31052, "材料の設定(&E)...", "Materials(&E)..."));
+  settings.items.push_back(Item(31053, "用途の設定(&Y)...", "Uses(&Y)..."));
+  settings.items.push_back(Item(31054, "組合せの設定(&G)...", "Combinations(&G)..."));
+  settings.items.push_back(Separator());
   settings.items.push_back(Item(kCmdRenderProperty, "シェーディングの設定(&S)...", "Shading(&S)..."));
   settings.items.push_back(Item(kCmdRenderLight, "ライトの設定(&L)...", "Light(&L)..."));
   if (document) {

@@ -2,6 +2,7 @@
 
 #include "app/document_list.h"
 #include "app/frame_customise.h"
+#include "app/frame_settings.h"
 #include "app/qt_command_frame.h"
 #include "app/render_commands.h"
 #include "app/tool_commands.h"
@@ -11,6 +12,7 @@
 void ResetProcessState() {
   ResetDocumentList();
   ResetFrameCustomise();
+  ResetFrameSettings();
   SetVrmlOptionsDialog({});
   SetBarCommandPoster({});
   ProgramShadingSettings() = ShadingSettings{};

@@ -414,6 +414,8 @@ QtDocuments::QtDocuments(MainFrame& frame, NaroApp* app, QtStartupHost* startup)
     host->ShowActive();
     if (document && m_windowsShown) host->OpenFrame(document, true);
   });
+  // A template chosen from the new-drawing menu opens as a drawing.
+  frame.SetOpenDrawingHandler([this](const std::string& path) { return Open(path); });
   commands.Add(kCmdFileOpen, [this, host] {
     std::string folder;
     Smp2Ctrl::Store().GetString("OpenFileFolder", folder);

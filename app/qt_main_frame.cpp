@@ -24,18 +24,21 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 #include <QWhatsThis>
 
 #include "app/frame_bar_requests.h"
 #include "app/frame_customise.h"
+#include "app/frame_settings.h"
 #include "app/main_frame_bars.h"
 #include "app/main_frame_close.h"
 #include "app/main_menus.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_frame_dialogs.h"
+#include "app/qt_frame_settings_dialogs.h"
 #include "app/qt_manager_toolbars.h"
 #include "app/qt_render_window.h"
 #include "app/window_arrange.h"
@@ -330,6 +333,9 @@ MainFrame::MainFrame() {
   m_keyboard = std::make_unique<QtKeyboardDialog>(this);
   m_customise =
       std::make_unique<FrameCustomise>(*m_bars, m_defaultKeys, m_userKeys, m_commandControl, m_keyboard.get());
+  m_settingsDialogs = std::make_unique<QtFrameSettingsDialogs>(this);
+  m_settingsHost = std::make_unique<QtFrameSettingsHost>(*this);
+  m_settings = std::make_unique<FrameSettings>(*m_settingsHost, *m_settingsDialogs, m_commandControl);
   // The bars of the core library talk to the frame through its messages.
   SetBarWindow(this, kFrameMsgMessageBar, kFrameMsgStatusBar);
   g_namingFrame = this;
@@ -391,6 +397,32 @@ MainFrame::MainFrame() {
           [this](int index) { (void)m_customise->SelectCombo(kCmdNextMouseMode, index); });  // its own id
   m_toolBar->addSeparator();
   m_toolBar->addWidget(m_mouseModeCombo);
+  // The new-drawing button's drop-down: the recent templates and the
+  // new-drawing settings.
+  {
+    auto* dropDown = new QToolButton(m_toolBar);
+    dropDown->setObjectName("NewDrawingDropDown");
+    dropDown->setArrowType(Qt::DownArrow);
+    dropDown->setToolTip(FromProgramText(Jp("『新規図面』の設定...")));
+    if (QAction* newAction = ActionFor(57600)) {
+      m_toolBar->insertWidget(m_toolBar->actions().value(1), dropDown);
+      m_settingsDialogs->SetNewDrawingButton(m_toolBar->widgetForAction(newAction));
+    } else {
+      m_toolBar->addWidget(dropDown);
+    }
+    connect(dropDown, &QToolButton::clicked, this, [this] { m_settings->RunNewDrawingMenu(); });
+  }
+  // The application type, chosen from its list.
+  m_appTypeCombo = new QComboBox(m_toolBar);
+  m_appTypeCombo->setObjectName("AppTypeCombo");
+  m_appTypeCombo->setToolTip(FromProgramText(JpEn("アプリケーションの種類", "Application type")));
+  {
+    MouseModeComboBox combo(*m_appTypeCombo);
+    (void)m_settings->FillCombo(kCmdAppType, combo);
+  }
+  connect(m_appTypeCombo, QOverload<int>::of(&QComboBox::activated), this,
+          [this](int index) { (void)m_settings->SelectCombo(kCmdAppType, index); });
+  m_toolBar->addWidget(m_appTypeCombo);
   LoadDefaultKeys();
   RefreshCommandTexts();
   // The command managers' bars below the standard one.
@@ -644,10 +676,15 @@ void MainFrame::AddFrameCommands() {
       },
       childActive);
   m_customise->AddCommands(m_commands);
+  m_settings->AddCommands(m_commands);
   m_commands.Add(kCmdHelpContents, [] {
     FrameHelpHost host;
     ShowHelpContents(host);
   });
+}
+
+void MainFrame::SetOpenDrawingHandler(std::function<bool(const std::string& path)> open) {
+  m_settingsHost->SetOpenDrawing(std::move(open));
 }
 
 bool MainFrame::RunCommand(uint32_t id) {
@@ -681,6 +718,12 @@ void MainFrame::UpdateCommandStates() {
   if (m_managerBars) m_managerBars->UpdateCombos();
   if (m_mouseModeCombo && m_mouseModeCombo->currentIndex() != FrameMouseMode())
     m_mouseModeCombo->setCurrentIndex(FrameMouseMode());
+  if (m_appTypeCombo) {
+    int type = -1;
+    for (int index = 0; index < kAppTypeCount; ++index)
+      if (GetAppType() == 1 << index) type = index;
+    if (m_appTypeCombo->currentIndex() != type) m_appTypeCombo->setCurrentIndex(type);
+  }
 }
 
 bool MainFrame::OnIdle() {

@@ -22,6 +22,9 @@
 
 class FrameCursorOverView;
 class FrameCustomise;
+class FrameSettings;
+class QtFrameSettingsDialogs;
+class QtFrameSettingsHost;
 class FrameMessageBarRequests;
 class KeyboardCustomiseDialog;
 class ManagerToolBars;
@@ -132,6 +135,12 @@ class MainFrame : public QMainWindow, public Window {
 
   int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
+  // The settings commands (drawing tables, plot settings, papers, tile
+  // menu, application type, new-drawing menu).
+  FrameSettings& Settings() { return *m_settings; }
+  // How a template chosen from the new-drawing menu opens.
+  void SetOpenDrawingHandler(std::function<bool(const std::string& path)> open);
+
   // Runs when a close of the frame is accepted, while the frame and its
   // bars still stand as the user left them (what is kept for the next
   // start is read there, not after the window went).
@@ -191,4 +200,8 @@ class MainFrame : public QMainWindow, public Window {
   std::unique_ptr<FrameMessageBarRequests> m_barRequests;
   std::unique_ptr<KeyboardCustomiseDialog> m_keyboard;
   std::unique_ptr<FrameCustomise> m_customise;
+  std::unique_ptr<QtFrameSettingsDialogs> m_settingsDialogs;
+  std::unique_ptr<QtFrameSettingsHost> m_settingsHost;
+  std::unique_ptr<FrameSettings> m_settings;
+  QComboBox* m_appTypeCombo = nullptr;
 };

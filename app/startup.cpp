@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/document_commands.h"
+#include "app/drawing_table_files.h"
 #include "app/render_commands.h"
 #include "app/temp_cleanup.h"
 #include "canvas2d/gaiji_table.h"
@@ -276,6 +277,9 @@ bool NaroApp::InitInstance() {
   // The external characters of the vector font, from the installation's
   // "naro.ga"; without the file they draw blank, which is no reason to stop.
   (void)GaijiTableFile(kGaijiRead);
+  // The user's colours, line patterns and pen widths, where the table
+  // dialog kept them; without them the built-in tables.
+  LoadDrawingTables();
 
   // The edition of the 2D application this program runs under.
   int softwareType = kDefaultSoftwareType;
