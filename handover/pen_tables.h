@@ -7,8 +7,9 @@
 // millimetres with a name, a line pattern a named dash sequence.
 //
 // The CAD family's "penwidth.tb" and "linepattern.tb" have a format not
-// known here and are not read: a table starts with the built-in values of
-// docs/design.md ("Tables of the CAD family"). The process keeps one pair
+// known here: a table starts with the built-in values of docs/design.md
+// ("Tables of the CAD family"), which the program's own files of those
+// names replace at start (app/drawing_table_files.h). The process keeps one pair
 // of tables for the whole program (ApplicationPenWidth,
 // ApplicationLinePattern) that callers may change; ResetPenTables() puts
 // the built-in values back (process reset). Other objects of the classes

@@ -3,10 +3,11 @@
 // 0..299. A colour is 32 bits with red in the low byte, then green, then
 // blue (0x00BBGGRR); the top byte is left for an alpha that callers add.
 //
-// The palette has no file of its own here: it starts with the built-in
-// table described in docs/design.md (common CAD index colours for 1..16,
-// grey levels for the rest, fixed-role colours at 275..281) and callers
-// may change entries while the program runs. ResetProcessState() puts the
+// The palette starts with the built-in table described in docs/design.md
+// (common CAD index colours for 1..16, grey levels for the rest,
+// fixed-role colours at 275..281), which the program's own "color.tb"
+// replaces at start (app/drawing_table_files.h), and callers may change
+// entries while the program runs. ResetProcessState() puts the
 // built-in table back.
 #include <cstdint>
 
