@@ -93,7 +93,11 @@ void TileMenuTable::Clamp() {
 std::string TileMenuTablePath() { return RegCtrl::GetRegString(11) + "TileMenu.tb"; }
 
 FrameSettings::FrameSettings(FrameSettingsHost& host, FrameSettingsDialogs& dialogs, const CmdCtrl& commands)
-    : m_host(host), m_dialogs(dialogs), m_commands(commands) {}
+    : m_host(host), m_dialogs(dialogs), m_commands(commands) {
+  // The customising starts from what it saved last; without a file, from
+  // the table's defaults.
+  (void)m_tileMenu.Load(TileMenuTablePath());
+}
 
 bool FrameSettings::FillCombo(uint32_t id, ToolbarCombo& combo) const {
   if (id != kCmdAppType) return false;

@@ -43,7 +43,8 @@ const char* AppTypeName(int index);
 // The tile menu's settings: the size of a tile (pixels), the font size
 // (points), the display mode (0 icons and texts, 1 icons, 2 texts), and
 // whether it opens on its start page. Kept in "TileMenu.tb" of the table
-// folder, which only the customising writes.
+// folder, which only the customising writes and the frame reads when it
+// is made.
 struct TileMenuTable {
   int tileSize = 48;
   int fontSize = 9;
@@ -99,7 +100,8 @@ class FrameSettingsDialogs {
 
 class FrameSettings {
  public:
-  // Host, dialogs and the command control must outlive the object.
+  // Host, dialogs and the command control must outlive the object. The
+  // tile menu's settings are read from "TileMenu.tb".
   FrameSettings(FrameSettingsHost& host, FrameSettingsDialogs& dialogs, const CmdCtrl& commands);
 
   void AddCommands(CommandRouter& router);

@@ -310,6 +310,20 @@ TEST_F(FrameSettingsTest, TileMenuSettingsSaveAndApplyOnOkOnly) {
   TileMenuTable read;
   ASSERT_TRUE(read.Load(TileMenuTablePath()));
   EXPECT_EQ(read, settings.TileMenu());
+  // The next frame starts from the saved settings, not the defaults.
+  FrameSettings next(host, dialogs, commands);
+  EXPECT_EQ(next.TileMenu(), settings.TileMenu());
+  // A damaged file is not read: the table stays as it was.
+  const char* damaged[] = {"VamoTileMenu 1\n48,9,0\n", "TileMenu 2\n48,9,0,0,0\n", "VamoTileMenu 1\n48,9,0,0,0x\n"};
+  for (const char* text : damaged) {
+    {
+      std::ofstream file(TileMenuTablePath(), std::ios::binary | std::ios::trunc);
+      file << text;
+    }
+    TileMenuTable table = read;
+    EXPECT_FALSE(table.Load(TileMenuTablePath())) << text;
+    EXPECT_EQ(table, read) << text;
+  }
 }
 
 TEST_F(FrameSettingsTest, AppTypeComboFillsSelectsAndRefusesOutsideTheEightBits) {
