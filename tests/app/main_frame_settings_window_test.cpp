@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +183,48 @@ TEST_F(MainFrameSettingsWindowTest, TheNewDrawingDropDownWithoutTemplatesHoldsOn
   });
   dropDown->click();
   EXPECT_EQ(texts, (QStringList{"own.frm", "-", QString::fromUtf8("『新規図面』の設定...")}));
+}
+
+TEST_F(MainFrameSettingsWindowTest, ThePlotAndTileMenuDialogsFromTheMenuKeepTheirValues) {
+  frame_->show();
+  QAction* plot = SettingsItem(kCmdPlotSettings);
+  ASSERT_NE(plot, nullptr);
+  WhenUp("PlotTablesDialog", [](QWidget* up) {
+    auto* dialog = qobject_cast<QDialog*>(up);
+    auto* hpgl = dialog->findChild<QTableWidget*>("HpglLineTypes");
+    ASSERT_NE(hpgl, nullptr);
+    qobject_cast<QSpinBox*>(hpgl->cellWidget(1, 2))->setValue(3);
+    auto* pens = dialog->findChild<QTableWidget*>("PlotPenList");
+    qobject_cast<QSpinBox*>(pens->cellWidget(0, 2))->setValue(5);
+    pens->item(0, 3)->setText("0.45");
+    dialog->accept();
+  });
+  plot->trigger();
+  PlotLinePattern_HPGL hpgl;
+  PlotLinePattern_MHGL mhgl;
+  PlotPenWidth pens;
+  ASSERT_TRUE(hpgl.Load());
+  ASSERT_TRUE(mhgl.Load());
+  ASSERT_TRUE(pens.Load());
+  EXPECT_EQ(hpgl.GetLineType(2), 3);
+  EXPECT_EQ(mhgl.GetLineType(2), 0);
+  EXPECT_EQ(pens.GetPlotPen(1), 5);
+  EXPECT_DOUBLE_EQ(pens.GetPlotWidth(1), 0.45);
+
+  QAction* tiles = SettingsItem(kCmdCustomiseTileMenu);
+  ASSERT_NE(tiles, nullptr);
+  WhenUp("TileMenuDialog", [](QWidget* up) {
+    auto* dialog = qobject_cast<QDialog*>(up);
+    dialog->findChild<QSpinBox*>("TileSize")->setValue(80);
+    dialog->findChild<QComboBox*>("TileMode")->setCurrentIndex(2);
+    dialog->accept();
+  });
+  tiles->trigger();
+  EXPECT_EQ(frame_->Settings().TileMenu().tileSize, 80);
+  EXPECT_EQ(frame_->Settings().TileMenu().mode, 2);
+  TileMenuTable saved;
+  ASSERT_TRUE(saved.Load(home_.File("TileMenu.tb")));
+  EXPECT_EQ(saved, frame_->Settings().TileMenu());
 }
 
 TEST_F(MainFrameSettingsWindowTest, TheApplicationTypeListSetsTheType) {
