@@ -767,6 +767,19 @@ void CRenderWnd::InsertKeyframe(const RenderKeyframeData& keyframe, bool atFront
   InsertStoredKeyframe(m_document, stored, atFront);
 }
 
+void CRenderWnd::GetKeyframe(RenderKeyframeData* out, int index) const { GetStoredKeyframe(m_document, index, out); }
+
+int CRenderWnd::GetKeyframeFiles(std::vector<std::string>* files) const {
+  const int count = StoredKeyframeCount(m_document);
+  for (int i = 0; files && i < count; ++i) {
+    RenderKeyframeData keyframe;
+    if (GetStoredKeyframe(m_document, i, &keyframe) && !keyframe.imagePath.empty() &&
+        FileExists(keyframe.imagePath.c_str()))
+      files->push_back(keyframe.imagePath);
+  }
+  return count;
+}
+
 bool CRenderWnd::MeasureTargetDistance(bool atLeast) {
   if (!m_property) return false;
   RenderViewProperty& camera = m_property->View();

@@ -275,6 +275,22 @@ class CRenderWnd : public Window {
   // Stores the camera as a key frame of the drawing (with a thumbnail of
   // the current picture): at the front for the home view, else behind it.
   void InsertKeyframe(const RenderKeyframeData& keyframe, bool atFront);
+  // Stored key frame #index (an index outside the list gives #0); `out`
+  // is left as it is when the list is empty. The first is the home view.
+  void GetKeyframe(RenderKeyframeData* out, int index) const;
+  void GetFirstKeyframe(RenderKeyframeData* out) const { GetKeyframe(out, 0); }
+  // Appends the thumbnail file of every stored key frame whose file still
+  // exists; the number of stored key frames.
+  int GetKeyframeFiles(std::vector<std::string>* files) const;
+  // The first view of the render property, once: the camera at the
+  // elevation sees the whole shading area (later calls do nothing).
+  void InitViewOnce(float elevation);
+  // Double-clicks while nothing runs: the left one levels the camera (with
+  // plan navigation it starts the plan view again), the right one turns it
+  // to the nearest multiple of 45 degrees; both move there in a short
+  // transition.
+  void OnLButtonDblClk(uint32_t flags, RenderPoint point);
+  void OnRButtonDblClk(uint32_t flags, RenderPoint point);
   // Measures the target distance along the view ray: the distance to the
   // nearest hit, or with `atLeast` to the hit's far side and at least 4000.
   // False when nothing is hit (the distance is kept).
@@ -320,4 +336,10 @@ class CRenderWnd : public Window {
   void TimerDrag();
   void TimerKeys();
   void AnimationTick();
+  // Runs a short transition through `keyframes` (from the camera as it was).
+  void PlayTransition(const std::vector<RenderKeyframeData>& keyframes);
 };
+
+// A camera direction turned to the nearest multiple of 45 degrees (halves
+// away from zero), radians.
+float RoundViewDirection(float direction);

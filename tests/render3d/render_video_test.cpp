@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "document/render_keyframes.h"
+#include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/gpu_recording.h"
+#include "render3d/keyframe_camera.h"
 #include "render3d/video_writer.h"
 #include "tests/render3d/render_wnd_d3d_fixture.h"
 #include "tests/support/os_checks.h"
@@ -236,4 +239,69 @@ TEST_F(RenderVideoTest, TheDialogStartsInTheFolderOfTheLastVideo) {
   property_->videoRequest = 1;
   EXPECT_FALSE(window_->VideoOutput(false));
   EXPECT_EQ(host_.videoDialogFolders, (std::vector<std::string>{folder_.path() + "/", "/somewhere/else/"}));
+}
+
+// The renderer's own frame (which writes the video) over the recording back
+// end, instead of the fixture's present-only one.
+class VideoTickWnd : public TestRenderWnd {
+ public:
+  using TestRenderWnd::TestRenderWnd;
+  bool Render() override {
+    ++renders;
+    return CRenderWndD3D::Render();
+  }
+};
+
+TEST_F(RenderVideoTest, ARecordedAnimationAdvancesOneFrameIntervalPerCountedTick) {
+  ManualClock clock;
+  SetClock(&clock);
+  window_ = std::make_unique<VideoTickWnd>(nullptr, property_.get());
+  window_->SetHost(&host_);
+  ASSERT_TRUE(CreateWindow());
+  window_->SetReady(true);
+  RenderVideoFileProperty::s_nFrame_msec = 100;
+  RenderViewProperty a, b;
+  b.eye[0] = 1000;
+  RenderKeyframeData from = KeyframeFromCamera(a), to = KeyframeFromCamera(b);
+  to.duration = 1.0f;
+  property_->animationKeyframes = {from, to};
+  property_->animationKind = 3;
+  property_->videoRequest = 1;
+  host_.videoDialogAnswer = target_;
+  ASSERT_TRUE(window_->PlayAnimation(false));
+  ASSERT_TRUE(RenderVideoFileProperty::s_bInAVI);
+
+  // Timer ticks every 30 ms: only one that comes 100 ms or more after the
+  // last counted one counts (every fourth here), and it moves the animation
+  // by exactly 0.1 s whatever time really passed.
+  int counted = 0;
+  float expected = 0;
+  for (int tick = 1; tick <= 100 && window_->Mode() == kNavAnimation; ++tick) {
+    SCOPED_TRACE(tick);
+    clock.Advance(30);
+    const int rendersBefore = window_->renders;
+    window_->OnTimer(1);
+    window_->HandleWindowMessage(kWmUser, 0, 0);  // the posted redraw
+    const bool counts = tick % 4 == 0;
+    if (counts) {
+      ++counted;
+      expected += 0.1f;
+      EXPECT_GT(window_->renders, rendersBefore);
+    } else {
+      EXPECT_EQ(window_->renders, rendersBefore);
+    }
+    EXPECT_FLOAT_EQ(window_->AnimationTime(), expected);
+  }
+  ASSERT_EQ(window_->Mode(), kNavIdle);
+  SetClock(nullptr);
+  // About 1 s of animation at 0.1 s a frame; the frame of the last key
+  // frame is in the video too.
+  EXPECT_GE(counted, 10);
+  EXPECT_LE(counted, 11);
+  EXPECT_FALSE(RenderVideoFileProperty::s_bInAVI);
+  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+  EXPECT_EQ(window_->VideoFrameCount(), counted);
+  if (VideoToolOnPath("ffprobe")) {
+    EXPECT_EQ(ProbeVideo(target_), "mjpeg,64,48," + std::to_string(counted));
+  }
 }

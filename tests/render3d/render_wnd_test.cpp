@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -15,12 +16,16 @@
 #include "document/render_keyframes.h"
 #include "platform/clock.h"
 #include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "render3d/keyframe_camera.h"
 #include "render3d/layer_reset.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_model.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -417,6 +422,198 @@ TEST_F(RenderWndTest, StoredKeyFramesKeepTheHomeViewAndTheNewestTen) {
   EXPECT_EQ(k.position.x, 11);  // newest first behind the home view
   ASSERT_TRUE(GetStoredKeyframe(db_.get(), 9, &k));
   EXPECT_EQ(k.position.x, 3);  // 1 and 2 dropped
+}
+
+TEST_F(RenderWndTest, TheEleventhKeyFrameDropsTheOldestAndItsThumbnail) {
+  TempFolder temp;
+  RegCtrl::SetRegString(3, temp.path().c_str());
+  // The home view, then ten Space presses.
+  for (int i = 0; i <= 10; ++i) {
+    Camera().eye[0] = static_cast<float>(i);
+    wnd_->HandleKey(kSpace, i == 0 ? 0 : 1);
+  }
+  ASSERT_EQ(wnd_->screenshots.size(), 11u);
+  // Every key frame had a thumbnail file of its own in the temporary folder.
+  const std::set<std::string> distinct(wnd_->screenshots.begin(), wnd_->screenshots.end());
+  EXPECT_EQ(distinct.size(), 11u);
+  for (const std::string& path : wnd_->screenshots) {
+    EXPECT_EQ(path.rfind(temp.path() + "/", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - 4), ".bmp");
+  }
+  // The first Space press behind the home view went, with its file.
+  EXPECT_TRUE(FileExists(wnd_->screenshots[0].c_str()));
+  EXPECT_FALSE(FileExists(wnd_->screenshots[1].c_str()));
+  for (size_t i = 2; i < wnd_->screenshots.size(); ++i) EXPECT_TRUE(FileExists(wnd_->screenshots[i].c_str())) << i;
+  RenderKeyframeData first, last;
+  wnd_->GetFirstKeyframe(&first);
+  EXPECT_EQ(first.position.x, 0);
+  wnd_->GetKeyframe(&last, 9);
+  EXPECT_EQ(last.position.x, 2);
+  // An index outside the list gives the home view.
+  RenderKeyframeData outside;
+  wnd_->GetKeyframe(&outside, 10);
+  EXPECT_EQ(outside.position.x, 0);
+
+  // The file list skips a thumbnail that went meanwhile; the count is of
+  // the key frames.
+  RemoveFile(wnd_->screenshots[5].c_str());
+  std::vector<std::string> files;
+  EXPECT_EQ(wnd_->GetKeyframeFiles(&files), 10);
+  EXPECT_EQ(files.size(), 9u);
+  EXPECT_EQ(std::count(files.begin(), files.end(), wnd_->screenshots[5]), 0);
+  EXPECT_EQ(files.front(), wnd_->screenshots[0]);
+  // Dropping the key frame whose file went does no harm.
+  Camera().eye[0] = 50;
+  wnd_->HandleKey(kSpace, 1);
+  EXPECT_EQ(StoredKeyframeCount(db_.get()), 10);
+  RegCtrl::SetRegString(3, "");
+}
+
+TEST_F(RenderWndTest, WithoutKeyFramesTheAskedKeyFrameStaysAsItWas) {
+  RenderKeyframeData keyframe;
+  keyframe.position.x = 123;
+  wnd_->GetKeyframe(&keyframe, 0);
+  EXPECT_EQ(keyframe.position.x, 123);
+  std::vector<std::string> files;
+  EXPECT_EQ(wnd_->GetKeyframeFiles(&files), 0);
+  EXPECT_TRUE(files.empty());
+  // A window without a drawing stores none.
+  TestWnd orphan(nullptr, property_.get());
+  orphan.SetHost(&host_);
+  orphan.InsertKeyframe(KeyframeFromCamera(Camera()), false);
+  EXPECT_TRUE(orphan.screenshots.empty());
+  EXPECT_EQ(orphan.GetKeyframeFiles(&files), 0);
+}
+
+TEST(RoundViewDirectionTest, TurnsToTheNearestFortyFiveDegrees) {
+  struct Case {
+    float degrees;
+    float expected;
+  };
+  const Case cases[] = {{30, 45}, {-30, -45}, {20, 0},      {-20, 0},   {0, 0},      {45, 45},  {67, 45},
+                        {68, 90}, {170, 180}, {-170, -180}, {200, 180}, {-100, -90}, {359, 360}};
+  constexpr float kDegree = 3.14159265f / 180;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    EXPECT_NEAR(RoundViewDirection(c.degrees * kDegree) / kDegree, c.expected, 1e-3);
+  }
+}
+
+TEST_F(RenderWndTest, ARightDoubleClickTurnsToTheNearestFortyFiveDegrees) {
+  constexpr float kDegree = 3.14159265f / 180;
+  struct Case {
+    const char* name;
+    float degrees;
+    int navigationType;
+    float expected;
+    bool transition;
+  };
+  const Case cases[] = {
+      {"30 to 45", 30, 0, 45, true},
+      {"-30 to -45", -30, 0, -45, true},
+      {"20 to 0", 20, 1, 0, true},
+      {"already at 45: nothing", 45, 0, 45, false},
+      // The plan navigation turns at once.
+      {"plan navigation", 30, 2, 45, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wnd_->HandleWindowMessage(kWmUser, 0, 0);  // the last case's redraw
+    ResetWindowMessages();
+    Camera().navigationType = c.navigationType;
+    Camera().direction = c.degrees * kDegree;
+    Camera().elevation = -0.2f;
+    Camera().eye[0] = 300;
+    wnd_->OnRButtonDblClk(0, {10, 10});
+    if (c.transition) {
+      ASSERT_EQ(wnd_->Mode(), kNavAnimation);
+      EXPECT_EQ(property_->animationKind, 2);
+      ASSERT_EQ(property_->animationKeyframes.size(), 2u);
+      EXPECT_NEAR(property_->animationKeyframes[0].Direction() / kDegree, c.degrees, 1e-3);
+      // It turns from where it was: the first tick still looks nearly
+      // that way.
+      Tick(10);
+      EXPECT_NEAR(Camera().direction / kDegree, c.degrees, 2);
+      for (int i = 0; i < 300 && wnd_->Mode() == kNavAnimation; ++i) Tick(10);
+      EXPECT_EQ(wnd_->Mode(), kNavIdle);
+    } else {
+      EXPECT_EQ(wnd_->Mode(), kNavIdle);
+      EXPECT_EQ(RedrawsPosted(), c.degrees == c.expected ? 0 : 1);
+    }
+    EXPECT_NEAR(Camera().direction / kDegree, c.expected, 1e-3);
+    // Only the direction turns.
+    EXPECT_NEAR(Camera().elevation, -0.2f, 1e-5);
+    EXPECT_NEAR(Camera().eye[0], 300, 1e-3);
+  }
+}
+
+TEST_F(RenderWndTest, ALeftDoubleClickLevelsTheCameraOrStartsThePlanViewAgain) {
+  // A tilted walk camera levels in a transition.
+  Camera().direction = 0.5f;
+  Camera().elevation = -0.4f;
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  ASSERT_EQ(wnd_->Mode(), kNavAnimation);
+  EXPECT_EQ(property_->animationKind, 2);
+  for (int i = 0; i < 300 && wnd_->Mode() == kNavAnimation; ++i) Tick(10);
+  EXPECT_EQ(wnd_->Mode(), kNavIdle);
+  EXPECT_NEAR(Camera().elevation, 0, 1e-5);
+  EXPECT_NEAR(Camera().direction, 0.5f, 1e-5);
+
+  // Level already: nothing.
+  wnd_->HandleWindowMessage(kWmUser, 0, 0);
+  ResetWindowMessages();
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  EXPECT_EQ(wnd_->Mode(), kNavIdle);
+  EXPECT_EQ(RedrawsPosted(), 0);
+
+  // Plan navigation: straight down on the middle of the shading area
+  // (0..1000 on every axis here), at once.
+  Camera().navigationType = 2;
+  Camera().eye[0] = Camera().eye[1] = 9999;
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  EXPECT_EQ(wnd_->Mode(), kNavIdle);
+  EXPECT_EQ(RedrawsPosted(), 1);
+  EXPECT_NEAR(Camera().eye[0], 500, 1e-2);
+  EXPECT_NEAR(Camera().eye[1], 500, 1e-2);
+  EXPECT_NEAR(Camera().elevation, -3.14159265f / 2, 1e-4);
+
+  // While a drag runs a double-click does nothing.
+  Camera().navigationType = 0;
+  Camera().elevation = -0.4f;
+  ASSERT_TRUE(wnd_->BeginDrag(kNavLeftDrag, true, {5, 5}));
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  wnd_->OnRButtonDblClk(0, {10, 10});
+  EXPECT_EQ(wnd_->Mode(), kNavLeftDrag);
+  EXPECT_NEAR(Camera().elevation, -0.4f, 1e-6);
+}
+
+TEST_F(RenderWndTest, TheFirstViewSeesTheWholeAreaOnce) {
+  Camera().direction = 0.3f;
+  wnd_->InitViewOnce(-0.21816617f);
+  EXPECT_EQ(Camera().viewInitialised, 1);
+  EXPECT_NEAR(Camera().elevation, -0.21816617f, 1e-6);
+  // The area's corners (0..1000, render coordinates) lie inside the field
+  // of view: checked with the camera's own view vector.
+  float eye[3], view[3];
+  Camera().GetPosition(eye, view);
+  const float halfFov = RenderViewProperty::s_fFovY * 3.14159265f / 360;
+  for (int corner = 0; corner < 8; ++corner) {
+    const float p[3] = {corner & 1 ? 1000.0f : 0.0f, corner & 2 ? 1000.0f : 0.0f, corner & 4 ? 1000.0f : 0.0f};
+    float v[3], length = 0, along = 0;
+    for (int i = 0; i < 3; ++i) {
+      v[i] = p[i] - eye[i];
+      length += v[i] * v[i];
+      along += v[i] * view[i];
+    }
+    length = std::sqrt(length);
+    EXPECT_GT(along, 0) << corner;
+    EXPECT_LE(std::acos(along / length), halfFov + 1e-4) << corner;
+  }
+  // Later calls keep the camera the user moved.
+  Camera().eye[0] = -5;
+  wnd_->InitViewOnce(0.5f);
+  EXPECT_EQ(Camera().eye[0], -5);
+  EXPECT_NEAR(Camera().elevation, -0.21816617f, 1e-6);
 }
 
 TEST_F(RenderWndTest, HomeReturnsToTheFirstStoredKeyFrame) {
