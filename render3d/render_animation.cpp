@@ -52,6 +52,7 @@ void CRenderWnd::ToggleAnimation() {
 void CRenderWnd::AnimationTick() {
   const int count = static_cast<int>(m_property->animationKeyframes.size());
   if (m_videoRefused || m_property->animationKind == 0) {
+    if (m_videoRefused) m_animationPosition = count;
     EndMode(kNavAnimation);
     return;
   }
@@ -70,6 +71,7 @@ void CRenderWnd::AnimationTick() {
   m_animationTime += dt;
   if (IsDebugMode()) MBarAddText("%f\r\n", static_cast<double>(m_animationTime));
   const int reached = AnimateKeyframes(m_property->animationKeyframes, m_animationTime, m_property->View());
+  m_animationPosition = reached;
   PostRedraw();
   if (reached < 1 || reached >= count) {
     // A recording ends with the view the animation reached: its frame goes

@@ -231,6 +231,10 @@ class CRenderWnd : public Window {
   void ToggleAnimation();
   // The animation clock (seconds from the first key frame).
   float AnimationTime() const { return m_animationTime; }
+  // Where the view panel shows the animation: the index of the key frame
+  // being approached, the number of key frames once it ended or was
+  // refused, 0 after a stop.
+  int AnimationPosition() const { return m_animationPosition; }
   // The view presets: 1 from above, 2 from below, 3 looking toward +x, 4
   // toward -x, 5 toward +y, 6 toward -y, all at the target distance from
   // the point looked at; 7 the home view, 8 and higher stored key frame
@@ -295,7 +299,10 @@ class CRenderWnd : public Window {
   // nearest hit, or with `atLeast` to the hit's far side and at least 4000.
   // False when nothing is hit (the distance is kept).
   bool MeasureTargetDistance(bool atLeast);
-  // Turns the camera to look along the ray through a client point.
+  // Turns the camera to look along the ray through a client point; with
+  // End held the camera instead slides across its view until the point
+  // under the pointer (picked, else the one at the target distance) lies
+  // on its view axis.
   void CenterOnPointer(RenderPoint point);
 
  protected:
@@ -328,6 +335,7 @@ class CRenderWnd : public Window {
   float m_frameInterval = 0;
   bool m_videoRefused = false;
   bool m_flyTo = false;
+  int m_animationPosition = 0;
   // Seconds since the last tick (advances the tick clock); in video mode -1
   // until a frame interval passed, then exactly one interval.
   float ElapsedSeconds();

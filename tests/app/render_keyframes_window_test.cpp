@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/child_frame.h"
+#include "app/naro_doc.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_render_window.h"
 #include "document/database.h"

@@ -206,6 +206,7 @@ TEST_F(RenderVideoTest, RefusedRecordingsShowTheirBoxAndWriteNothing) {
     EXPECT_EQ(window_->Mode(), kNavAnimation);
     window_->OnTimer(1);
     EXPECT_EQ(window_->Mode(), kNavIdle);
+    EXPECT_EQ(window_->AnimationPosition(), 2);  // the panel shows the end
     if (c.box.empty()) {
       EXPECT_TRUE(Boxes().empty());
     } else {

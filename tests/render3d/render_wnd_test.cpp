@@ -616,6 +616,62 @@ TEST_F(RenderWndTest, TheFirstViewSeesTheWholeAreaOnce) {
   EXPECT_NEAR(Camera().elevation, -0.21816617f, 1e-6);
 }
 
+TEST_F(RenderWndTest, CentringOnThePointerTurnsOrWithEndSlidesThePointOntoTheAxis) {
+  constexpr int kEnd = 0x23;
+  struct Case {
+    const char* name;
+    bool end;
+    bool hits;
+    int picks;
+  };
+  const Case cases[] = {
+      {"turn to the pointer", false, false, 0},
+      {"End over the model: the picked point", true, true, 1},
+      // Missed by the pointer's ray and the four beside it.
+      {"End over nothing: the point at the target distance", true, false, 5},
+  };
+  const RenderPoint pointer{600, 150};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera().eye[0] = 100, Camera().eye[1] = -200, Camera().eye[2] = -1600;
+    Camera().direction = 0.4f;
+    Camera().elevation = -0.3f;
+    Camera().targetDistance = 2500;
+    host_.keys.clear();
+    if (c.end) host_.keys.insert(kEnd);
+    wnd_->pickHits = c.hits;
+    wnd_->picks = 0;
+    float origin[3], ray[3];
+    wnd_->GetClickedVector(pointer, origin, ray);
+    wnd_->CenterOnPointer(pointer);
+    EXPECT_EQ(wnd_->picks, c.picks);
+    float eye[3], view[3];
+    Camera().GetPosition(eye, view);
+    if (!c.end) {
+      // The eye stays and looks along the pointer's ray.
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(view[i], ray[i], 1e-4) << i;
+      EXPECT_FLOAT_EQ(eye[0], 100);
+      continue;
+    }
+    EXPECT_NEAR(Camera().direction, 0.4f, 1e-6);
+    EXPECT_NEAR(Camera().elevation, -0.3f, 1e-6);
+    float point[3];
+    const float hit[3] = {10, 20, -30};  // the test window's hit
+    for (int i = 0; i < 3; ++i) point[i] = c.hits ? hit[i] : origin[i] + 2500 * ray[i];
+    // The point lies on the view axis now, and the eye moved only across
+    // the view.
+    float q[3], along = 0, moved = 0;
+    const float before[3] = {100, -200, -1600};
+    for (int i = 0; i < 3; ++i) {
+      q[i] = point[i] - eye[i];
+      along += q[i] * view[i];
+      moved += (eye[i] - before[i]) * view[i];
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(q[i], along * view[i], 0.05) << i;
+    EXPECT_NEAR(moved, 0, 0.05);
+  }
+}
+
 TEST_F(RenderWndTest, HomeReturnsToTheFirstStoredKeyFrame) {
   // Without a stored key frame: the default one.
   Camera().eye[1] = 999;
