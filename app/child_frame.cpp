@@ -1029,8 +1029,8 @@ int64_t CNAROFrame::OnKeyframeControl(uint64_t code, int64_t data) {
       return 0;
     case 12: {
       // The thumbnails that still exist.
-      if (!m_renderWnd) return StoredKeyframeCount(db);
-      return m_renderWnd->GetKeyframeFiles(reinterpret_cast<std::vector<std::string>*>(data));
+      auto* files = reinterpret_cast<std::vector<std::string>*>(data);
+      return m_renderWnd ? m_renderWnd->GetKeyframeFiles(files) : StoredKeyframeFiles(db, files);
     }
     default:
       return 0;

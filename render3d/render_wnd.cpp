@@ -771,14 +771,7 @@ void CRenderWnd::InsertKeyframe(const RenderKeyframeData& keyframe, bool atFront
 void CRenderWnd::GetKeyframe(RenderKeyframeData* out, int index) const { GetStoredKeyframe(m_document, index, out); }
 
 int CRenderWnd::GetKeyframeFiles(std::vector<std::string>* files) const {
-  const int count = StoredKeyframeCount(m_document);
-  for (int i = 0; files && i < count; ++i) {
-    RenderKeyframeData keyframe;
-    if (GetStoredKeyframe(m_document, i, &keyframe) && !keyframe.imagePath.empty() &&
-        FileExists(keyframe.imagePath.c_str()))
-      files->push_back(keyframe.imagePath);
-  }
-  return count;
+  return StoredKeyframeFiles(m_document, files);
 }
 
 bool CRenderWnd::MeasureTargetDistance(bool atLeast) {

@@ -254,55 +254,76 @@ class VideoTickWnd : public TestRenderWnd {
 };
 
 TEST_F(RenderVideoTest, ARecordedAnimationAdvancesOneFrameIntervalPerCountedTick) {
+  struct Case {
+    const char* name;
+    bool flyTo;
+    float duration;
+    // Counted ticks (frames) the animation takes, at least and at most.
+    int leastFrames, mostFrames;
+  };
+  const Case cases[] = {
+      {"a playback of 1 s", false, 1.0f, 10, 11},
+      // 9 s in 2 s of video (0.45 s a frame), the last second at 0.1 s a
+      // frame.
+      {"a fly-to of 10 s", true, 10.0f, 26, 31},
+  };
   ManualClock clock;
   SetClock(&clock);
-  window_ = std::make_unique<VideoTickWnd>(nullptr, property_.get());
-  window_->SetHost(&host_);
-  ASSERT_TRUE(CreateWindow());
-  window_->SetReady(true);
-  RenderVideoFileProperty::s_nFrame_msec = 100;
-  RenderViewProperty a, b;
-  b.eye[0] = 1000;
-  RenderKeyframeData from = KeyframeFromCamera(a), to = KeyframeFromCamera(b);
-  to.duration = 1.0f;
-  property_->animationKeyframes = {from, to};
-  property_->animationKind = 3;
-  property_->videoRequest = 1;
-  host_.videoDialogAnswer = target_;
-  ASSERT_TRUE(window_->PlayAnimation(false));
-  ASSERT_TRUE(RenderVideoFileProperty::s_bInAVI);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_->Clear();
+    std::filesystem::remove(target_);
+    window_ = std::make_unique<VideoTickWnd>(nullptr, property_.get());
+    window_->SetHost(&host_);
+    ASSERT_TRUE(CreateWindow());
+    window_->SetReady(true);
+    RenderVideoFileProperty::s_nFrame_msec = 100;
+    RenderViewProperty a, b;
+    b.eye[0] = 1000;
+    RenderKeyframeData from = KeyframeFromCamera(a), to = KeyframeFromCamera(b);
+    to.duration = c.duration;
+    property_->animationKeyframes = {from, to};
+    property_->animationKind = 3;
+    property_->videoRequest = 1;
+    host_.videoDialogAnswer = target_;
+    ASSERT_TRUE(window_->PlayAnimation(c.flyTo));
+    ASSERT_TRUE(RenderVideoFileProperty::s_bInAVI);
 
-  // Timer ticks every 30 ms: only one that comes 100 ms or more after the
-  // last counted one counts (every fourth here), and it moves the animation
-  // by exactly 0.1 s whatever time really passed.
-  int counted = 0;
-  float expected = 0;
-  for (int tick = 1; tick <= 100 && window_->Mode() == kNavAnimation; ++tick) {
-    SCOPED_TRACE(tick);
-    clock.Advance(30);
-    const int rendersBefore = window_->renders;
-    window_->OnTimer(1);
-    window_->HandleWindowMessage(kWmUser, 0, 0);  // the posted redraw
-    const bool counts = tick % 4 == 0;
-    if (counts) {
-      ++counted;
-      expected += 0.1f;
-      EXPECT_GT(window_->renders, rendersBefore);
-    } else {
-      EXPECT_EQ(window_->renders, rendersBefore);
+    // Timer ticks every 30 ms: only one that comes 100 ms or more after the
+    // last counted one counts (every fourth here), and it moves the
+    // animation by exactly one frame interval whatever time really passed
+    // (a fly-to's long first stretch by 4.5 of them).
+    int counted = 0;
+    float expected = 0;
+    for (int tick = 1; tick <= 400 && window_->Mode() == kNavAnimation; ++tick) {
+      SCOPED_TRACE(tick);
+      clock.Advance(30);
+      const int rendersBefore = window_->renders;
+      window_->OnTimer(1);
+      window_->HandleWindowMessage(kWmUser, 0, 0);  // the posted redraw
+      if (tick % 4 == 0) {
+        ++counted;
+        expected += c.flyTo && c.duration - expected > 1.0f ? 0.45f : 0.1f;
+        EXPECT_GT(window_->renders, rendersBefore);
+      } else {
+        EXPECT_EQ(window_->renders, rendersBefore);
+      }
+      EXPECT_NEAR(window_->AnimationTime(), expected, 1e-4);
+      if (counted == 20 && c.flyTo) {
+        EXPECT_NEAR(window_->AnimationTime(), 9.0f, 0.46f);  // 2 s of video
+      }
     }
-    EXPECT_FLOAT_EQ(window_->AnimationTime(), expected);
+    ASSERT_EQ(window_->Mode(), kNavIdle);
+    // The frame of the last key frame is in the video too.
+    EXPECT_GE(counted, c.leastFrames);
+    EXPECT_LE(counted, c.mostFrames);
+    EXPECT_FALSE(RenderVideoFileProperty::s_bInAVI);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(window_->VideoFrameCount(), counted);
+    EXPECT_FLOAT_EQ(property_->View().eye[0], 1000);
+    if (VideoToolOnPath("ffprobe")) {
+      EXPECT_EQ(ProbeVideo(target_), "mjpeg,64,48," + std::to_string(counted));
+    }
   }
-  ASSERT_EQ(window_->Mode(), kNavIdle);
   SetClock(nullptr);
-  // About 1 s of animation at 0.1 s a frame; the frame of the last key
-  // frame is in the video too.
-  EXPECT_GE(counted, 10);
-  EXPECT_LE(counted, 11);
-  EXPECT_FALSE(RenderVideoFileProperty::s_bInAVI);
-  EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
-  EXPECT_EQ(window_->VideoFrameCount(), counted);
-  if (VideoToolOnPath("ffprobe")) {
-    EXPECT_EQ(ProbeVideo(target_), "mjpeg,64,48," + std::to_string(counted));
-  }
 }
