@@ -258,13 +258,7 @@ bool CNAROFrame::CreateRenderWindow() {
 
   LayoutRenderArea(m_host.BarThickness());
   ShowRenderMode(true);
-  RenderViewProperty& view = m_property->View();
-  if (!view.viewInitialised) {
-    float minimum[3] = {}, maximum[3] = {};
-    m_renderWnd->GetAreaMinMax(minimum, maximum);
-    view.InitView(minimum, maximum, kInitialElevation, m_property->aspect);
-    view.viewInitialised = 1;
-  }
+  m_renderWnd->InitViewOnce(kInitialElevation);
   if (m_pendingCamera) {
     ApplyCamera(*m_pendingCamera);
     m_pendingCamera.reset();
@@ -1035,16 +1029,8 @@ int64_t CNAROFrame::OnKeyframeControl(uint64_t code, int64_t data) {
       return 0;
     case 12: {
       // The thumbnails that still exist.
-      const int count = StoredKeyframeCount(db);
-      if (auto* names = reinterpret_cast<std::vector<std::string>*>(data)) {
-        for (int i = 0; i < count; ++i) {
-          RenderKeyframeData keyframe;
-          if (GetStoredKeyframe(db, i, &keyframe) && !keyframe.imagePath.empty() &&
-              FileExists(keyframe.imagePath.c_str()))
-            names->push_back(keyframe.imagePath);
-        }
-      }
-      return count;
+      auto* files = reinterpret_cast<std::vector<std::string>*>(data);
+      return m_renderWnd ? m_renderWnd->GetKeyframeFiles(files) : StoredKeyframeFiles(db, files);
     }
     default:
       return 0;

@@ -444,6 +444,25 @@ void QtRenderWindow::mousePressEvent(QMouseEvent* event) {
   }
 }
 
+void QtRenderWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double-click is the double-click alone (as the
+  // system's double-click message, which replaces the button-down).
+  if (!m_window) return;
+  const uint32_t flags = ButtonFlags(event->buttons(), event->modifiers());
+  const RenderPoint point = ClientPoint(event->position());
+  switch (event->button()) {
+    case Qt::LeftButton:
+      m_window->OnLButtonDblClk(flags, point);
+      break;
+    case Qt::RightButton:
+      m_window->OnRButtonDblClk(flags, point);
+      break;
+    default:
+      mousePressEvent(event);
+      break;
+  }
+}
+
 void QtRenderWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (!m_window) return;
   switch (event->button()) {
@@ -484,7 +503,10 @@ void QtRenderWindow::keyPressEvent(QKeyEvent* event) {
   }
   m_keysDown.insert(key);
   if (key == 0x10 || key == 0x11) m_window->PreTranslateModifier(key, true);
-  const int64_t lParam = event->isAutoRepeat() ? (int64_t{1} << 30) : 0;
+  // As the system's key message: a repeat count of 1, bit 30 for a key
+  // that was already down (an lParam of 0 is the frame's own first-view
+  // call, not a key press).
+  const int64_t lParam = (event->isAutoRepeat() ? (int64_t{1} << 30) : 0) | 1;
   if (!m_window->HandleKey(key, lParam)) QOpenGLWidget::keyPressEvent(event);
 }
 

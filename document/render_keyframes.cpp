@@ -64,3 +64,12 @@ bool GetStoredKeyframe(const Database* db, int index, RenderKeyframeData* out) {
 }
 
 int StoredKeyframeCount(const Database* db) { return db ? static_cast<int>(db->Shading().keyframes2.size()) : 0; }
+
+int StoredKeyframeFiles(const Database* db, std::vector<std::string>* files) {
+  const int count = StoredKeyframeCount(db);
+  for (int i = 0; files && i < count; ++i) {
+    const std::string& path = db->Shading().keyframes2[static_cast<size_t>(i)].imageFile;
+    if (!path.empty() && FileExists(path.c_str())) files->push_back(path);
+  }
+  return count;
+}

@@ -5,6 +5,7 @@
 //
 // UI thread only.
 #include <string>
+#include <vector>
 
 #include "document/shading.h"
 #include "geometry/vector.h"
@@ -52,3 +53,6 @@ void InsertStoredKeyframe(Database* db, const RenderKeyframeData& keyframe, bool
 // `out` untouched when the list is empty.
 bool GetStoredKeyframe(const Database* db, int index, RenderKeyframeData* out);
 int StoredKeyframeCount(const Database* db);
+// Appends the thumbnail file of every stored key frame whose file still
+// exists; the number of stored key frames.
+int StoredKeyframeFiles(const Database* db, std::vector<std::string>* files);

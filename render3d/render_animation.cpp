@@ -15,6 +15,10 @@ constexpr int kAnimationVkShift = 0x10, kAnimationVkControl = 0x11;
 constexpr float kAnimationPi = 3.14159265f;
 // Seconds a preset's fly-to takes.
 constexpr float kPresetFlightSeconds = 2.0f;
+// Seconds a double-click's turn or levelling takes.
+constexpr float kAnimationTransitionSeconds = 1.0f;
+// 45 degrees.
+constexpr double kAnimationPresetStep = 0.7853982;
 
 bool AnimationNear(float a, float b) { return std::fabs(a - b) < 0.001f; }
 
@@ -48,6 +52,7 @@ void CRenderWnd::ToggleAnimation() {
 void CRenderWnd::AnimationTick() {
   const int count = static_cast<int>(m_property->animationKeyframes.size());
   if (m_videoRefused || m_property->animationKind == 0) {
+    if (m_videoRefused) m_animationPosition = count;
     EndMode(kNavAnimation);
     return;
   }
@@ -66,8 +71,14 @@ void CRenderWnd::AnimationTick() {
   m_animationTime += dt;
   if (IsDebugMode()) MBarAddText("%f\r\n", static_cast<double>(m_animationTime));
   const int reached = AnimateKeyframes(m_property->animationKeyframes, m_animationTime, m_property->View());
+  m_animationPosition = reached;
   PostRedraw();
-  if (reached < 1 || reached >= count) EndMode(kNavAnimation);
+  if (reached < 1 || reached >= count) {
+    // A recording ends with the view the animation reached: its frame goes
+    // into the video before the video is closed.
+    if (m_videoMode) Render();
+    EndMode(kNavAnimation);
+  }
 }
 
 bool CRenderWnd::IsAtPresetDirection(int preset, float direction, float elevation) {
@@ -152,4 +163,59 @@ void CRenderWnd::SetViewDirection(int preset) {
   camera.direction = preset6.direction;
   camera.elevation = preset6.elevation;
   PostRedraw();
+}
+
+float RoundViewDirection(float direction) {
+  return static_cast<float>(std::round(direction / kAnimationPresetStep) * kAnimationPresetStep);
+}
+
+void CRenderWnd::PlayTransition(const std::vector<RenderKeyframeData>& keyframes) {
+  m_property->animationKeyframes = keyframes;
+  m_animationTime = 0;
+  m_property->animationKind = 2;
+  PlayAnimation(false);
+}
+
+void CRenderWnd::InitViewOnce(float elevation) {
+  if (!m_property) return;
+  RenderViewProperty& camera = m_property->View();
+  if (camera.viewInitialised) return;
+  float minimum[3] = {}, maximum[3] = {};
+  GetAreaMinMax(minimum, maximum);
+  camera.InitView(minimum, maximum, elevation, m_property->aspect);
+  camera.viewInitialised = 1;
+}
+
+void CRenderWnd::OnLButtonDblClk(uint32_t, RenderPoint) {
+  if (!m_property || m_mode != kNavIdle) return;
+  RenderViewProperty& camera = m_property->View();
+  if (camera.navigationType == 2) {
+    float minimum[3] = {}, maximum[3] = {};
+    GetAreaMinMax(minimum, maximum);
+    camera.InitNaviView(minimum, maximum, m_property->aspect);
+    PostRedraw();
+    return;
+  }
+  if (camera.elevation == 0) return;
+  const RenderKeyframeData from = KeyframeFromCamera(camera);
+  camera.elevation = 0;
+  RenderKeyframeData to = KeyframeFromCamera(camera);
+  to.duration = kAnimationTransitionSeconds;
+  PlayTransition({from, to});
+}
+
+void CRenderWnd::OnRButtonDblClk(uint32_t, RenderPoint) {
+  if (!m_property || m_mode != kNavIdle) return;
+  RenderViewProperty& camera = m_property->View();
+  const float rounded = RoundViewDirection(camera.direction);
+  if (rounded == camera.direction) return;
+  const RenderKeyframeData from = KeyframeFromCamera(camera);
+  camera.direction = rounded;
+  if (camera.navigationType == 2) {
+    PostRedraw();
+    return;
+  }
+  RenderKeyframeData to = KeyframeFromCamera(camera);
+  to.duration = kAnimationTransitionSeconds;
+  PlayTransition({from, to});
 }

@@ -35,7 +35,7 @@ constexpr int kDeadZone = 10;
 
 // Virtual-key codes and mouse-message flags of the system.
 constexpr int kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12, kVkEscape = 0x1B, kVkSpace = 0x20;
-constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkHome = 0x24;
+constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
 constexpr int kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 constexpr int kVkF = 0x46, kVkG = 0x47, kVkW = 0x57, kVkF1 = 0x70;
 constexpr uint32_t kMkShift = 0x0004, kMkControl = 0x0008;
@@ -332,6 +332,7 @@ void CRenderWnd::UpdateStatusXYZ() {
 void CRenderWnd::StopAnimation() {
   if (m_property) m_property->animationKind = 0;
   if (m_mode == kNavAnimation) {
+    m_animationPosition = 0;
     EndMode(kNavAnimation);
   } else if (m_videoMode) {
     EndVideo();
@@ -767,6 +768,12 @@ void CRenderWnd::InsertKeyframe(const RenderKeyframeData& keyframe, bool atFront
   InsertStoredKeyframe(m_document, stored, atFront);
 }
 
+void CRenderWnd::GetKeyframe(RenderKeyframeData* out, int index) const { GetStoredKeyframe(m_document, index, out); }
+
+int CRenderWnd::GetKeyframeFiles(std::vector<std::string>* files) const {
+  return StoredKeyframeFiles(m_document, files);
+}
+
 bool CRenderWnd::MeasureTargetDistance(bool atLeast) {
   if (!m_property) return false;
   RenderViewProperty& camera = m_property->View();
@@ -791,6 +798,36 @@ void CRenderWnd::CenterOnPointer(RenderPoint point) {
   if (!m_property) return;
   float origin[3], direction[3];
   GetClickedVector(point, origin, direction);
+  if (m_host && m_host->IsKeyDown(kVkEnd)) {
+    // The point under the pointer (or beside it, a thin line may be
+    // missed by one ray) comes onto the view axis: the eye slides across
+    // the view, which keeps looking the same way.
+    RenderViewProperty& camera = m_property->View();
+    float target[3];
+    for (int i = 0; i < 3; ++i) target[i] = origin[i] + camera.targetDistance * direction[i];
+    const RenderPoint probes[] = {
+        point, {point.x + 5, point.y}, {point.x, point.y + 5}, {point.x - 5, point.y}, {point.x, point.y - 5}};
+    for (const RenderPoint& probe : probes) {
+      float probeOrigin[3], probeRay[3];
+      GetClickedVector(probe, probeOrigin, probeRay);
+      uint64_t entity = 0;
+      float hit[3] = {}, far[3] = {}, normal[3] = {};
+      if (Pick(probeOrigin, probeRay, &entity, hit, far, normal, 0)) {
+        for (int i = 0; i < 3; ++i) target[i] = hit[i];
+        break;
+      }
+    }
+    float eye[3], view[3];
+    camera.GetPosition(eye, view);
+    float offset[3], along = 0;
+    for (int i = 0; i < 3; ++i) {
+      offset[i] = target[i] - eye[i];
+      along += offset[i] * view[i];
+    }
+    for (int i = 0; i < 3; ++i) camera.eye[i] = eye[i] + offset[i] - along * view[i];
+    PostRedraw();
+    return;
+  }
   RenderKeyframeData keyframe;
   keyframe.Set({origin[0], origin[1], -static_cast<double>(origin[2])}, {direction[0], direction[1], -direction[2]});
   ApplyKeyframe(keyframe, m_property->View());

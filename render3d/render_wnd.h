@@ -231,6 +231,10 @@ class CRenderWnd : public Window {
   void ToggleAnimation();
   // The animation clock (seconds from the first key frame).
   float AnimationTime() const { return m_animationTime; }
+  // Where the view panel shows the animation: the index of the key frame
+  // being approached, the number of key frames once it ended or was
+  // refused, 0 after a stop.
+  int AnimationPosition() const { return m_animationPosition; }
   // The view presets: 1 from above, 2 from below, 3 looking toward +x, 4
   // toward -x, 5 toward +y, 6 toward -y, all at the target distance from
   // the point looked at; 7 the home view, 8 and higher stored key frame
@@ -275,11 +279,30 @@ class CRenderWnd : public Window {
   // Stores the camera as a key frame of the drawing (with a thumbnail of
   // the current picture): at the front for the home view, else behind it.
   void InsertKeyframe(const RenderKeyframeData& keyframe, bool atFront);
+  // Stored key frame #index (an index outside the list gives #0); `out`
+  // is left as it is when the list is empty. The first is the home view.
+  void GetKeyframe(RenderKeyframeData* out, int index) const;
+  void GetFirstKeyframe(RenderKeyframeData* out) const { GetKeyframe(out, 0); }
+  // Appends the thumbnail file of every stored key frame whose file still
+  // exists; the number of stored key frames.
+  int GetKeyframeFiles(std::vector<std::string>* files) const;
+  // The first view of the render property, once: the camera at the
+  // elevation sees the whole shading area (later calls do nothing).
+  void InitViewOnce(float elevation);
+  // Double-clicks while nothing runs: the left one levels the camera (with
+  // plan navigation it starts the plan view again), the right one turns it
+  // to the nearest multiple of 45 degrees; both move there in a short
+  // transition.
+  void OnLButtonDblClk(uint32_t flags, RenderPoint point);
+  void OnRButtonDblClk(uint32_t flags, RenderPoint point);
   // Measures the target distance along the view ray: the distance to the
   // nearest hit, or with `atLeast` to the hit's far side and at least 4000.
   // False when nothing is hit (the distance is kept).
   bool MeasureTargetDistance(bool atLeast);
-  // Turns the camera to look along the ray through a client point.
+  // Turns the camera to look along the ray through a client point; with
+  // End held the camera instead slides across its view until the point
+  // under the pointer (picked, else the one at the target distance) lies
+  // on its view axis.
   void CenterOnPointer(RenderPoint point);
 
  protected:
@@ -312,6 +335,7 @@ class CRenderWnd : public Window {
   float m_frameInterval = 0;
   bool m_videoRefused = false;
   bool m_flyTo = false;
+  int m_animationPosition = 0;
   // Seconds since the last tick (advances the tick clock); in video mode -1
   // until a frame interval passed, then exactly one interval.
   float ElapsedSeconds();
@@ -320,4 +344,10 @@ class CRenderWnd : public Window {
   void TimerDrag();
   void TimerKeys();
   void AnimationTick();
+  // Runs a short transition through `keyframes` (from the camera as it was).
+  void PlayTransition(const std::vector<RenderKeyframeData>& keyframes);
 };
+
+// A camera direction turned to the nearest multiple of 45 degrees (halves
+// away from zero), radians.
+float RoundViewDirection(float direction);

@@ -117,7 +117,8 @@ TEST_F(RenderAnimationTest, APlaybackEndsAtItsLastKeyFrameAndAPauseKeepsItsTime)
   property_->animationKind = 3;
   ASSERT_TRUE(window_->PlayAnimation(false));
   Ticks(100, 400);
-  window_->ToggleAnimation();  // pause
+  EXPECT_EQ(window_->AnimationPosition(), 1);  // on the way to the second
+  window_->ToggleAnimation();                  // pause
   EXPECT_EQ(window_->Mode(), kNavIdle);
   const float eye = property_->View().eye[0];
   EXPECT_NEAR(eye, 400, 1);
@@ -131,6 +132,13 @@ TEST_F(RenderAnimationTest, APlaybackEndsAtItsLastKeyFrameAndAPauseKeepsItsTime)
   EXPECT_EQ(window_->Mode(), kNavIdle);
   EXPECT_FLOAT_EQ(property_->View().eye[0], 1000);
   EXPECT_EQ(property_->animationKind, 0);
+  EXPECT_EQ(window_->AnimationPosition(), 2);  // at the end
+  // A stopped animation shows its start.
+  property_->animationKind = 3;
+  ASSERT_TRUE(window_->PlayAnimation(false));
+  Ticks(100, 300);
+  window_->StopAnimation();
+  EXPECT_EQ(window_->AnimationPosition(), 0);
 }
 
 TEST_F(RenderAnimationTest, ViewPresetsLookAtThePointAtTheTargetDistance) {

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "document/render_keyframes.h"
+#include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/gpu_recording.h"
+#include "render3d/keyframe_camera.h"
 #include "render3d/video_writer.h"
 #include "tests/render3d/render_wnd_d3d_fixture.h"
 #include "tests/support/os_checks.h"
@@ -203,6 +206,7 @@ TEST_F(RenderVideoTest, RefusedRecordingsShowTheirBoxAndWriteNothing) {
     EXPECT_EQ(window_->Mode(), kNavAnimation);
     window_->OnTimer(1);
     EXPECT_EQ(window_->Mode(), kNavIdle);
+    EXPECT_EQ(window_->AnimationPosition(), 2);  // the panel shows the end
     if (c.box.empty()) {
       EXPECT_TRUE(Boxes().empty());
     } else {
@@ -236,4 +240,90 @@ TEST_F(RenderVideoTest, TheDialogStartsInTheFolderOfTheLastVideo) {
   property_->videoRequest = 1;
   EXPECT_FALSE(window_->VideoOutput(false));
   EXPECT_EQ(host_.videoDialogFolders, (std::vector<std::string>{folder_.path() + "/", "/somewhere/else/"}));
+}
+
+// The renderer's own frame (which writes the video) over the recording back
+// end, instead of the fixture's present-only one.
+class VideoTickWnd : public TestRenderWnd {
+ public:
+  using TestRenderWnd::TestRenderWnd;
+  bool Render() override {
+    ++renders;
+    return CRenderWndD3D::Render();
+  }
+};
+
+TEST_F(RenderVideoTest, ARecordedAnimationAdvancesOneFrameIntervalPerCountedTick) {
+  struct Case {
+    const char* name;
+    bool flyTo;
+    float duration;
+    // Counted ticks (frames) the animation takes, at least and at most.
+    int leastFrames, mostFrames;
+  };
+  const Case cases[] = {
+      {"a playback of 1 s", false, 1.0f, 10, 11},
+      // 9 s in 2 s of video (0.45 s a frame), the last second at 0.1 s a
+      // frame.
+      {"a fly-to of 10 s", true, 10.0f, 26, 31},
+  };
+  ManualClock clock;
+  SetClock(&clock);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_->Clear();
+    std::filesystem::remove(target_);
+    window_ = std::make_unique<VideoTickWnd>(nullptr, property_.get());
+    window_->SetHost(&host_);
+    ASSERT_TRUE(CreateWindow());
+    window_->SetReady(true);
+    RenderVideoFileProperty::s_nFrame_msec = 100;
+    RenderViewProperty a, b;
+    b.eye[0] = 1000;
+    RenderKeyframeData from = KeyframeFromCamera(a), to = KeyframeFromCamera(b);
+    to.duration = c.duration;
+    property_->animationKeyframes = {from, to};
+    property_->animationKind = 3;
+    property_->videoRequest = 1;
+    host_.videoDialogAnswer = target_;
+    ASSERT_TRUE(window_->PlayAnimation(c.flyTo));
+    ASSERT_TRUE(RenderVideoFileProperty::s_bInAVI);
+
+    // Timer ticks every 30 ms: only one that comes 100 ms or more after the
+    // last counted one counts (every fourth here), and it moves the
+    // animation by exactly one frame interval whatever time really passed
+    // (a fly-to's long first stretch by 4.5 of them).
+    int counted = 0;
+    float expected = 0;
+    for (int tick = 1; tick <= 400 && window_->Mode() == kNavAnimation; ++tick) {
+      SCOPED_TRACE(tick);
+      clock.Advance(30);
+      const int rendersBefore = window_->renders;
+      window_->OnTimer(1);
+      window_->HandleWindowMessage(kWmUser, 0, 0);  // the posted redraw
+      if (tick % 4 == 0) {
+        ++counted;
+        expected += c.flyTo && c.duration - expected > 1.0f ? 0.45f : 0.1f;
+        EXPECT_GT(window_->renders, rendersBefore);
+      } else {
+        EXPECT_EQ(window_->renders, rendersBefore);
+      }
+      EXPECT_NEAR(window_->AnimationTime(), expected, 1e-4);
+      if (counted == 20 && c.flyTo) {
+        EXPECT_NEAR(window_->AnimationTime(), 9.0f, 0.46f);  // 2 s of video
+      }
+    }
+    ASSERT_EQ(window_->Mode(), kNavIdle);
+    // The frame of the last key frame is in the video too.
+    EXPECT_GE(counted, c.leastFrames);
+    EXPECT_LE(counted, c.mostFrames);
+    EXPECT_FALSE(RenderVideoFileProperty::s_bInAVI);
+    EXPECT_TRUE(Boxes().empty()) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(window_->VideoFrameCount(), counted);
+    EXPECT_FLOAT_EQ(property_->View().eye[0], 1000);
+    if (VideoToolOnPath("ffprobe")) {
+      EXPECT_EQ(ProbeVideo(target_), "mjpeg,64,48," + std::to_string(counted));
+    }
+  }
+  SetClock(nullptr);
 }

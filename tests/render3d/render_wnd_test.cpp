@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -15,12 +16,16 @@
 #include "document/render_keyframes.h"
 #include "platform/clock.h"
 #include "platform/mode.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "render3d/keyframe_camera.h"
 #include "render3d/layer_reset.h"
 #include "render3d/render_property.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_model.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -417,6 +422,254 @@ TEST_F(RenderWndTest, StoredKeyFramesKeepTheHomeViewAndTheNewestTen) {
   EXPECT_EQ(k.position.x, 11);  // newest first behind the home view
   ASSERT_TRUE(GetStoredKeyframe(db_.get(), 9, &k));
   EXPECT_EQ(k.position.x, 3);  // 1 and 2 dropped
+}
+
+TEST_F(RenderWndTest, TheEleventhKeyFrameDropsTheOldestAndItsThumbnail) {
+  TempFolder temp;
+  RegCtrl::SetRegString(3, temp.path().c_str());
+  // The home view, then ten Space presses.
+  for (int i = 0; i <= 10; ++i) {
+    Camera().eye[0] = static_cast<float>(i);
+    wnd_->HandleKey(kSpace, i == 0 ? 0 : 1);
+  }
+  ASSERT_EQ(wnd_->screenshots.size(), 11u);
+  // Every key frame had a thumbnail file of its own in the temporary folder.
+  const std::set<std::string> distinct(wnd_->screenshots.begin(), wnd_->screenshots.end());
+  EXPECT_EQ(distinct.size(), 11u);
+  for (const std::string& path : wnd_->screenshots) {
+    EXPECT_EQ(path.rfind(temp.path() + "/", 0), 0u) << path;
+    EXPECT_EQ(path.substr(path.size() - 4), ".bmp");
+  }
+  // The first Space press behind the home view went, with its file.
+  EXPECT_TRUE(FileExists(wnd_->screenshots[0].c_str()));
+  EXPECT_FALSE(FileExists(wnd_->screenshots[1].c_str()));
+  for (size_t i = 2; i < wnd_->screenshots.size(); ++i) EXPECT_TRUE(FileExists(wnd_->screenshots[i].c_str())) << i;
+  RenderKeyframeData first, last;
+  wnd_->GetFirstKeyframe(&first);
+  EXPECT_EQ(first.position.x, 0);
+  wnd_->GetKeyframe(&last, 9);
+  EXPECT_EQ(last.position.x, 2);
+  // An index outside the list gives the home view.
+  RenderKeyframeData outside;
+  wnd_->GetKeyframe(&outside, 10);
+  EXPECT_EQ(outside.position.x, 0);
+
+  // The file list skips a thumbnail that went meanwhile; the count is of
+  // the key frames.
+  RemoveFile(wnd_->screenshots[5].c_str());
+  std::vector<std::string> files;
+  EXPECT_EQ(wnd_->GetKeyframeFiles(&files), 10);
+  EXPECT_EQ(files.size(), 9u);
+  EXPECT_EQ(std::count(files.begin(), files.end(), wnd_->screenshots[5]), 0);
+  EXPECT_EQ(files.front(), wnd_->screenshots[0]);
+  // Dropping the key frame whose file went does no harm.
+  Camera().eye[0] = 50;
+  wnd_->HandleKey(kSpace, 1);
+  EXPECT_EQ(StoredKeyframeCount(db_.get()), 10);
+  RegCtrl::SetRegString(3, "");
+}
+
+TEST_F(RenderWndTest, WithoutKeyFramesTheAskedKeyFrameStaysAsItWas) {
+  RenderKeyframeData keyframe;
+  keyframe.position.x = 123;
+  wnd_->GetKeyframe(&keyframe, 0);
+  EXPECT_EQ(keyframe.position.x, 123);
+  std::vector<std::string> files;
+  EXPECT_EQ(wnd_->GetKeyframeFiles(&files), 0);
+  EXPECT_TRUE(files.empty());
+  // A window without a drawing stores none.
+  TestWnd orphan(nullptr, property_.get());
+  orphan.SetHost(&host_);
+  orphan.InsertKeyframe(KeyframeFromCamera(Camera()), false);
+  EXPECT_TRUE(orphan.screenshots.empty());
+  EXPECT_EQ(orphan.GetKeyframeFiles(&files), 0);
+}
+
+TEST(RoundViewDirectionTest, TurnsToTheNearestFortyFiveDegrees) {
+  struct Case {
+    float degrees;
+    float expected;
+  };
+  const Case cases[] = {{30, 45}, {-30, -45}, {20, 0},      {-20, 0},   {0, 0},      {45, 45},  {67, 45},
+                        {68, 90}, {170, 180}, {-170, -180}, {200, 180}, {-100, -90}, {359, 360}};
+  constexpr float kDegree = 3.14159265f / 180;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    EXPECT_NEAR(RoundViewDirection(c.degrees * kDegree) / kDegree, c.expected, 1e-3);
+  }
+}
+
+TEST_F(RenderWndTest, ARightDoubleClickTurnsToTheNearestFortyFiveDegrees) {
+  constexpr float kDegree = 3.14159265f / 180;
+  struct Case {
+    const char* name;
+    float degrees;
+    int navigationType;
+    float expected;
+    bool transition;
+  };
+  const Case cases[] = {
+      {"30 to 45", 30, 0, 45, true},
+      {"-30 to -45", -30, 0, -45, true},
+      {"20 to 0", 20, 1, 0, true},
+      {"already at 45: nothing", 45, 0, 45, false},
+      // The plan navigation turns at once.
+      {"plan navigation", 30, 2, 45, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wnd_->HandleWindowMessage(kWmUser, 0, 0);  // the last case's redraw
+    ResetWindowMessages();
+    Camera().navigationType = c.navigationType;
+    Camera().direction = c.degrees * kDegree;
+    Camera().elevation = -0.2f;
+    Camera().eye[0] = 300;
+    wnd_->OnRButtonDblClk(0, {10, 10});
+    if (c.transition) {
+      ASSERT_EQ(wnd_->Mode(), kNavAnimation);
+      EXPECT_EQ(property_->animationKind, 2);
+      ASSERT_EQ(property_->animationKeyframes.size(), 2u);
+      EXPECT_NEAR(property_->animationKeyframes[0].Direction() / kDegree, c.degrees, 1e-3);
+      // It turns from where it was: the first tick still looks nearly
+      // that way.
+      Tick(10);
+      EXPECT_NEAR(Camera().direction / kDegree, c.degrees, 2);
+      for (int i = 0; i < 300 && wnd_->Mode() == kNavAnimation; ++i) Tick(10);
+      EXPECT_EQ(wnd_->Mode(), kNavIdle);
+    } else {
+      EXPECT_EQ(wnd_->Mode(), kNavIdle);
+      EXPECT_EQ(RedrawsPosted(), c.degrees == c.expected ? 0 : 1);
+    }
+    EXPECT_NEAR(Camera().direction / kDegree, c.expected, 1e-3);
+    // Only the direction turns.
+    EXPECT_NEAR(Camera().elevation, -0.2f, 1e-5);
+    EXPECT_NEAR(Camera().eye[0], 300, 1e-3);
+  }
+}
+
+TEST_F(RenderWndTest, ALeftDoubleClickLevelsTheCameraOrStartsThePlanViewAgain) {
+  // A tilted walk camera levels in a transition.
+  Camera().direction = 0.5f;
+  Camera().elevation = -0.4f;
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  ASSERT_EQ(wnd_->Mode(), kNavAnimation);
+  EXPECT_EQ(property_->animationKind, 2);
+  for (int i = 0; i < 300 && wnd_->Mode() == kNavAnimation; ++i) Tick(10);
+  EXPECT_EQ(wnd_->Mode(), kNavIdle);
+  EXPECT_NEAR(Camera().elevation, 0, 1e-5);
+  EXPECT_NEAR(Camera().direction, 0.5f, 1e-5);
+
+  // Level already: nothing.
+  wnd_->HandleWindowMessage(kWmUser, 0, 0);
+  ResetWindowMessages();
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  EXPECT_EQ(wnd_->Mode(), kNavIdle);
+  EXPECT_EQ(RedrawsPosted(), 0);
+
+  // Plan navigation: straight down on the middle of the shading area
+  // (0..1000 on every axis here), at once.
+  Camera().navigationType = 2;
+  Camera().eye[0] = Camera().eye[1] = 9999;
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  EXPECT_EQ(wnd_->Mode(), kNavIdle);
+  EXPECT_EQ(RedrawsPosted(), 1);
+  EXPECT_NEAR(Camera().eye[0], 500, 1e-2);
+  EXPECT_NEAR(Camera().eye[1], 500, 1e-2);
+  EXPECT_NEAR(Camera().elevation, -3.14159265f / 2, 1e-4);
+
+  // While a drag runs a double-click does nothing.
+  Camera().navigationType = 0;
+  Camera().elevation = -0.4f;
+  ASSERT_TRUE(wnd_->BeginDrag(kNavLeftDrag, true, {5, 5}));
+  wnd_->OnLButtonDblClk(0, {10, 10});
+  wnd_->OnRButtonDblClk(0, {10, 10});
+  EXPECT_EQ(wnd_->Mode(), kNavLeftDrag);
+  EXPECT_NEAR(Camera().elevation, -0.4f, 1e-6);
+}
+
+TEST_F(RenderWndTest, TheFirstViewSeesTheWholeAreaOnce) {
+  Camera().direction = 0.3f;
+  wnd_->InitViewOnce(-0.21816617f);
+  EXPECT_EQ(Camera().viewInitialised, 1);
+  EXPECT_NEAR(Camera().elevation, -0.21816617f, 1e-6);
+  // The area's corners (0..1000, render coordinates) lie inside the field
+  // of view: checked with the camera's own view vector.
+  float eye[3], view[3];
+  Camera().GetPosition(eye, view);
+  const float halfFov = RenderViewProperty::s_fFovY * 3.14159265f / 360;
+  for (int corner = 0; corner < 8; ++corner) {
+    const float p[3] = {corner & 1 ? 1000.0f : 0.0f, corner & 2 ? 1000.0f : 0.0f, corner & 4 ? 1000.0f : 0.0f};
+    float v[3], length = 0, along = 0;
+    for (int i = 0; i < 3; ++i) {
+      v[i] = p[i] - eye[i];
+      length += v[i] * v[i];
+      along += v[i] * view[i];
+    }
+    length = std::sqrt(length);
+    EXPECT_GT(along, 0) << corner;
+    EXPECT_LE(std::acos(along / length), halfFov + 1e-4) << corner;
+  }
+  // Later calls keep the camera the user moved.
+  Camera().eye[0] = -5;
+  wnd_->InitViewOnce(0.5f);
+  EXPECT_EQ(Camera().eye[0], -5);
+  EXPECT_NEAR(Camera().elevation, -0.21816617f, 1e-6);
+}
+
+TEST_F(RenderWndTest, CentringOnThePointerTurnsOrWithEndSlidesThePointOntoTheAxis) {
+  constexpr int kEnd = 0x23;
+  struct Case {
+    const char* name;
+    bool end;
+    bool hits;
+    int picks;
+  };
+  const Case cases[] = {
+      {"turn to the pointer", false, false, 0},
+      {"End over the model: the picked point", true, true, 1},
+      // Missed by the pointer's ray and the four beside it.
+      {"End over nothing: the point at the target distance", true, false, 5},
+  };
+  const RenderPoint pointer{600, 150};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera().eye[0] = 100, Camera().eye[1] = -200, Camera().eye[2] = -1600;
+    Camera().direction = 0.4f;
+    Camera().elevation = -0.3f;
+    Camera().targetDistance = 2500;
+    host_.keys.clear();
+    if (c.end) host_.keys.insert(kEnd);
+    wnd_->pickHits = c.hits;
+    wnd_->picks = 0;
+    float origin[3], ray[3];
+    wnd_->GetClickedVector(pointer, origin, ray);
+    wnd_->CenterOnPointer(pointer);
+    EXPECT_EQ(wnd_->picks, c.picks);
+    float eye[3], view[3];
+    Camera().GetPosition(eye, view);
+    if (!c.end) {
+      // The eye stays and looks along the pointer's ray.
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(view[i], ray[i], 1e-4) << i;
+      EXPECT_FLOAT_EQ(eye[0], 100);
+      continue;
+    }
+    EXPECT_NEAR(Camera().direction, 0.4f, 1e-6);
+    EXPECT_NEAR(Camera().elevation, -0.3f, 1e-6);
+    float point[3];
+    const float hit[3] = {10, 20, -30};  // the test window's hit
+    for (int i = 0; i < 3; ++i) point[i] = c.hits ? hit[i] : origin[i] + 2500 * ray[i];
+    // The point lies on the view axis now, and the eye moved only across
+    // the view.
+    float q[3], along = 0, moved = 0;
+    const float before[3] = {100, -200, -1600};
+    for (int i = 0; i < 3; ++i) {
+      q[i] = point[i] - eye[i];
+      along += q[i] * view[i];
+      moved += (eye[i] - before[i]) * view[i];
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(q[i], along * view[i], 0.05) << i;
+    EXPECT_NEAR(moved, 0, 0.05);
+  }
 }
 
 TEST_F(RenderWndTest, HomeReturnsToTheFirstStoredKeyFrame) {
