@@ -7,12 +7,12 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/qt_main_frame.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 #include "render3d/video_writer.h"
 
@@ -93,7 +93,7 @@ void QtVideoSettingsDialog::accept() {
   const VideoSettings settings = Shown();
   const std::string problem = CheckVideoSettings(settings);
   if (!problem.empty()) {
-    QMessageBox::warning(this, windowTitle(), FromProgramText(problem));
+    MBWarningO(JpEn("動画の設定", "Video Settings"), problem.c_str());
     return;
   }
   ApplyVideoSettings(settings);
