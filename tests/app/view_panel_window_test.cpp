@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <string>
 
 #include "app/child_frame.h"
@@ -27,6 +29,21 @@
 #include "tests/app/virtual_display.h"
 
 namespace {
+
+// Answers the rename dialog with `name` once it shows.
+void ViewPanelAnswerRename(const QString& name) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, name] {
+    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    dialog->setTextValue(name);
+    dialog->accept();
+  });
+  timer->start();
+}
 
 class ViewPanelWindowTest : public ExampleWindowTest {
  protected:
@@ -107,8 +124,13 @@ TEST_F(ViewPanelWindowTest, TheSliderMovesTheSplitAndAViewAddedFromThePanelIsSav
   QApplication::processEvents();
   QListWidget* list = window_->ViewPanel()->List();
   ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("ビュー1"));
+  // Renamed from the panel (the name asked for in a dialog).
+  ViewPanelAnswerRename(QString::fromUtf8("玄関ホール"));
+  QTest::mouseClick(window_->ViewPanel()->ButtonOf(QtSavedViewsPanel::kRename), Qt::LeftButton);
+  QApplication::processEvents();
   const QString name = list->item(0)->text();
-  EXPECT_FALSE(name.isEmpty());
+  EXPECT_EQ(name, QString::fromUtf8("玄関ホール"));
   EXPECT_NE(document_->GetDatabase().IsDocumentModified(), 0);
   const std::string saved = temp_.path() + "/with-view.db";
   ASSERT_TRUE(document_->OnSaveDocument(saved.c_str()));
