@@ -1,5 +1,6 @@
 #include "app/qt_view_panel.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -23,6 +24,8 @@ namespace {
 
 QString ViewPanelText(const char* japanese, const char* english) { return FromProgramText(JpEn(japanese, english)); }
 
+bool ViewPanelShiftHeld() { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; }
+
 }  // namespace
 
 QtSavedViewsPanel::QtSavedViewsPanel(QWidget* parent, CNAROFrame& frame) : QWidget(parent), m_frame(&frame) {
@@ -43,18 +46,22 @@ QtSavedViewsPanel::QtSavedViewsPanel(QWidget* parent, CNAROFrame& frame) : QWidg
   };
   auto* row1 = new QHBoxLayout;
   row1->addWidget(add(kAdd, "追加", "Add", [this] { AddView(); }));
-  row1->addWidget(add(kGoTo, "移動", "Go To", [this] { GoToView(m_list->currentRow()); }));
+  row1->addWidget(add(kGoTo, "移動", "Go To", [this] { GoToView(m_list->currentRow(), ViewPanelShiftHeld()); }));
   auto* row2 = new QHBoxLayout;
   row2->addWidget(add(kRename, "名前変更", "Rename", [this] { AskRename(); }));
   row2->addWidget(add(kDelete, "削除", "Delete", [this] { DeleteView(m_list->currentRow()); }));
+  auto* row3 = new QHBoxLayout;
+  row3->addWidget(add(kPlay, "再生", "Play", [this] { PlayTour(false); }));
+  row3->addWidget(add(kRecord, "録画", "Record", [this] { PlayTour(true); }));
   layout->addLayout(row1);
   layout->addLayout(row2);
+  layout->addLayout(row3);
   // The recording's settings (the record button of the control bar uses
   // them).
   layout->addWidget(
       add(kVideoSettings, "動画の設定...", "Video Settings...", [this] { RunVideoSettingsDialog(this); }));
   connect(m_list, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { GoToView(m_list->row(item)); });
+          [this](QListWidgetItem* item) { GoToView(m_list->row(item), ViewPanelShiftHeld()); });
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
     for (Button button : {kRename, kDelete, kGoTo}) m_buttons[button]->setEnabled(row >= 0);
   });
@@ -70,6 +77,8 @@ void QtSavedViewsPanel::Refresh() {
   }
   m_list->setCurrentRow(std::min(selected, m_list->count() - 1));
   for (Button button : {kRename, kDelete, kGoTo}) m_buttons[button]->setEnabled(m_list->currentRow() >= 0);
+  // A tour needs two views.
+  for (Button button : {kPlay, kRecord}) m_buttons[button]->setEnabled(m_list->count() >= 2);
 }
 
 void QtSavedViewsPanel::Changed() {
@@ -109,10 +118,18 @@ void QtSavedViewsPanel::DeleteView(int index) {
   Changed();
 }
 
-void QtSavedViewsPanel::GoToView(int index) {
+void QtSavedViewsPanel::GoToView(int index, bool fly) {
   RenderKeyframeData keyframe;
   if (!m_frame || !GetSavedView(m_frame->Document().GetDatabase(), index, &keyframe)) return;
-  (void)m_frame->HandleWindowMessage(kMsgRenderRequest, 7, reinterpret_cast<int64_t>(&keyframe));
+  (void)m_frame->HandleWindowMessage(kMsgRenderRequest, fly ? 6 : 7, reinterpret_cast<int64_t>(&keyframe));
+}
+
+void QtSavedViewsPanel::PlayTour(bool record) {
+  if (!m_frame) return;
+  RenderProperty& property = m_frame->GetRenderProperty();
+  if (!PrepareSavedViewsTour(m_frame->Document().GetDatabase(), property)) return;
+  if (record) property.videoRequest = 1;
+  (void)m_frame->HandleWindowMessage(kMsgRenderRequest, 1, 0);
 }
 
 QtViewPanelSlider::QtViewPanelSlider(QWidget* parent, CNAROFrame& frame) : QWidget(parent), m_frame(&frame) {

@@ -3,8 +3,10 @@
 // window) and the slider between the two. The panel lists the drawing's
 // saved views (app/view_panel.h): Add keeps the camera's view under a new
 // name, Rename and Delete change the list, Go To (or a double click) puts
-// the camera there (render request code 7); each change is reported to
-// the frame with render request code 0. The slider reports its drag to
+// the camera there (render request code 7; Shift held: it flies there,
+// code 6), Play and Record tour the views (render request code 1, with the
+// render property's video request for Record); each change of the list is
+// reported to the frame with render request code 0. The slider reports its drag to
 // the frame with message 0x412 (0 track, 2 drop, 3 cancel by Esc or a
 // lost grab), the pointer's x in the frame's client area.
 #include <QWidget>
@@ -21,14 +23,19 @@ class QtSavedViewsPanel : public QWidget {
   // Lists the drawing's saved views again (the selection kept by index).
   void Refresh();
   QListWidget* List() const { return m_list; }
-  enum Button { kAdd, kRename, kDelete, kGoTo, kVideoSettings, kButtonCount };
+  enum Button { kAdd, kRename, kDelete, kGoTo, kPlay, kRecord, kVideoSettings, kButtonCount };
   QPushButton* ButtonOf(Button button) const { return m_buttons[button]; }
 
   // What the buttons do (the rename asks for the name first).
   void AddView();
   void RenameView(int index, const std::string& name);
   void DeleteView(int index);
-  void GoToView(int index);
+  // Goes to the view at once, or with `fly` flies there from the home
+  // view (render request code 6).
+  void GoToView(int index, bool fly = false);
+  // The tour through the saved views, recorded as a video with `record`
+  // (the recording's file and settings as the video settings say).
+  void PlayTour(bool record);
 
  private:
   void Changed();

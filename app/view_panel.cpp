@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "document/database.h"
 #include "document/render_keyframes.h"
 #include "platform/text.h"
 #include "render3d/keyframe_camera.h"
 #include "render3d/render_property.h"
+
+namespace {
+constexpr float kViewPanelTourSeconds = 2.0f;
+}  // namespace
 
 int SavedViewCount(const Database& db) { return static_cast<int>(db.Shading().keyframes.size()); }
 
@@ -39,6 +44,21 @@ bool DeleteSavedView(Database& db, int index) {
 bool GetSavedView(const Database& db, int index, RenderKeyframeData* out) {
   if (index < 0 || index >= SavedViewCount(db) || !out) return false;
   *out = RenderKeyframeData::FromStored(db.Shading().keyframes[static_cast<size_t>(index)]);
+  return true;
+}
+
+bool PrepareSavedViewsTour(const Database& db, RenderProperty& property) {
+  const int count = SavedViewCount(db);
+  if (count < 2) return false;
+  std::vector<RenderKeyframeData> tour;
+  for (int i = 0; i < count; ++i) {
+    RenderKeyframeData keyframe;
+    GetSavedView(db, i, &keyframe);
+    keyframe.duration = kViewPanelTourSeconds;
+    tour.push_back(std::move(keyframe));
+  }
+  property.animationKeyframes = std::move(tour);
+  property.animationKind = 3;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 class Database;
+class RenderProperty;
 class RenderViewProperty;
 struct RenderKeyframeData;
 
@@ -30,6 +31,11 @@ bool GetSavedView(const Database& db, int index, RenderKeyframeData* out);
 // The name a new saved view gets: "View n" ("ビューn" in Japanese mode)
 // with the smallest n from 1 that no saved view has yet.
 std::string NextSavedViewName(const Database& db);
+
+// The tour of the panel's Play and Record: the camera's animation goes
+// through the saved views in the list's order, each reached in 2 seconds.
+// False (nothing set) with fewer than two saved views.
+bool PrepareSavedViewsTour(const Database& db, RenderProperty& property);
 
 // The panel's slider is this wide (pixels).
 constexpr int kViewPanelSliderWidth = 6;

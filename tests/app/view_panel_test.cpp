@@ -90,6 +90,30 @@ TEST(SavedViewsTest, ANewViewTakesTheFirstFreeNumber) {
   SetEngMode(false);
 }
 
+TEST(SavedViewsTest, TheTourGoesThroughTheViewsInTheListsOrder) {
+  Database db;
+  RenderProperty property;
+  property.animationKind = 0;
+  AddSavedView(db, ViewPanelTestCamera(100, 0, -1600, 0, 0), "a");
+  // One view is no tour: nothing is set.
+  EXPECT_FALSE(PrepareSavedViewsTour(db, property));
+  EXPECT_TRUE(property.animationKeyframes.empty());
+  EXPECT_EQ(property.animationKind, 0);
+  AddSavedView(db, ViewPanelTestCamera(200, 0, -1600, 0, 0), "b");
+  AddSavedView(db, ViewPanelTestCamera(300, 0, -1600, 0, 0), "c");
+  ASSERT_TRUE(PrepareSavedViewsTour(db, property));
+  EXPECT_EQ(property.animationKind, 3);
+  ASSERT_EQ(property.animationKeyframes.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(property.animationKeyframes[i].position.x, 100.0 * static_cast<double>(i + 1)) << i;
+    EXPECT_FLOAT_EQ(property.animationKeyframes[i].duration, 2.0f) << i;
+  }
+  // Halfway through the second stretch the camera stands between b and c.
+  RenderViewProperty camera;
+  EXPECT_EQ(AnimateKeyframes(property.animationKeyframes, 3.0f, camera), 2);
+  EXPECT_NEAR(camera.eye[0], 250.0f, 1e-3);
+}
+
 TEST(ViewPanelLayoutTest, ThePanelTakesItsShareOfTheWidthOrItsMinimum) {
   struct Case {
     int left, right;

@@ -8,11 +8,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 
 #include "app/child_frame.h"
@@ -20,13 +25,17 @@
 #include "app/qt_child_frame.h"
 #include "app/qt_render_control_bar.h"
 #include "app/qt_render_window.h"
+#include "app/qt_video_settings.h"
 #include "app/qt_view_panel.h"
 #include "app/view_panel.h"
 #include "document/database.h"
 #include "render3d/render_property.h"
+#include "render3d/render_wnd_d3d.h"
 #include "render3d/shading.h"
+#include "render3d/video_writer.h"
 #include "tests/app/example_window_fixture.h"
 #include "tests/app/virtual_display.h"
+#include "tests/support/os_checks.h"
 
 namespace {
 
@@ -40,6 +49,26 @@ void ViewPanelAnswerRename(const QString& name) {
     timer->stop();
     timer->deleteLater();
     dialog->setTextValue(name);
+    dialog->accept();
+  });
+  timer->start();
+}
+
+// Answers the video settings dialog: MPEG-4, 200 ms, no file dialog, the
+// file "panel-tour" in `folder`.
+void ViewPanelAnswerVideoSettings(const std::string& folder) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+    auto* dialog = dynamic_cast<QtVideoSettingsDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    dialog->findChild<QComboBox*>("compressor")->setCurrentIndex(1);
+    dialog->findChild<QSpinBox*>("interval")->setValue(200);
+    dialog->findChild<QCheckBox*>("askFile")->setChecked(false);
+    dialog->findChild<QLineEdit*>("folder")->setText(QString::fromStdString(folder));
+    dialog->findChild<QLineEdit*>("fileName")->setText("panel-tour");
     dialog->accept();
   });
   timer->start();
@@ -154,13 +183,43 @@ TEST_F(ViewPanelWindowTest, TheSliderMovesTheSplitAndAViewAddedFromThePanelIsSav
   EXPECT_NEAR(again.direction, 0.75f, 1e-5);
   EXPECT_NEAR(again.elevation, -0.3f, 1e-5);
 
-  // Deleting it from the panel empties the list; the control bar hides
-  // the panel again and the 3D window takes the whole width.
+  // A second view makes a tour; recorded from the panel it goes where
+  // the video settings (set from the panel) say, with their codec.
+  QtSavedViewsPanel* panel = window_->ViewPanel();
+  EXPECT_FALSE(panel->ButtonOf(QtSavedViewsPanel::kRecord)->isEnabled());
+  again.eye[0] = 0;
+  QTest::mouseClick(panel->ButtonOf(QtSavedViewsPanel::kAdd), Qt::LeftButton);
+  ASSERT_EQ(list->count(), 2);
+  ASSERT_TRUE(panel->ButtonOf(QtSavedViewsPanel::kRecord)->isEnabled());
+  ViewPanelAnswerVideoSettings(temp_.path());
+  QTest::mouseClick(panel->ButtonOf(QtSavedViewsPanel::kVideoSettings), Qt::LeftButton);
+  ASSERT_EQ(RenderVideoFileProperty::s_nDefFileNameSetMode, 0);
+  auto* view = dynamic_cast<CRenderWndD3D*>(window_->RenderWidget()->RenderWindow());
+  ASSERT_NE(view, nullptr);
+  QTest::mouseClick(panel->ButtonOf(QtSavedViewsPanel::kRecord), Qt::LeftButton);
+  EXPECT_EQ(view->Mode(), kNavAnimation);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->Mode() == kNavIdle; }, 60000));
+  const std::string video = temp_.path() + "/panel-tour.avi";
+  ASSERT_TRUE(std::filesystem::exists(video)) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  const int64_t frames = view->VideoFrameCount();
+  EXPECT_GE(frames, 5);  // 2 seconds, a frame every 200 ms
+  int videoWidth = 0, videoHeight = 0;
+  window_->RenderWidget()->ClientSize(&videoWidth, &videoHeight);
+  if (virtualdisplay::ProgramOnPath("ffprobe")) {
+    EXPECT_EQ(ProbeVideo(video), "mpeg4," + std::to_string(videoWidth / 2 * 2) + "," +
+                                     std::to_string(videoHeight / 2 * 2) + "," + std::to_string(frames));
+  }
+  // The tour ends at the last view.
+  EXPECT_FLOAT_EQ(again.eye[0], 0);
+
+  // Deleting a view from the panel takes it from the list; the control bar
+  // hides the panel again and the 3D window takes the whole width.
   list->setCurrentRow(0);
   QTest::mouseClick(window_->ViewPanel()->ButtonOf(QtSavedViewsPanel::kDelete), Qt::LeftButton);
   QApplication::processEvents();
-  EXPECT_EQ(list->count(), 0);
-  EXPECT_EQ(SavedViewCount(document_->GetDatabase()), 0);
+  EXPECT_EQ(list->count(), 1);
+  EXPECT_EQ(SavedViewCount(document_->GetDatabase()), 1);
+  EXPECT_FLOAT_EQ(document_->GetDatabase().Shading().keyframes[0].position[0], 0);
   window_->ControlBar()->ActionOf(QtRenderControlBar::kViewPanel)->trigger();
   QApplication::processEvents();
   EXPECT_FALSE(window_->ViewPanel()->isVisible());
