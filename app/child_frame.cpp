@@ -11,6 +11,7 @@
 
 #include "app/command_router.h"
 #include "app/naro_doc.h"
+#include "app/view_panel.h"
 #include "document/file_types.h"
 #include "document/render_keyframes.h"
 #include "document/shading.h"
@@ -319,9 +320,7 @@ void CNAROFrame::LayoutRenderArea(int a) {
     bottom -= a;
   }
   if (m_viewPanel && m_property->viewPanelShown) {
-    const double w = (right - left - kSliderWidth) * m_panelSplitRatio;
-    const int minimum = 200 * m_host.HorizontalDpi() / 96;
-    const int d = w < left + minimum ? left + minimum : std::min(right - kSliderWidth, static_cast<int>(w));
+    const int d = ViewPanelRightEdge(left, right, m_panelSplitRatio, m_host.HorizontalDpi());
     m_host.MovePart(ChildFrameHost::kViewPanel, left, top, d - left, bottom - top);
     if (m_panelSlider) m_host.MovePart(ChildFrameHost::kPanelSlider, d, top, kSliderWidth, bottom - top);
     left = d + kSliderWidth;
@@ -649,7 +648,7 @@ int64_t CNAROFrame::OnPanelSlider(uint64_t code, int64_t x) {
   int left = 0, top = 0, right = 0, bottom = 0;
   m_host.ClientRect(&left, &top, &right, &bottom);
   if (code == 0) {
-    const int position = std::max(left, std::min(right - kSliderWidth, static_cast<int>(x) - 3));
+    const int position = ViewPanelDragPosition(static_cast<int>(x), left, right);
     if (position != m_panelDragX) {
       if (m_panelDragX >= 0) m_host.GuideLine(m_panelDragX, false);
       m_host.GuideLine(position, true);
@@ -658,8 +657,7 @@ int64_t CNAROFrame::OnPanelSlider(uint64_t code, int64_t x) {
   } else if ((code == 2 || code == 3) && m_panelDragX >= 0) {
     m_host.GuideLine(m_panelDragX, false);
     if (code == 2) {
-      const int width = right - left - kSliderWidth;
-      m_panelSplitRatio = width <= 0 ? 0.0 : static_cast<double>(m_panelDragX - left) / width;
+      m_panelSplitRatio = ViewPanelSplitRatio(m_panelDragX, left, right);
       LayoutRenderArea(m_host.BarThickness());
     }
     m_panelDragX = -1;
@@ -684,9 +682,9 @@ int64_t CNAROFrame::OnRenderRequest(uint64_t code, int64_t data) {
   void* pointer = reinterpret_cast<void*>(data);
   switch (code) {
     case 0:
-      // The saved views changed.
+      // The saved views changed: every window of the drawing lists them.
       m_document.SetModifiedFlag(true);
-      m_host.UpdateViewList();
+      for (CNAROFrame* frame : m_document.Frames()) frame->UpdateViewList();
       return 0;
     case 2:
       return m_renderWnd ? 1 : 0;

@@ -353,6 +353,8 @@ class CNAROFrame : public Window {
   // Lays out the 3D face for bars of thickness a.
   void LayoutRenderArea(int a);
   void ShowViewPanel();
+  // The view panel lists the drawing's saved views again.
+  void UpdateViewList() { m_host.UpdateViewList(); }
   // The client area changed size.
   void OnSize();
 

@@ -42,7 +42,9 @@
 #include "app/qt_render_control_bar.h"
 #include "app/qt_render_print.h"
 #include "app/qt_render_window.h"
+#include "app/qt_view_panel.h"
 #include "app/screen_tabs.h"
+#include "app/view_panel.h"
 #include "app/view_scroll.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
@@ -307,6 +309,8 @@ void QtChildFrame::PrepareSystemMenu() {
 void QtChildFrame::Detach() {
   if (m_client) m_client->removeEventFilter(this);
   if (m_controlBar) m_controlBar->Detach();
+  if (m_viewPanel) m_viewPanel->Detach();
+  if (m_panelSlider) m_panelSlider->Detach();
   if (auto* slider = static_cast<QtChildFrameTabSlider*>(m_tabSlider)) slider->Detach();
   // The bars' actions find no view from now on.
   if (m_horizontal) m_horizontal->disconnect(this);
@@ -483,8 +487,12 @@ bool QtChildFrame::CreatePart(Part part) {
       if (!m_controlBar && m_frame) m_controlBar = new QtRenderControlBar(m_client, *m_frame);
       return m_controlBar != nullptr;
     case kViewPanel:
+      // The saved-views panel (its changes go to the frame).
+      if (!m_viewPanel && m_frame) m_viewPanel = new QtSavedViewsPanel(m_client, *m_frame);
+      return m_viewPanel != nullptr;
     case kPanelSlider:
-      return false;
+      if (!m_panelSlider && m_frame) m_panelSlider = new QtViewPanelSlider(m_client, *m_frame);
+      return m_panelSlider != nullptr;
     case kTabSheet:
       break;
     default:
@@ -557,6 +565,21 @@ void QtChildFrame::RebuildTabs(const std::vector<std::string>& names, int curren
 }
 
 void QtChildFrame::DestroyPart(Part part) {
+  // A click of the panel may close the 3D face too: the panel and the
+  // slider go once the event is over.
+  if (part == kViewPanel && m_viewPanel) {
+    m_viewPanel->Detach();
+    m_viewPanel->hide();
+    m_viewPanel->deleteLater();
+    m_viewPanel = nullptr;
+  }
+  if (part == kPanelSlider && m_panelSlider) {
+    m_panelSlider->Detach();
+    m_panelSlider->hide();
+    m_panelSlider->deleteLater();
+    m_panelSlider = nullptr;
+    if (m_panelGuide) m_panelGuide->hide();
+  }
   if (part != kControlBar || !m_controlBar) return;
   // A click of the bar may close the 3D face: the bar goes once its click
   // is over.
@@ -590,6 +613,12 @@ void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
     case kControlBar:
       widget = m_controlBar;
       break;
+    case kViewPanel:
+      widget = m_viewPanel;
+      break;
+    case kPanelSlider:
+      widget = m_panelSlider;
+      break;
     default:
       break;
   }
@@ -616,6 +645,11 @@ void QtChildFrame::ShowPart(Part part, bool show) {
     if (show) m_controlBar->UpdateChecks();
   }
   if (part == kRenderArea && m_render) m_render->setVisible(show);
+  if (part == kViewPanel && m_viewPanel) {
+    m_viewPanel->setVisible(show);
+    if (show) m_viewPanel->Refresh();
+  }
+  if (part == kPanelSlider && m_panelSlider) m_panelSlider->setVisible(show);
   if (part == k2DFace && m_canvasView) m_canvasView->setVisible(show);
   if (part == k2DFace) m_faceShown = show;
   if (part == kTabSheet) m_tabsShown = show;
@@ -663,6 +697,34 @@ bool QtChildFrame::FrameRectInClient(int* left, int* top, int* right, int* botto
 
 void QtChildFrame::MoveFrame(int left, int top, int right, int bottom) {
   setGeometry(left, top, right - left, bottom - top);
+}
+
+void QtChildFrame::GuideLine(int x, bool draw) {
+  if (!draw) {
+    if (m_panelGuide) m_panelGuide->hide();
+    return;
+  }
+  if (!m_panelSlider) return;
+  if (!m_panelGuide) {
+    // A line in the slider's middle, over the 3D face, drawn in the
+    // inverse of the window's colour.
+    m_panelGuide = new QWidget(m_client);
+    m_panelGuide->setObjectName("ViewPanelGuideLine");
+    m_panelGuide->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_panelGuide->setAutoFillBackground(true);
+    QPalette palette = m_panelGuide->palette();
+    const QColor window = palette.color(QPalette::Window);
+    palette.setColor(QPalette::Window, QColor(255 - window.red(), 255 - window.green(), 255 - window.blue()));
+    m_panelGuide->setPalette(palette);
+  }
+  const QRect slider = m_panelSlider->geometry();
+  m_panelGuide->setGeometry(x + kViewPanelSliderWidth / 2 - 1, slider.top(), 2, slider.height());
+  m_panelGuide->show();
+  m_panelGuide->raise();
+}
+
+void QtChildFrame::UpdateViewList() {
+  if (m_viewPanel) m_viewPanel->Refresh();
 }
 
 void QtChildFrame::UpdateCommandButtons() {

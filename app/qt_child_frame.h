@@ -2,8 +2,9 @@
 // The MDI child window of a drawing in the main window: a QMdiSubWindow
 // that is the window system of the drawing's child frame (CNAROFrame). Its
 // 3D face is a QtRenderWindow over the client area with the control bar
-// (QtRenderControlBar) below it (the view panel and panel slider are not
-// built: the frame works without them); its 2D face is the QtCanvasView of
+// (QtRenderControlBar) below it and, while the render property's view-panel
+// flag is set, the saved-views panel with its slider on the left
+// (app/qt_view_panel.h; the slider's drag shows as a guide line); its 2D face is the QtCanvasView of
 // the frame's 2D view, in the view's part of the client area, with the
 // frame's bars (the screen tabs, the tab slider, the scroll bars and the
 // corner box) where the frame lays them out, shown while there is no 3D
@@ -35,6 +36,8 @@ class QScrollBar;
 class QTabBar;
 class QTimer;
 class QtRenderControlBar;
+class QtSavedViewsPanel;
+class QtViewPanelSlider;
 
 // A popup of the numbered items at the screen point, `corner` (0 top left,
 // 1 top right, 2 bottom left, 3 bottom right) of the menu there; the
@@ -64,6 +67,11 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QScrollBar* ScrollBar(bool vertical) const { return vertical ? m_vertical : m_horizontal; }
   QWidget* TabSlider() const { return m_tabSlider; }
   QtRenderControlBar* ControlBar() const { return m_controlBar; }
+  // The 3D face's saved-views panel, its slider and the slider's guide
+  // line (null while there is no 3D face).
+  QtSavedViewsPanel* ViewPanel() const { return m_viewPanel; }
+  QtViewPanelSlider* PanelSlider() const { return m_panelSlider; }
+  QWidget* PanelGuideLine() const { return m_panelGuide; }
   // Prints what the 2D face shows into a PDF file of one page the size of
   // the screen's paper (the face's image as large as fits, centred). False
   // when the file could not be made.
@@ -105,8 +113,9 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   void SystemCommand(int command) override;
   int RunDropMenu() override;
   void OpenDocument(const std::string& path) override;
-  // The view panel and its slider are not built.
   bool CreatePart(Part part) override;
+  void GuideLine(int x, bool draw) override;
+  void UpdateViewList() override;
   bool HideScrollBars() const override;
   bool HideTabSheet() const override;
   std::string TabName(int tab) override;
@@ -137,6 +146,9 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QWidget* m_sizeGrip = nullptr;
   QWidget* m_tabSlider = nullptr;
   QtRenderControlBar* m_controlBar = nullptr;
+  QtSavedViewsPanel* m_viewPanel = nullptr;
+  QtViewPanelSlider* m_panelSlider = nullptr;
+  QWidget* m_panelGuide = nullptr;
   // While the frame sets a scroll bar its actions say nothing.
   bool m_settingScroll = false;
   // The parts of the 2D face the frame shows (the face itself aside).

@@ -26,6 +26,7 @@
 #include "app/child_frame.h"
 #include "app/naro_doc.h"
 #include "app/qt_main_frame.h"
+#include "app/qt_video_settings.h"
 #include "app/render_control.h"
 #include "document/database.h"
 #include "document/render_keyframes.h"
@@ -103,6 +104,8 @@ QtRenderControlBar::QtRenderControlBar(QWidget* parent, CNAROFrame& frame) : QTo
   add(kStop, "停止", "Stop", [this] {
     if (m_frame) (void)m_frame->HandleWindowMessage(kMsgRenderRequest, 9, 0);
   });
+  // The recording's compressor, frame interval and file.
+  add(kVideoSettings, "動画設定", "Video Settings", [this] { RunVideoSettingsDialog(this); });
   add(kKeepView, "視点登録", "Keep View", [this] { Send(13, 0); });
   QAction* stored = add(kStoredViews, "登録視点", "Kept Views", [] {});
   m_storedViewsMenu = new QMenu(this);

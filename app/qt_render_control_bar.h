@@ -3,7 +3,7 @@
 // the 3D window) and the view buttons that sit on the 3D window. Every
 // control sends its code of the render control message (0x414) to the
 // child frame, as the frame's bar would: close, shading menu, view panel,
-// layer list, redraw, play and record, screenshots (clipboard, file, file
+// layer list, redraw, play and record (with the video settings), screenshots (clipboard, file, file
 // of a given size), text on and off, the 2D application's base point, the
 // stored views (keep, list, go to), the view presets and the simplified
 // drawing; the view buttons' own switch is messages 0x417 / 0x418.
@@ -45,6 +45,7 @@ class QtRenderControlBar : public QToolBar {
     kDirections,
     kSimple,
     kViewButtons,
+    kVideoSettings,
     kControlCount
   };
   QAction* ActionOf(Control control) const { return m_actions[control]; }

@@ -9,6 +9,7 @@
 
 #include "document/shading_settings.h"
 #include "platform/settings.h"
+#include "render3d/video_settings.h"
 #include "render3d/video_writer.h"
 
 namespace {
@@ -225,6 +226,8 @@ void LoadRenderProperty(ShadingSettings* settings) {
   LoadInt(kKeyVideoCompressor, 0, static_cast<int32_t>(RenderVideoFileProperty::s_pCompressor_info.size()) - 1,
           &compressor);
   RenderVideoFileProperty::s_selected_compressor = compressor;
+  // The rest of the recording's settings (its file).
+  LoadVideoSettings();
 }
 
 void SaveRenderProperty(const ShadingSettings& settings) {

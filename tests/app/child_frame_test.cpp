@@ -170,6 +170,7 @@ class RecordingFrameHost : public ChildFrameHost {
     return dropMenuAnswer;
   }
   void OpenDocument(const std::string& path) override { opened.push_back(path); }
+  void UpdateViewList() override { ++viewLists; }
   bool IsMaximised() const override { return maximised; }
   bool IsMinimised() const override { return minimised; }
   void SetScrollInfo(Part bar, int minimum, int maximum, int position, int page) override {
@@ -211,6 +212,7 @@ class RecordingFrameHost : public ChildFrameHost {
   bool maximised = false;
   bool minimised = false;
   std::array<std::array<int, 4>, 2> scrollInfo{};
+  int viewLists = 0;
 };
 
 class NewTitleDocumentHost : public DocumentHost {
@@ -1360,6 +1362,24 @@ TEST_F(ChildFrameTest, ASecondFrameOfTheDrawingNumbersBothTitles) {
   }
   EXPECT_EQ(frame_->Title(), title);
   EXPECT_EQ(document_->Frames(), std::vector<CNAROFrame*>{frame_.get()});
+}
+
+TEST_F(ChildFrameTest, ChangedSavedViewsAreListedAgainInEveryWindowOfTheDrawing) {
+  RecordingFrameHost secondHost;
+  CNAROFrame second(*document_, secondHost);
+  RecordingFrameHost otherHost;
+  CNARODoc other(documentHost_);
+  ASSERT_TRUE(other.OnNewDocument());
+  {
+    CNAROFrame otherFrame(other, otherHost);
+    EXPECT_EQ(SendWindowMessage(&second, kMsgRenderRequest, 0, 0), 0);
+  }
+  other.OnCloseDocument();
+  EXPECT_EQ(host_.viewLists, 1);
+  EXPECT_EQ(secondHost.viewLists, 1);
+  EXPECT_EQ(otherHost.viewLists, 0);
+  // The drawing counts as changed: its next save writes the views.
+  EXPECT_NE(document_->GetDatabase().IsDocumentModified(), 0);
 }
 
 TEST_F(ChildFrame2DTest, TheViewsExtentsSetTheScrollBars) {

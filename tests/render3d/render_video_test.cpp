@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "render3d/gpu_recording.h"
 #include "render3d/keyframe_camera.h"
+#include "render3d/video_settings.h"
 #include "render3d/video_writer.h"
 #include "tests/render3d/render_wnd_d3d_fixture.h"
 #include "tests/support/os_checks.h"
@@ -160,6 +161,39 @@ TEST_F(RenderVideoTest, ARecordingReplacesAnOlderFileOnlyAfterItsCleanClose) {
   if (VideoToolOnPath("ffprobe")) {
     EXPECT_EQ(ProbeVideo(target_), "mjpeg,64,48,4");
   }
+}
+
+TEST_F(RenderVideoTest, TheVideoSettingsChooseTheCodecTheRateAndTheFileOfTheNextRecording) {
+  // A recording asked for its file before; the settings now say not to ask.
+  ASSERT_TRUE(StartRecording());
+  window_->EndVideo();
+  VideoSettings settings;
+  settings.compressor = 1;  // MPEG-4
+  settings.frameMs = 250;
+  settings.askFile = false;
+  settings.folder = folder_.path();
+  settings.fileName = "tour";
+  ASSERT_TRUE(ApplyVideoSettings(settings));
+
+  host_.videoDialogFolders.clear();
+  property_->videoRequest = 1;
+  ASSERT_TRUE(window_->VideoOutput(false));
+  EXPECT_TRUE(host_.videoDialogFolders.empty()) << "no file dialog";
+  for (int i = 0; i < 3; ++i) {
+    Paint(200, 0, 0);
+    ASSERT_TRUE(window_->WriteVideoFrame());
+  }
+  window_->EndVideo();
+  const std::string tour = folder_.path() + "/tour.avi";
+  ASSERT_TRUE(std::filesystem::exists(tour));
+  if (!VideoToolOnPath("ffprobe")) return;
+  EXPECT_EQ(ProbeVideo(tour), "mpeg4,64,48,3");
+  // Four frames a second: one every 250 ms.
+  const std::string rate = folder_.path() + "/rate.txt";
+  const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
+                              tour + "' > '" + rate + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadWholeFile(rate), "4/1\n");
 }
 
 TEST_F(RenderVideoTest, AFailedRecordingShowsItsTextAndKeepsTheOlderFile) {
