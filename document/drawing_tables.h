@@ -203,6 +203,10 @@ class DrawingTables {
   const std::string& PropertyName() const { return m_strPropertyName; }
   std::string& Comment() { return m_strComment; }
   const std::string& Comment() const { return m_strComment; }
+  // The screen whose picture a save keeps with the drawing's properties:
+  // -1 none, 0 the screen shown when saving, else 1..63.
+  int32_t& SavedPictureScreen() { return m_nSavedPictureScreen; }
+  int32_t SavedPictureScreen() const { return m_nSavedPictureScreen; }
 
  private:
   Database& m_db;  // the drawing this belongs to
@@ -227,4 +231,5 @@ class DrawingTables {
   int32_t m_nTrailerWord = 0;
   std::string m_strPropertyName;
   std::string m_strComment;
+  int32_t m_nSavedPictureScreen = -1;
 };
