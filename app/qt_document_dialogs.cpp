@@ -63,6 +63,8 @@ std::vector<std::string> DocumentDialogNameFilters(const std::string& filter) {
 bool RunDocumentFileDialog(QWidget* parent, DocumentFileDialog& request) {
   QFileDialog dialog(parent, FromProgramText(request.title));
   dialog.setObjectName("DocumentFileDialog");
+  // Qt's own dialog: a native one would not show the confirm button's text.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setLabelText(QFileDialog::Accept, FromProgramText(request.confirm).remove('&'));
