@@ -55,14 +55,14 @@ class DocumentFileCommandsWindowTest : public ExampleWindowTest {
   void OpenExample() {
     const std::string drawing = WriteExampleDrawing();
     ASSERT_TRUE(std::filesystem::exists(drawing));
-    ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 5, 1000, 760));
+    // An edition whose drawing windows stay without a 3D view (the display
+    // of the tests may offer no GPU).
+    ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1, 1000, 760));
     ASSERT_NE(document_, nullptr);
+    ASSERT_NE(frame_->MdiArea()->activeSubWindow(), nullptr);
   }
   // The menu item of the id, updated as the menu shows it.
   QAction* Item(int id) {
-    // Without a window manager the end of a modal dialog leaves no drawing
-    // window active, as a user's click on it would.
-    if (!frame_->MdiArea()->activeSubWindow()) frame_->MdiArea()->setActiveSubWindow(window_);
     frame_->UpdateCommandStates();
     return frame_->ActionFor(static_cast<uint32_t>(id));
   }
