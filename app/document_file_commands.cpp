@@ -251,7 +251,7 @@ int CNARODoc::EditDrawingProperties() {
   DrawingPropertyForm form;
   form.name = tables.PropertyName();
   form.comment = tables.Comment();
-  const int saved = tables.SavedPictureScreen();
+  const int saved = tables.TrailerWord();
   form.screenSet = saved >= 0;
   form.screen = saved >= 0 && saved <= kFileCommandsLastScreen ? saved : 0;
   form.screens.push_back({Jp("保存時の画面"), 0});
@@ -266,7 +266,7 @@ int CNARODoc::EditDrawingProperties() {
   const bool changed = form.name != tables.PropertyName() || form.comment != tables.Comment() || screen != saved;
   tables.PropertyName() = form.name;
   tables.Comment() = form.comment;
-  tables.SavedPictureScreen() = screen;
+  tables.TrailerWord() = screen;
   // The properties are written with the drawing: a change is one to save.
   if (changed) m_db.ClearSavedEntityTop();
   return 1;

@@ -196,17 +196,15 @@ class DrawingTables {
   // Layer group -> service code of the groups the conversion made.
   std::map<int32_t, int32_t>& GroupServices() { return m_mapGroupService; }
   const std::map<int32_t, int32_t>& GroupServices() const { return m_mapGroupService; }
-  // The drawing file's trailer word and properties.
+  // The drawing file's trailer word and properties. The trailer word is the
+  // screen whose picture a save keeps with the drawing: negative none, 0
+  // (or outside 1..63) the screen shown when saving, else that screen.
   int32_t& TrailerWord() { return m_nTrailerWord; }
   int32_t TrailerWord() const { return m_nTrailerWord; }
   std::string& PropertyName() { return m_strPropertyName; }
   const std::string& PropertyName() const { return m_strPropertyName; }
   std::string& Comment() { return m_strComment; }
   const std::string& Comment() const { return m_strComment; }
-  // The screen whose picture a save keeps with the drawing's properties:
-  // -1 none, 0 the screen shown when saving, else 1..63.
-  int32_t& SavedPictureScreen() { return m_nSavedPictureScreen; }
-  int32_t SavedPictureScreen() const { return m_nSavedPictureScreen; }
 
  private:
   Database& m_db;  // the drawing this belongs to
@@ -231,5 +229,4 @@ class DrawingTables {
   int32_t m_nTrailerWord = 0;
   std::string m_strPropertyName;
   std::string m_strComment;
-  int32_t m_nSavedPictureScreen = -1;
 };

@@ -415,11 +415,11 @@ TEST_F(DocumentFileCommandsTest, PropertiesOpenWithTheSavedScreenAndStoreWhatWas
   } kCases[] = {{-1, false, 0}, {0, true, 0}, {12, true, 12}, {63, true, 63}, {70, true, 0}};
   host_.propertyEdit = nullptr;  // cancelled: only what it shows
   for (const Case& c : kCases) {
-    Db().Tables().SavedPictureScreen() = c.saved;
+    Db().Tables().TrailerWord() = c.saved;
     EXPECT_EQ(Run(kCmdDrawingProperties), 1);
     EXPECT_EQ(host_.shownForm.screenSet, c.optionShown) << c.saved;
     EXPECT_EQ(host_.shownForm.screen, c.screenShown) << c.saved;
-    EXPECT_EQ(Db().Tables().SavedPictureScreen(), c.saved) << "a cancel keeps it";
+    EXPECT_EQ(Db().Tables().TrailerWord(), c.saved) << "a cancel keeps it";
   }
   // The list: the screen shown when saving, then the screens in sort order.
   ASSERT_EQ(host_.shownForm.screens.size(), 64u);
@@ -440,11 +440,24 @@ TEST_F(DocumentFileCommandsTest, PropertiesOpenWithTheSavedScreenAndStoreWhatWas
       form.screen = e.screen;
     };
     EXPECT_EQ(Run(kCmdDrawingProperties), 1);
-    EXPECT_EQ(Db().Tables().SavedPictureScreen(), e.stored);
+    EXPECT_EQ(Db().Tables().TrailerWord(), e.stored);
   }
   EXPECT_EQ(SjisToUtf8(Db().Tables().PropertyName()), "物件B");
   EXPECT_EQ(Db().Tables().Comment(), "second floor");
   EXPECT_NE(Db().IsDocumentModified(), 0) << "the properties are saved with the drawing";
+  // Saved and opened again: the name, the comment and the screen come back.
+  host_.propertyEdit = [](DrawingPropertyForm& form) {
+    form.screenSet = true;
+    form.screen = 7;
+  };
+  EXPECT_EQ(Run(kCmdDrawingProperties), 1);
+  const std::string path = temp_.File("props.db");
+  ASSERT_TRUE(document_->OnSaveDocument(path.c_str())) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  CNARODoc* back = documents_->Open(path.c_str());
+  ASSERT_NE(back, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  EXPECT_EQ(SjisToUtf8(back->GetDatabase().Tables().PropertyName()), "物件B");
+  EXPECT_EQ(back->GetDatabase().Tables().Comment(), "second floor");
+  EXPECT_EQ(back->GetDatabase().Tables().TrailerWord(), 7);
 }
 
 // A window that answers nothing to what it is sent.

@@ -90,7 +90,7 @@ TEST_F(DocumentFileCommandsWindowTest, ThePropertiesItemEditsTheDrawingsProperti
   if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
   ASSERT_NO_FATAL_FAILURE(OpenExample());
   Database& db = document_->GetDatabase();
-  db.Tables().SavedPictureScreen() = -1;
+  db.Tables().TrailerWord() = -1;
   bool answered = false;
   DocumentWindowAnswer("DrawingPropertiesDialog", [&answered](QDialog* dialog) {
     auto* name = dialog->findChild<QLineEdit*>("propertyName");
@@ -117,7 +117,7 @@ TEST_F(DocumentFileCommandsWindowTest, ThePropertiesItemEditsTheDrawingsProperti
   ASSERT_TRUE(answered);
   EXPECT_EQ(SjisToUtf8(db.Tables().PropertyName()), "二階事務所");
   EXPECT_EQ(db.Tables().Comment(), "ducts checked");
-  EXPECT_EQ(db.Tables().SavedPictureScreen(), db.Tables().Screens().SortToScreen(0));
+  EXPECT_EQ(db.Tables().TrailerWord(), db.Tables().Screens().SortToScreen(0));
 }
 
 TEST_F(DocumentFileCommandsWindowTest, TheModelNumberListAndTheTemplateExportFromTheirItems) {
