@@ -2,8 +2,9 @@
 // on the bundled example: the origin axes item switches the axes and its
 // check mark, the drawing properties item edits the drawing's name,
 // comment and saved screen in its dialog, the model-number list shows the
-// numbers 31 to 63, and the template export keeps the chosen file for its
-// command. Run on a display of their own (xvfb-run).
+// numbers 31 to 63, the template export keeps the chosen file for its
+// command, and the dimension defaults' dialog edits the sizes as one undo
+// step. Run on a display of their own (xvfb-run).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -26,11 +28,13 @@
 #include "app/qt_child_frame.h"
 #include "app/qt_documents.h"
 #include "app/qt_main_frame.h"
+#include "document/command_history.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
 #include "document/file_state.h"
 #include "platform/recording_messages.h"
 #include "platform/text.h"
+#include "store/value_records.h"
 #include "tests/app/example_window_fixture.h"
 #include "tests/app/virtual_display.h"
 
@@ -156,6 +160,36 @@ TEST_F(DocumentFileCommandsWindowTest, TheModelNumberListAndTheTemplateExportFro
   for (const std::string& text : messages_.FailTextsUtf8())
     reported = reported || text.find("(31512)") != std::string::npos;
   EXPECT_TRUE(reported) << ::testing::PrintToString(messages_.FailTextsUtf8());
+}
+
+TEST_F(DocumentFileCommandsWindowTest, TheDimensionDefaultsItemEditsTheSizesAsOneUndoStep) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  ASSERT_NO_FATAL_FAILURE(OpenExample());
+  Database& db = document_->GetDatabase();
+  MeasureSizeRecord before{};
+  db.GetMeasureSize(&before);
+  const int undo = db.History().UndoCount();
+  DocumentWindowAnswer("DimensionDefaultsDialog", [&before](QDialog* dialog) {
+    auto* width = dialog->findChild<QDoubleSpinBox*>("arrowWidth");
+    ASSERT_NE(width, nullptr);
+    EXPECT_DOUBLE_EQ(width->value(), before.arrow_w);
+    width->setValue(before.arrow_w + 2.5);
+    dialog->accept();
+  });
+  Item(kCmdDimensionDefaults)->trigger();
+  Settle();
+  MeasureSizeRecord after{};
+  db.GetMeasureSize(&after);
+  EXPECT_DOUBLE_EQ(after.arrow_w, before.arrow_w + 2.5);
+  EXPECT_DOUBLE_EQ(after.text_h, before.text_h);
+  EXPECT_EQ(db.History().UndoCount(), undo + 1);
+  // The edit menu's undo takes the step back.
+  QAction* undoItem = Item(30901);
+  ASSERT_TRUE(undoItem->isEnabled());
+  undoItem->trigger();
+  Settle();
+  db.GetMeasureSize(&after);
+  EXPECT_DOUBLE_EQ(after.arrow_w, before.arrow_w);
 }
 
 }  // namespace
