@@ -148,7 +148,8 @@ bool RunDrawingPropertiesDialog(QWidget* parent, DrawingPropertyForm& form) {
   auto* screens = new QComboBox(&dialog);
   screens->setObjectName("screen");
   for (const auto& [text, value] : form.screens) {
-    screens->addItem(FromProgramText(text), value);
+    // A screen without a name of its own shows its number.
+    screens->addItem(text.empty() ? QString::number(value) : FromProgramText(text), value);
     if (value == form.screen && screens->currentIndex() < 1) screens->setCurrentIndex(screens->count() - 1);
   }
   screens->setEnabled(form.screenSet);
