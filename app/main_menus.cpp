@@ -50,6 +50,15 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     edit.items.push_back(Item(30916, "ラスタ編集モード(&M)", "Raster Edit Mode(&M)"));
     edit.items.push_back(Separator());
     edit.items.push_back(Item(30915, "画面タブの再確認(&T)", "Check Screen Tabs(&T)"));
+    // The commands on the whole drawing: its files, numbers and properties.
+    edit.items.push_back(Separator());
+    edit.items.push_back(Item(30908, "２Ｄ図面ファイルの読み込み(&L)...", "Read 2D Drawing File(&L)..."));
+    edit.items.push_back(Item(30918, "テンプレートファイル書き出し(&E)...", "Export Frame Template(&E)..."));
+    edit.items.push_back(Item(30907, "寸法線のデフォルト値(&N)...", "Dimension Defaults(&N)..."));
+    edit.items.push_back(Item(30911, "原点サイズ(&O)", "Origin Axes(&O)"));
+    edit.items.push_back(Item(30910, "要素番号の付け直し(&U)...", "Renumber Entities(&U)..."));
+    edit.items.push_back(Item(30919, "モデル番号一覧(&I)...", "Model Numbers(&I)..."));
+    edit.items.push_back(Item(30920, "図面のプロパティ(&P)...", "Drawing Properties(&P)..."));
     menu.push_back(edit);
   }
 

@@ -8,6 +8,7 @@
 #include "app/render_commands.h"
 #include "convert/middle_file.h"
 #include "document/command_history.h"
+#include "document/drawing_tables.h"
 #include "document/file_state.h"
 #include "document/raster_underlay.h"
 #include "document/view_canvas.h"
@@ -164,8 +165,10 @@ int CNARODoc::OnDocumentCommand(int id) {
                                   0);  // the view answers nothing
       }
       return 1;
-    default:
-      return 0;
+    default: {
+      const int answer = RunDrawingCommand(id);
+      return answer < 0 ? 0 : answer;
+    }
   }
 }
 
@@ -259,6 +262,19 @@ void CNARODoc::OnUpdateDocumentCommand(int id, CommandState& state) {
     case kCmdRecheckScreenTabs:
     case kCmdBlinkOn:
     case kCmdBlinkOff:
+      state.enabled = true;
+      break;
+    case kCmdOriginalSizes:
+      state.enabled = true;
+      state.checked = m_db.Tables().AxesShown() != 0;
+      break;
+    case kCmdDimensionDefaults:
+    case kCmdReadDrawingFile:
+    case kCmdWriteToFile:
+    case kCmdRenumberEntities:
+    case kCmdExportTemplate:
+    case kCmdModelNumberList:
+    case kCmdDrawingProperties:
       state.enabled = true;
       break;
     default:

@@ -8,8 +8,10 @@
 // The document never reports itself modified to its owner: the drawing's
 // own modified state (Database::IsDocumentModified) drives the title only,
 // and closing never asks to save.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/document_list.h"
@@ -20,6 +22,44 @@ class CNARODoc;
 class CNAROFrame;
 class MiniWindowSlots;
 struct CommandState;
+struct MeasureSizeRecord;
+
+// A file dialog of the document commands. Texts and paths are CP932. The
+// filter lists "name|patterns|" pairs and ends with "|" ("|" alone: no file
+// type offered); `filterIndex` is 1-based.
+struct DocumentFileDialog {
+  bool save = false;
+  std::string title;
+  std::string confirm;  // the confirm button's text
+  std::string filter;
+  std::string defaultExtension;  // appended to a name without one; empty: none
+  std::string folder;            // where the dialog starts
+  std::string file;              // the name it starts with, empty for none
+  int filterIndex = 1;
+  // What the user chose: the path, its folder and the filter.
+  std::string path;
+  std::string lastFolder;
+};
+
+// The drawing's properties as their dialog edits them: the property name
+// and comment (CP932), and the screen whose picture a save keeps (the
+// option set) from the list of screens (name, value).
+struct DrawingPropertyForm {
+  std::string name;
+  std::string comment;
+  bool screenSet = false;
+  int screen = 0;
+  std::vector<std::pair<std::string, int>> screens;
+};
+
+// One row of the model-number list: the number, how many view frames show
+// it and how many entities (of the modes other than 0) carry it.
+struct ModelNumberRow {
+  int number = 0;
+  int views = 0;
+  int entities = 0;
+  bool operator==(const ModelNumberRow&) const = default;
+};
 
 // What the document asks of the window system.
 class DocumentHost {
@@ -69,6 +109,19 @@ class DocumentHost {
   // box, which `dontShowAgain` presets and gets back.
   virtual void ShowRasterEditNotice([[maybe_unused]] const std::string& title, [[maybe_unused]] const std::string& text,
                                     [[maybe_unused]] bool* dontShowAgain) {}
+  // The file dialog of a read, write or export: false when cancelled (the
+  // default), else the dialog's answers are filled in.
+  virtual bool RunFileDialog([[maybe_unused]] DocumentFileDialog& dialog) { return false; }
+  // The dimension defaults' dialog over the drawing's block: true on OK.
+  virtual bool RunMeasureSizeDialog([[maybe_unused]] MeasureSizeRecord* block) { return false; }
+  // The drawing properties' dialog: true on OK.
+  virtual bool RunPropertyDialog([[maybe_unused]] DrawingPropertyForm& form) { return false; }
+  // The model-number list, shown modally; it changes nothing.
+  virtual void ShowModelNumbers([[maybe_unused]] const std::vector<ModelNumberRow>& rows) {}
+  // Asks the 2D application for the base point of the drawing with the
+  // number: false when it did not answer, else its answer text. The
+  // default goes over the link to the 2D application.
+  virtual bool AskBasePoint(int32_t number, std::string* answer);
 };
 
 // The host of documents a command-line job opens and saves: no main
@@ -90,6 +143,22 @@ constexpr int kCmdFileClose = 57602;
 constexpr int kCmdFileSave = 57603;
 constexpr int kCmdFileSaveAs = 57604;
 constexpr int kCmdDocumentSaveAs = 30923;
+// The document commands on the whole drawing.
+constexpr int kCmdDimensionDefaults = 30907;
+constexpr int kCmdReadDrawingFile = 30908;
+constexpr int kCmdWriteToFile = 30909;
+constexpr int kCmdRenumberEntities = 30910;
+constexpr int kCmdOriginalSizes = 30911;
+constexpr int kCmdExportTemplate = 30918;
+constexpr int kCmdModelNumberList = 30919;
+constexpr int kCmdDrawingProperties = 30920;
+// The commands they start on the chosen file.
+constexpr int kCmdExportTemplateFile = 31512;
+constexpr int kCmdExportDwg = 31513;
+constexpr int kCmdExportDxf = 31514;
+constexpr int kCmdRead2DFile = 31532;
+constexpr int kCmdExportVrmlFile = 31533;
+constexpr int kCmdExportDwf = 31535;
 
 // The text of the raster edit mode's notice: the advice to switch the
 // paper to black joins when the paper colour has a bit the raster colour
@@ -166,12 +235,19 @@ class CNARODoc : public OpenDocument {
   // (with its notice when it goes on), both answering 0 without one; 30915
   // has every view check its screen tabs again, 30917 switches the rubber
   // bands' previews, 30921 and 30922 start and stop every view's highlight
-  // blink. The other ids do nothing and answer 0. Their menu state: 30901
+  // blink. 30907 edits the dimension defaults, 30908 reads a 2D drawing
+  // file, 30909 writes the drawing to an exchange file (DWG, DXF, VRML,
+  // DWF) after asking the 2D application for its base point, 30910
+  // renumbers the entities, 30911 shows or hides the origin axes (the org
+  // sizes), 30918 exports a frame template, 30919 lists the model numbers
+  // and 30920 edits the drawing's properties; the commands with a file
+  // dialog answer 0 when it was cancelled. The other ids do nothing and
+  // answer 0. Their menu state: 30901
   // while there is a step to undo, 30902 one to redo, 30903 either; 30912
   // always, 30913 while the drawing stores a layout; 30914 and 30916 while
   // there is a raster, checked while it is shown or in edit mode; 30917
-  // checked while previews are drawn; 30915, 30921 and 30922 always; the
-  // other ids are disabled.
+  // checked while previews are drawn, 30911 while the axes are shown;
+  // 30907-30911, 30915, 30918-30922 always; the other ids are disabled.
   int OnDocumentCommand(int id);
   void OnUpdateDocumentCommand(int id, CommandState& state);
   // The drop-down arrow of the undo (30901) or redo (30902) tool-bar button
@@ -286,6 +362,21 @@ class CNARODoc : public OpenDocument {
   void EndRunningCommandInActiveView();
   // 30916: the raster's edit mode on or off.
   int SwitchRasterEditMode();
+  // The file and drawing commands (30907-30911, 30918-30920); -1 for an id
+  // that is none of them.
+  int RunDrawingCommand(int id);
+  int EditDimensionDefaults();
+  int ReadDrawingFile();
+  int WriteToFile();
+  int RenumberEntities();
+  int ExportFrameTemplate();
+  int ShowModelNumberList();
+  int EditDrawingProperties();
+  // Ends the running command unless only the default one runs.
+  void EndRunningCommandUnlessIdle();
+  // Asks the 2D application for the drawing's base point and keeps it;
+  // warns when there is none to be had.
+  void FetchBasePoint();
   void MessageBarLine(const std::string& operation);
 
   DocumentHost& m_host;

@@ -25,6 +25,7 @@
 #include "app/open_preview.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_command_frame.h"
+#include "app/qt_document_dialogs.h"
 #include "app/qt_history_bar.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_mini_frame.h"
@@ -104,6 +105,10 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
   void ShowRasterEditNotice(const std::string& title, const std::string& text, bool* dontShowAgain) override {
     RunRasterEditNotice(&m_frame, title, text, dontShowAgain);
   }
+  bool RunFileDialog(DocumentFileDialog& dialog) override { return RunDocumentFileDialog(&m_frame, dialog); }
+  bool RunMeasureSizeDialog(MeasureSizeRecord* block) override { return RunDimensionDefaultsDialog(&m_frame, block); }
+  bool RunPropertyDialog(DrawingPropertyForm& form) override { return RunDrawingPropertiesDialog(&m_frame, form); }
+  void ShowModelNumbers(const std::vector<ModelNumberRow>& rows) override { RunModelNumberList(&m_frame, rows); }
   std::string CommandName(int id) override {
     std::string name;
     if (!m_frame.CommandControl().GetCmdName(id, &name)) name = JpEn("新規作成", "New");

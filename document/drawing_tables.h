@@ -196,7 +196,9 @@ class DrawingTables {
   // Layer group -> service code of the groups the conversion made.
   std::map<int32_t, int32_t>& GroupServices() { return m_mapGroupService; }
   const std::map<int32_t, int32_t>& GroupServices() const { return m_mapGroupService; }
-  // The drawing file's trailer word and properties.
+  // The drawing file's trailer word and properties. The trailer word is the
+  // screen whose picture a save keeps with the drawing: negative none, 0
+  // (or outside 1..63) the screen shown when saving, else that screen.
   int32_t& TrailerWord() { return m_nTrailerWord; }
   int32_t TrailerWord() const { return m_nTrailerWord; }
   std::string& PropertyName() { return m_strPropertyName; }

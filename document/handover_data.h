@@ -60,6 +60,14 @@ class HandoverData {
   // The last reply text of the 2D application.
   std::string& ReplyText() { return m_strReplyText; }
   const std::string& ReplyText() const { return m_strReplyText; }
+  // The 2D application's base point of the drawing as a file write last
+  // asked for it: x and y (z stays 0), and the third number of its answer.
+  double& BasePointX() { return m_dBasePointX; }
+  double BasePointX() const { return m_dBasePointX; }
+  double& BasePointY() { return m_dBasePointY; }
+  double BasePointY() const { return m_dBasePointY; }
+  double& BasePointThird() { return m_dBasePointThird; }
+  double BasePointThird() const { return m_dBasePointThird; }
 
  private:
   std::map<std::string, SheetMapEntry> m_mapSheets;
@@ -70,4 +78,7 @@ class HandoverData {
   std::vector<std::string> m_astrSheets;
   std::string m_strFigInfoText;
   std::string m_strReplyText;
+  double m_dBasePointX = 0.0;
+  double m_dBasePointY = 0.0;
+  double m_dBasePointThird = 0.0;
 };
