@@ -22,6 +22,10 @@
 
 class FrameCursorOverView;
 class FrameCustomise;
+class FrameSettingsDialog;
+class QtSettingsDialogRunner;
+class QtToolBarDragHost;
+class ToolBarButtonDrag;
 class FrameMessageBarRequests;
 class KeyboardCustomiseDialog;
 class ManagerToolBars;
@@ -123,6 +127,11 @@ class MainFrame : public QMainWindow, public Window {
   // its menu texts (with the key a menu shows) and their tool tips (name,
   // keys, explanation).
   void RefreshCommandTexts();
+  // The settings dialog (message 1038, command 31022).
+  FrameSettingsDialog& Settings() { return *m_settings; }
+  QtSettingsDialogRunner& SettingsRunner() { return *m_settingsRunner; }
+  // The tool bars' button drag.
+  ToolBarButtonDrag& ButtonDrag() { return *m_drag; }
   // The tool-bar customise dialog while it is open.
   QWidget* CustomiseDialog() const { return m_customiseDialog; }
   void SetStatusText(const std::string& text);
@@ -149,6 +158,14 @@ class MainFrame : public QMainWindow, public Window {
   class Bars;
 
   void AddFrameCommands();
+  // Messages 1030 (a drop-down's choice: lParam the index), 1031 (an edit
+  // field's text: lParam a const std::string*, CP932) and 1032 (a
+  // drop-down to fill: lParam its ToolbarCombo*), wParam the command id:
+  // the frame's own block or the active view; 1 when taken.
+  int64_t HandleToolbarNotice(uint32_t message, uint64_t wParam, int64_t lParam);
+  // The button drag's part of the message filter: true when the event was
+  // the drag's.
+  bool FilterButtonDrag(QObject* watched, QEvent* event);
   void RebuildUserShortcuts();
   // While the tool-bar customise dialog is open no key runs a command.
   void PauseKeys(bool pause);
@@ -191,4 +208,10 @@ class MainFrame : public QMainWindow, public Window {
   std::unique_ptr<FrameMessageBarRequests> m_barRequests;
   std::unique_ptr<KeyboardCustomiseDialog> m_keyboard;
   std::unique_ptr<FrameCustomise> m_customise;
+  class SettingsHost;
+  std::unique_ptr<SettingsHost> m_settingsHost;
+  std::unique_ptr<QtSettingsDialogRunner> m_settingsRunner;
+  std::unique_ptr<FrameSettingsDialog> m_settings;
+  std::unique_ptr<QtToolBarDragHost> m_dragHost;
+  std::unique_ptr<ToolBarButtonDrag> m_drag;
 };

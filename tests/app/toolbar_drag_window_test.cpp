@@ -1,0 +1,128 @@
+// A tool-bar button dragged with the mouse on the main window: Alt and the
+// left button take it, the release drops it before the button under the
+// cursor; Esc in between leaves it where it was, and a drop off the bars
+// takes it off its bar. The frame holds the mouse while the button moves,
+// which Qt's offscreen platform cannot give: without a display the test
+// runs itself again on a virtual one (xvfb-run).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <vector>
+
+#include "app/frame_customise.h"
+#include "app/main_menus.h"
+#include "app/qt_frame_dialogs.h"
+#include "app/qt_main_frame.h"
+#include "app/toolbar_drag.h"
+#include "tests/app/qt_application.h"
+#include "tests/app/virtual_display.h"
+
+namespace {
+
+class ToolBarDragWindowTest : public QtFrameTest {
+ protected:
+  void ShowFrame() {
+    frame_->resize(900, 600);
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    bar_ = frame_->StandardToolBar();
+  }
+  // The commands of the standard bar's buttons, in their order (0 for a
+  // separator or a drop-down).
+  std::vector<uint32_t> Buttons() const {
+    std::vector<uint32_t> ids;
+    for (QAction* action : bar_->actions()) ids.push_back(action->data().toUInt());
+    return ids;
+  }
+  QToolButton* ButtonOf(uint32_t id) const {
+    for (QAction* action : bar_->actions())
+      if (action->data().toUInt() == id) return qobject_cast<QToolButton*>(bar_->widgetForAction(action));
+    return nullptr;
+  }
+  // Takes hold of the button with Alt and the left button.
+  void TakeButton(uint32_t id) {
+    QToolButton* button = ButtonOf(id);
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mousePress(button, Qt::LeftButton, Qt::AltModifier, button->rect().center());
+    ASSERT_TRUE(frame_->ButtonDrag().Dragging());
+  }
+  // A point on the left quarter of a button, in its own coordinates.
+  static QPoint LeftPart(QWidget* widget) { return QPoint(widget->width() / 4, widget->height() / 2); }
+
+  QToolBar* bar_ = nullptr;
+};
+
+TEST_F(ToolBarDragWindowTest, AButtonMovesBeforeTheOneItIsDroppedOn) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  ASSERT_NO_FATAL_FAILURE(ShowFrame());
+  const std::vector<uint32_t> before = Buttons();
+  ASSERT_GE(before.size(), 9u);
+  const uint32_t moved = before[0];   // new drawing
+  const uint32_t target = before[7];  // the message bar's button
+  ASSERT_NO_FATAL_FAILURE(TakeButton(moved));
+  QToolButton* onto = ButtonOf(target);
+  ASSERT_NE(onto, nullptr);
+  QTest::mouseMove(onto, LeftPart(onto));
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+            Qt::DragMoveCursor);
+  QTest::mouseRelease(onto, Qt::LeftButton, Qt::AltModifier, LeftPart(onto));
+  EXPECT_FALSE(frame_->ButtonDrag().Dragging());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  std::vector<uint32_t> expected(before.begin() + 1, before.end());
+  expected.insert(expected.begin() + 6, moved);
+  EXPECT_EQ(Buttons(), expected);
+}
+
+TEST_F(ToolBarDragWindowTest, EscCancelsTheDragAndADropOffTheBarsRemovesTheButton) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  ASSERT_NO_FATAL_FAILURE(ShowFrame());
+  const std::vector<uint32_t> before = Buttons();
+  const uint32_t moved = before[1];  // open
+  ASSERT_NO_FATAL_FAILURE(TakeButton(moved));
+  QToolButton* onto = ButtonOf(before[5]);
+  QTest::mouseMove(onto, LeftPart(onto));
+  QTest::keyClick(frame_.get(), Qt::Key_Escape);
+  EXPECT_FALSE(frame_->ButtonDrag().Dragging());
+  // The release after the cancel is the button's no more.
+  QTest::mouseRelease(onto, Qt::LeftButton, Qt::NoModifier, LeftPart(onto));
+  EXPECT_EQ(Buttons(), before);
+
+  // Dropped on the drawing area the button leaves its bar.
+  ASSERT_NO_FATAL_FAILURE(TakeButton(moved));
+  QWidget* area = frame_->MdiArea()->viewport();
+  QTest::mouseMove(area, area->rect().center());
+  EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+            Qt::ForbiddenCursor);
+  QTest::mouseRelease(area, Qt::LeftButton, Qt::AltModifier, area->rect().center());
+  std::vector<uint32_t> expected = before;
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(Buttons(), expected);
+}
+
+TEST_F(ToolBarDragWindowTest, WithTheCustomiseDialogOpenAPlainPressTakesTheButtonAndNamesItsCommand) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  ASSERT_NO_FATAL_FAILURE(ShowFrame());
+  ASSERT_TRUE(frame_->RunCommand(kCmdCustomiseToolBars));
+  auto* dialog = dynamic_cast<QtToolbarCustomiseDialog*>(frame_->CustomiseDialog());
+  ASSERT_NE(dialog, nullptr);
+  const std::vector<uint32_t> before = Buttons();
+  QToolButton* button = ButtonOf(kCmdMessageBar);
+  ASSERT_NE(button, nullptr);
+  QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+  EXPECT_TRUE(frame_->ButtonDrag().Dragging());
+  EXPECT_FALSE(dialog->CommandLabel()->text().isEmpty());
+  // Without a move the button stays where it is.
+  QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+  EXPECT_FALSE(frame_->ButtonDrag().Dragging());
+  EXPECT_EQ(Buttons(), before);
+  ASSERT_TRUE(frame_->RunCommand(kCmdCustomiseToolBars));  // closes it
+}
+
+}  // namespace
