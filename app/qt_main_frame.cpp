@@ -633,7 +633,15 @@ void MainFrame::BuildMenuBar() {
     QMenu* menu = menuBar()->addMenu(FromProgramText(popup.title));
     // The update handlers run when a menu opens, as they do for buttons in
     // the idle pass.
-    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+      ++m_openMenus;
+      UpdateCommandStates();
+    });
+    // Leaving the menus takes the bars' tip with them.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (m_openMenus > 0) --m_openMenus;
+      if (m_openMenus == 0) QToolTip::hideText();
+    });
     // A typed character chooses among the items' keys (one executes,
     // several are stepped through).
     menu->installEventFilter(this);

@@ -141,6 +141,12 @@ class MainFrame : public QMainWindow, public Window {
 
   int64_t HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
+  // The bars' context menu (a right click on a tool bar, a dock or the
+  // menu bar) is not built in this program: none opens.
+  QMenu* createPopupMenu() override { return nullptr; }
+  // True while one of the menu bar's menus is open.
+  bool InMenu() const { return m_openMenus > 0; }
+
   // Runs when a close of the frame is accepted, while the frame and its
   // bars still stand as the user left them (what is kept for the next
   // start is read there, not after the window went).
@@ -190,6 +196,7 @@ class MainFrame : public QMainWindow, public Window {
   QProgressBar* m_progress = nullptr;
   QTimer* m_hoverTimer = nullptr;
   bool m_documentMenu = false;
+  int m_openMenus = 0;
   std::vector<std::string> m_recentFiles;
   // Every action of the menus and bars by command id: one action per id,
   // shared by the menu item and the button.

@@ -8,10 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <vector>
 
@@ -123,6 +125,35 @@ TEST_F(ToolBarDragWindowTest, WithTheCustomiseDialogOpenAPlainPressTakesTheButto
   EXPECT_FALSE(frame_->ButtonDrag().Dragging());
   EXPECT_EQ(Buttons(), before);
   ASSERT_TRUE(frame_->RunCommand(kCmdCustomiseToolBars));  // closes it
+}
+
+}  // namespace
+
+namespace {
+
+// The bars' context menu is not built: a right click on a tool bar opens
+// nothing.
+class FrameBarsContextMenuTest : public QtFrameTest {};
+
+TEST_F(FrameBarsContextMenuTest, ARightClickOnTheToolBarsOpensNoMenu) {
+  frame_->resize(800, 600);
+  frame_->show();
+  QApplication::processEvents();
+  EXPECT_EQ(frame_->createPopupMenu(), nullptr);
+  QToolBar* bar = frame_->StandardToolBar();
+  const QPoint inside = bar->rect().bottomRight() - QPoint(2, 2);
+  // A menu that opened would hold the event loop: it is closed and noted.
+  bool opened = false;
+  QTimer::singleShot(200, frame_.get(), [&opened] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      opened = true;
+      popup->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, inside, bar->mapToGlobal(inside));
+  QApplication::sendEvent(bar, &event);
+  QTest::qWait(300);
+  EXPECT_FALSE(opened);
 }
 
 }  // namespace
