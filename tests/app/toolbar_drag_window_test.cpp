@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QTest>
-#include <QToolBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <vector>
 
