@@ -17,6 +17,8 @@
 #include "app/process_state.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_settings_dialog.h"
+#include "parts/bend_radii.h"
+#include "parts/table_files.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
@@ -117,6 +119,7 @@ TEST_F(SettingsDialogTest, FieldsReadTheirDefaultsUntilTheStoreHoldsAValue) {
       {1306, "ApKoshoPipeFmt", {0, 0.0, ""}, {0, 0.0, Jp("%サイズ1%")}, {0, 0.0, Jp("%サイズ1%")}},
       {1316, "Bendohankeil", {0, 150.0, ""}, {0, 20000.0, ""}, {0, 10000.0, ""}},
       {1303, "DuctBunkiType10", {0, 0.0, ""}, {12, 0.0, ""}, {12, 0.0, ""}},
+      {1409, "Pdannetusty", {0, 0.0, ""}, {-4, 0.0, ""}, {0, 0.0, ""}},
   };
   for (const auto& c : cases) {
     const SettingsPage* page = FindSettingsPage(c.page);
@@ -133,6 +136,33 @@ TEST_F(SettingsDialogTest, FieldsReadTheirDefaultsUntilTheStoreHoldsAValue) {
   int layer = 0;
   EXPECT_EQ(DefCtrl::Store().GetInt("CGConfirmLay", layer), 1);
   EXPECT_EQ(IniCtrl::Store().GetInt("CGConfirmLay", layer), 0);
+}
+
+// What a page writes is what the program's readers of the setting read.
+TEST_F(SettingsDialogTest, ReadersOfTheSettingsTakeWhatThePagesWrite) {
+  const auto write = [](int page, const char* key, SettingsValue value) {
+    for (const SettingsField& field : FindSettingsPage(page)->fields)
+      if (std::string(field.key) == key) return WriteSettingsField(field, value);
+    ADD_FAILURE() << key;
+  };
+  write(1316, "Bendosize", {0, 30.0, ""});
+  write(1316, "Bendohankeis", {0, 90.0, ""});
+  write(1316, "Bendohankeil", {0, 160.0, ""});
+  write(1310, "Reibaisize", {0, 40.0, ""});
+  write(1310, "Reibaihankeil", {0, 260.0, ""});
+  write(1409, "Ddannetusty", {3, 0.0, ""});
+  const struct {
+    double size;
+    double duct;
+    double refrigerant;
+  } cases[] = {{25, 90, 150}, {35, 160, 150}, {45, 160, 260}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetDuctBendRadius(c.size), c.duct) << c.size;
+    EXPECT_EQ(GetRefrigerantPipeBendRadius(c.size), c.refrigerant) << c.size;
+  }
+  double style = 0;
+  EXPECT_EQ(GetDefineSymbol("Ddannetusty", &style), 0);
+  EXPECT_EQ(style, 3);
 }
 
 TEST_F(SettingsDialogTest, OpensOnTheAskedPageOrOnThePageLeftLast) {
