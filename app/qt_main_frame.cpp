@@ -431,6 +431,8 @@ MainFrame::MainFrame() {
 }
 
 MainFrame::~MainFrame() {
+  if (m_disabledCursor) QApplication::restoreOverrideCursor();
+  m_disabledCursor = false;
   // The bars' controller goes before the bars.
   m_managerBars.reset();
   qApp->removeEventFilter(this);
@@ -779,6 +781,8 @@ void MainFrame::ShowProgress(int start, int total) {
   m_progress->setRange(0, total > 0 ? total : 0);
   m_progress->setValue(start);
   m_progress->show();
+  m_progressShown = true;
+  UpdateDisabledCursor();
 }
 
 void MainFrame::SetProgress(int position, int total) {
@@ -786,7 +790,30 @@ void MainFrame::SetProgress(int position, int total) {
   m_progress->setValue(position);
 }
 
-void MainFrame::HideProgress() { m_progress->hide(); }
+void MainFrame::HideProgress() {
+  m_progress->hide();
+  m_progressShown = false;
+  UpdateDisabledCursor();
+}
+
+void MainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) UpdateDisabledCursor();
+}
+
+void MainFrame::UpdateDisabledCursor() {
+  if (isEnabled()) {
+    if (m_disabledCursor) QApplication::restoreOverrideCursor();
+    m_disabledCursor = false;
+    return;
+  }
+  const QCursor cursor(m_progressShown ? Qt::WaitCursor : Qt::ArrowCursor);
+  if (m_disabledCursor)
+    QApplication::changeOverrideCursor(cursor);
+  else
+    QApplication::setOverrideCursor(cursor);
+  m_disabledCursor = true;
+}
 
 int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   if (message == kWmCommand) {

@@ -158,6 +158,9 @@ class MainFrame : public QMainWindow, public Window {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // While the frame is disabled (long work) the cursor is the busy one as
+  // long as the status bar shows a progress, else the arrow.
+  void changeEvent(QEvent* event) override;
 
  private:
   class WindowSystem;
@@ -197,6 +200,9 @@ class MainFrame : public QMainWindow, public Window {
   QTimer* m_hoverTimer = nullptr;
   bool m_documentMenu = false;
   int m_openMenus = 0;
+  bool m_progressShown = false;
+  bool m_disabledCursor = false;  // the frame's override cursor is set
+  void UpdateDisabledCursor();
   std::vector<std::string> m_recentFiles;
   // Every action of the menus and bars by command id: one action per id,
   // shared by the menu item and the button.
