@@ -14,6 +14,7 @@
 
 #include "app/document_list.h"
 #include "app/main_menus.h"
+#include "app/naro_doc.h"
 #include "app/process_state.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_settings_dialog.h"
@@ -22,6 +23,7 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "platform/window_messages.h"
+#include "tests/app/null_document_host.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/temp_folder.h"
 
@@ -211,6 +213,17 @@ TEST_F(SettingsDialogTest, OkSavesBothStoresAndReselectsTheTriggerCancelKeepsThe
   host.frameParent = false;
   dialog.Open(0);
   EXPECT_EQ(host.triggers.size(), 1u);
+}
+
+// The dialog's OK reaches the trigger bar of every open drawing.
+TEST_F(SettingsDialogTest, EveryOpenDrawingSelectsTheTriggerAgain) {
+  NullDocumentHost documents;
+  CNARODoc first(documents);
+  CNARODoc second(documents);
+  EXPECT_NE(first.GetCmdManager().GetLastTrigger(), kSettingsRefreshTrigger);
+  SelectTriggerInAllDocuments(kSettingsRefreshTrigger);
+  EXPECT_EQ(first.GetCmdManager().GetLastTrigger(), kSettingsRefreshTrigger);
+  EXPECT_EQ(second.GetCmdManager().GetLastTrigger(), kSettingsRefreshTrigger);
 }
 
 TEST_F(SettingsDialogTest, WithoutADialogNothingOpensOrChanges) {
