@@ -544,8 +544,9 @@ bool MainFrame::FilterButtonDrag(QObject* watched, QEvent* event) {
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) (void)m_drag->OnLeftButtonUp();  // runs
       return true;
     case QEvent::KeyPress:
-      // Esc cancels the drag and goes no further; other keys wait.
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) (void)RunCommand(kCmdCancelButtonDrag);
+      // Esc cancels the drag and goes no further; other keys go their way.
+      if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+      (void)RunCommand(kCmdCancelButtonDrag);  // the drag runs: the command takes it
       return true;
     case QEvent::ApplicationDeactivate:
       m_drag->OnCaptureChanged();
