@@ -128,7 +128,7 @@ QWidget* QtSettingsDialog::BuildPage(const SettingsPage& page) {
     }
     editor->setObjectName(QString::fromLatin1(field.key));
     form->addRow(caption, editor);
-    m_fields.push_back({&field, editor});
+    m_fields.push_back({&field, editor, value});
   }
   layout->addLayout(form);
   layout->addStretch(1);
@@ -170,7 +170,7 @@ void QtSettingsDialog::WriteFields() const {
         value.text = Utf8ToSjis(static_cast<QLineEdit*>(field.editor)->text().toUtf8().toStdString());
         break;
     }
-    WriteSettingsField(*field.setting, value);
+    if (!(value == field.shown)) WriteSettingsField(*field.setting, value);
   }
 }
 

@@ -3,8 +3,8 @@
 // pages as a tree of their groups on the left ("SettingsPages"), the chosen
 // page on the right, each setting an edit field named by its key (a spin
 // box for a number, a check box for a switch, a line for a text); a page
-// without settings shows its title and a notice. OK writes every field into
-// its store, Cancel writes nothing.
+// without settings shows its title and a notice. OK writes the changed
+// fields into their stores, Cancel writes nothing.
 //
 // UI thread only.
 #include <QDialog>
@@ -24,13 +24,15 @@ class QtSettingsDialog : public QDialog {
   int CurrentPage() const;
   // Shows the page of the id (false: no such page).
   bool ShowPage(int id);
-  // Writes every field into its store.
+  // Writes every field the user changed into its store (a setting left
+  // alone keeps its key as it was, absent ones absent).
   void WriteFields() const;
 
  private:
   struct Field {
     const SettingsField* setting;
     QWidget* editor;
+    SettingsValue shown;  // the value the field opened with
   };
 
   QWidget* BuildPage(const SettingsPage& page);

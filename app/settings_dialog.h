@@ -66,7 +66,7 @@ void WriteSettingsField(const SettingsField& field, const SettingsValue& value);
 
 // The dialog of the window system. Run shows the pages with `firstPage`
 // selected (an id of the list; 0 or an id not on the list: the first page)
-// and is modal; on OK it writes every field of every page through
+// and is modal; on OK it writes every field the user changed through
 // WriteSettingsField before it answers true. `currentPage` receives the page
 // shown when it closed.
 class SettingsDialogRunner {

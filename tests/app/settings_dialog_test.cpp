@@ -284,6 +284,13 @@ TEST_F(SettingsWindowTest, MenuItemOpensTheDialogAndOkWritesTheEditedFields) {
   EXPECT_EQ(bold, 1);
   EXPECT_EQ(DefCtrl::Store().GetInt("CGConfirmLay", layer), 1);
   EXPECT_EQ(layer, 130);
+  // Settings left alone keep their keys absent: their readers' defaults
+  // stay in force.
+  double width = 0;
+  std::string format;
+  EXPECT_EQ(IniCtrl::Store().GetDouble("CGKoshoWidth", width), 0);
+  EXPECT_EQ(IniCtrl::Store().GetString("ApKoshoReibaiSFmt", format), 0);
+  EXPECT_EQ(IniCtrl::Store().GetDouble("HopperL", width), 0);
 }
 
 TEST_F(SettingsWindowTest, MessageOpensOnItsPageAndCancelWritesNothing) {
