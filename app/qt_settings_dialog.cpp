@@ -1,5 +1,6 @@
 #include "app/qt_settings_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -175,7 +176,9 @@ void QtSettingsDialog::WriteFields() const {
 }
 
 bool QtSettingsDialogRunner::Run(const std::vector<const SettingsPage*>& pages, int firstPage, int* currentPage) {
-  QtSettingsDialog dialog(m_parent, pages, firstPage);
+  // Over the modal window that holds the program's boxes, when there is one.
+  QWidget* modal = QApplication::activeModalWidget();
+  QtSettingsDialog dialog(modal ? modal : m_parent, pages, firstPage);
   if (m_shown) {
     // The hook runs once the dialog's own event loop runs.
     QTimer::singleShot(0, &dialog, [this, &dialog] { m_shown(dialog); });

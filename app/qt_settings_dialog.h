@@ -43,7 +43,8 @@ class QtSettingsDialog : public QDialog {
   QStackedWidget* m_stack = nullptr;
 };
 
-// The runner of the frame: the dialog over `parent`, run modally. `shown`,
+// The runner of the frame: the dialog over `parent` (over the active modal
+// window when one is open), run modally. `shown`,
 // when set, is called with the open dialog (tests fill it in from there).
 class QtSettingsDialogRunner : public SettingsDialogRunner {
  public:
