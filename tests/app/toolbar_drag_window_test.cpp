@@ -18,10 +18,13 @@
 #include <vector>
 
 #include "app/frame_customise.h"
+#include "app/main_frame_bars.h"
 #include "app/main_menus.h"
+#include "app/naro_view.h"
 #include "app/qt_frame_dialogs.h"
 #include "app/qt_main_frame.h"
 #include "app/toolbar_drag.h"
+#include "platform/window_messages.h"
 #include "tests/app/qt_application.h"
 #include "tests/app/virtual_display.h"
 
@@ -154,6 +157,66 @@ TEST_F(FrameBarsContextMenuTest, ARightClickOnTheToolBarsOpensNoMenu) {
   QApplication::sendEvent(bar, &event);
   QTest::qWait(300);
   EXPECT_FALSE(opened);
+}
+
+}  // namespace
+
+namespace {
+
+// The bars' notifications as the frame answers them: its own block takes
+// the mouse-mode combo, the view's ranges go to the active view's route.
+class FrameToolbarNoticeTest : public QtFrameTest {};
+
+TEST_F(FrameToolbarNoticeTest, NoticesReachTheFrameOrTheViewByTheirRange) {
+  struct Routed {
+    int event;
+    uint32_t id;
+    int64_t data;
+  };
+  std::vector<Routed> routed;
+  bool viewTakes = true;
+  frame_->SetToolbarRoute(
+      [&](ToolbarEvent event, uint32_t id, int64_t data) {
+        routed.push_back({static_cast<int>(event), id, data});
+        return viewTakes;
+      },
+      nullptr);
+  const struct {
+    uint32_t message;
+    uint32_t id;
+    int64_t data;
+    bool viewTakes;
+    int64_t answer;
+    int routedEvent;  // -1: the view is not asked
+    int mouseMode;    // after the notice
+  } cases[] = {
+      {kFrameMsgToolBarSelect, 31005, 2, true, 1, -1, 2},  // the frame's mouse-mode combo
+      {kFrameMsgToolBarSelect, 31005, 7, true, 1, -1, 2},  // an index past the modes changes nothing
+      {kFrameMsgToolBarEditText, 31005, 0, true, 1, -1, 2},
+      {kFrameMsgToolBarEditText, 30830, 0, true, 1, -1, 2},  // the view's own ids take no text
+      {kFrameMsgToolBarSelect, 31404, 3, true, 1, static_cast<int>(ToolbarEvent::kComboSelect), 2},
+      {kFrameMsgToolBarFill, 31600, 0, true, 1, static_cast<int>(ToolbarEvent::kFillCombo), 2},
+      {kFrameMsgToolBarEditText, 30901, 0, true, 1, static_cast<int>(ToolbarEvent::kComboEdit), 2},
+      {kFrameMsgToolBarSelect, 31404, 1, false, 0, static_cast<int>(ToolbarEvent::kComboSelect), 2},  // no view
+      {kFrameMsgToolBarSelect, 30799, 1, true, 0, -1, 2},                                             // no range
+      {kFrameMsgBarIgnored1, 31404, 1, true, 0, -1, 2},
+      {kFrameMsgBarIgnored2, 31404, 1, true, 0, -1, 2},
+  };
+  for (const auto& c : cases) {
+    routed.clear();
+    viewTakes = c.viewTakes;
+    EXPECT_EQ(SendWindowMessage(frame_.get(), c.message, c.id, c.data), c.answer) << c.message << " " << c.id;
+    if (c.routedEvent < 0) {
+      EXPECT_TRUE(routed.empty()) << c.message << " " << c.id;
+    } else {
+      ASSERT_EQ(routed.size(), 1u) << c.message << " " << c.id;
+      EXPECT_EQ(routed[0].event, c.routedEvent);
+      EXPECT_EQ(routed[0].id, c.id);
+      EXPECT_EQ(routed[0].data, c.data);
+    }
+    EXPECT_EQ(FrameMouseMode(), c.mouseMode) << c.message << " " << c.id;
+  }
+  frame_->SetToolbarRoute(nullptr, nullptr);
 }
 
 }  // namespace
