@@ -77,6 +77,10 @@ void RemakeAllLabels() {
   ForEachDocument([](OpenDocument& d) { d.RemakeLabels(); });
 }
 
+void SelectTriggerInAllDocuments(int trigger) {
+  ForEachDocument([trigger](OpenDocument& d) { d.SelectTrigger(trigger); });
+}
+
 bool StopAllDrawing() {
   bool any = false;
   ForEachDocument([&any](OpenDocument& d) {

@@ -48,6 +48,9 @@ class OpenDocument {
   virtual void SetDataMask(int32_t mask) = 0;
   // The drawing takes a copy of the shading settings.
   virtual void SetShadingSettings(const ShadingSettings& settings) = 0;
+  // The drawing's command manager selects the trigger again (its
+  // drop-downs take the settings anew). A drawing without one does nothing.
+  virtual void SelectTrigger([[maybe_unused]] int trigger) {}
 };
 
 // Appends the document (null is ignored; a document already on the list is
@@ -66,6 +69,8 @@ void ResetDocumentList();
 // the next broadcast.
 
 void RedrawAllCanvases(int kind);
+// Every document selects the trigger (after the settings dialog's OK).
+void SelectTriggerInAllDocuments(int trigger);
 // Every document takes a copy of the shading settings.
 void HandShadingSettings(const ShadingSettings& settings);
 void InvalidateAllShading();

@@ -284,6 +284,12 @@ void CNARODoc::OnUpdateDocumentCommand(int id, CommandState& state) {
   }
 }
 
+void CNARODoc::SelectTrigger(int trigger) {
+  (void)MakeCurrent();  // always current
+  m_cmd.SelectTrigger(trigger);
+  ReleaseCurrent(false, false);
+}
+
 void CNARODoc::HoldReadHandover() { g_readHandoverHolder = this; }
 bool CNARODoc::HoldsReadHandover() const { return g_readHandoverHolder == this; }
 void CNARODoc::ReleaseReadHandover() { g_readHandoverHolder = nullptr; }

@@ -354,6 +354,7 @@ class CNARODoc : public OpenDocument {
   int32_t GetDataMask() override;
   void SetDataMask(int32_t mask) override;
   void SetShadingSettings(const ShadingSettings& settings) override;
+  void SelectTrigger(int trigger) override;
 
  private:
   void SetPathName(bool addToRecent);

@@ -193,10 +193,16 @@ QtToolbarCustomiseDialog::QtToolbarCustomiseDialog(QMainWindow& frame, std::func
     }
     layout->addLayout(row);
   }
+  // A button taken hold of on a bar names its command here.
+  m_command = new QLabel(this);
+  m_command->setObjectName("ToolbarCustomiseCommand");
+  layout->addWidget(m_command);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 }
+
+void QtToolbarCustomiseDialog::ShowCommand(const std::string& name) { m_command->setText(FromProgramText(name)); }
 
 void QtToolbarCustomiseDialog::reject() {
   // The frame closes the dialog (and gives the menus back) as its second

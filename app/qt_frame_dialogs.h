@@ -14,6 +14,7 @@
 #include "app/frame_customise.h"
 #include "platform/accel_key_table.h"
 
+class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QPlainTextEdit;
@@ -59,8 +60,15 @@ class QtToolbarCustomiseDialog : public QDialog {
  protected:
   void reject() override;
 
+ public:
+  // The command of the button the user took hold of (its name, CP932;
+  // object name "ToolbarCustomiseCommand").
+  void ShowCommand(const std::string& name);
+  QLabel* CommandLabel() const { return m_command; }
+
  private:
   std::function<void()> m_closed;
+  QLabel* m_command = nullptr;
 };
 
 // The numeric keypad of an editable combo box's edit field (object name

@@ -29,18 +29,24 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include "app/document_list.h"
 #include "app/frame_bar_requests.h"
 #include "app/frame_customise.h"
 #include "app/frame_settings.h"
 #include "app/main_frame_bars.h"
 #include "app/main_frame_close.h"
 #include "app/main_menus.h"
+#include "app/naro_view.h"
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_frame_dialogs.h"
 #include "app/qt_frame_settings_dialogs.h"
 #include "app/qt_manager_toolbars.h"
 #include "app/qt_render_window.h"
+#include "app/qt_settings_dialog.h"
+#include "app/qt_toolbar_drag.h"
+#include "app/settings_dialog.h"
+#include "app/toolbar_drag.h"
 #include "app/window_arrange.h"
 #include "commands/toolbar_ui.h"
 #include "platform/messages.h"
@@ -153,6 +159,8 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
       if (visible) window->show();
     }
   }
+  bool ButtonDragRunning() override { return m_frame.m_drag->Dragging(); }
+  void CancelButtonDrag() override { (void)m_frame.m_drag->Cancel(); }  // asked only while one runs
   bool ActiveChildMaximized() override {
     QMdiSubWindow* active = m_frame.m_mdi->activeSubWindow();
     return active && active->isMaximized();
@@ -194,6 +202,14 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
 
   MainFrame& m_frame;
   QPointer<QtLogWindow> m_log;
+};
+
+// The settings dialog's parent is the frame unless a modal window of the
+// program holds the message boxes; its OK tells every drawing.
+class MainFrame::SettingsDialogHostOfFrame : public SettingsDialogHost {
+ public:
+  bool ParentIsFrame() override { return QApplication::activeModalWidget() == nullptr; }
+  void SelectTriggerInDocuments(int trigger) override { SelectTriggerInAllDocuments(trigger); }
 };
 
 namespace {
@@ -336,6 +352,21 @@ MainFrame::MainFrame() {
   m_settingsDialogs = std::make_unique<QtFrameSettingsDialogs>(this);
   m_settingsHost = std::make_unique<QtFrameSettingsHost>(*this);
   m_settings = std::make_unique<FrameSettings>(*m_settingsHost, *m_settingsDialogs, m_commandControl);
+  m_settingsDialogHost = std::make_unique<SettingsDialogHostOfFrame>();
+  m_settingsRunner = std::make_unique<QtSettingsDialogRunner>(this);
+  m_settingsDialog = std::make_unique<IniSettingsDialog>(*m_settingsDialogHost, m_settingsRunner.get());
+  m_dragHost = std::make_unique<QtToolBarDragHost>(
+      *this, [this] { return m_customiseDialog; },
+      [this](int command) {
+        // A command the command control does not name shows its item's text.
+        std::string name;
+        if (m_commandControl.GetCmdName(command, &name)) return name;
+        QAction* action = ActionFor(static_cast<uint32_t>(command));
+        if (!action) return name;
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+        return Utf8ToSjis(text.toUtf8().toStdString());
+      });
+  m_drag = std::make_unique<ToolBarButtonDrag>(*m_dragHost);
   // The bars of the core library talk to the frame through its messages.
   SetBarWindow(this, kFrameMsgMessageBar, kFrameMsgStatusBar);
   g_namingFrame = this;
@@ -432,6 +463,8 @@ MainFrame::MainFrame() {
 }
 
 MainFrame::~MainFrame() {
+  if (m_disabledCursor) QApplication::restoreOverrideCursor();
+  m_disabledCursor = false;
   // The bars' controller goes before the bars.
   m_managerBars.reset();
   qApp->removeEventFilter(this);
@@ -514,7 +547,49 @@ void MainFrame::PauseKeys(bool pause) {
   m_pausedKeys.clear();
 }
 
+bool MainFrame::FilterButtonDrag(QObject* watched, QEvent* event) {
+  if (!m_drag) return false;
+  if (!m_drag->Dragging()) {
+    // Alt and the left button on a bar's button take hold of it (any
+    // button while the customise dialog is open).
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    if (!(mouse->modifiers() & Qt::AltModifier) && !m_customiseDialog) return false;
+    int bar = 0;
+    int button = 0;
+    if (!m_dragHost->FindButton(qobject_cast<QWidget*>(watched), &bar, &button)) return false;
+    (void)SendWindowMessage(this, kFrameMsgToolBarDrag, static_cast<uint64_t>(bar), button);  // always 1
+    return true;
+  }
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+      const QPoint client = mapFromGlobal(global);
+      (void)m_drag->OnMouseMove(client.x(), client.y(), global.x(), global.y());  // a still cursor changes nothing
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) (void)m_drag->OnLeftButtonUp();  // runs
+      return true;
+    case QEvent::KeyPress:
+      // Esc cancels the drag and goes no further; other keys go their way.
+      if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+      (void)RunCommand(kCmdCancelButtonDrag);  // the drag runs: the command takes it
+      return true;
+    case QEvent::ApplicationDeactivate:
+      m_drag->OnCaptureChanged();
+      return false;
+    default:
+      return false;
+  }
+}
+
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (FilterButtonDrag(watched, event)) return true;
   // A right click into the edit field of an editable combo box opens the
   // numeric keypad for it (a read-only field gets the click as it is).
   const bool rightPress =
@@ -593,7 +668,15 @@ void MainFrame::BuildMenuBar() {
     QMenu* menu = menuBar()->addMenu(FromProgramText(popup.title));
     // The update handlers run when a menu opens, as they do for buttons in
     // the idle pass.
-    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+      ++m_openMenus;
+      UpdateCommandStates();
+    });
+    // Leaving the menus takes the bars' tip with them.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+      if (m_openMenus > 0) --m_openMenus;
+      if (m_openMenus == 0) QToolTip::hideText();
+    });
     // A typed character chooses among the items' keys (one executes,
     // several are stepped through).
     menu->installEventFilter(this);
@@ -677,6 +760,8 @@ void MainFrame::AddFrameCommands() {
       childActive);
   m_customise->AddCommands(m_commands);
   m_settings->AddCommands(m_commands);
+  // The settings dialog on the page shown last.
+  m_commands.Add(kCmdSettingsDialog, [this] { (void)m_settingsDialog->Open(0); });
   m_commands.Add(kCmdHelpContents, [] {
     FrameHelpHost host;
     ShowHelpContents(host);
@@ -740,6 +825,8 @@ void MainFrame::ShowProgress(int start, int total) {
   m_progress->setRange(0, total > 0 ? total : 0);
   m_progress->setValue(start);
   m_progress->show();
+  m_progressShown = true;
+  UpdateDisabledCursor();
 }
 
 void MainFrame::SetProgress(int position, int total) {
@@ -747,7 +834,30 @@ void MainFrame::SetProgress(int position, int total) {
   m_progress->setValue(position);
 }
 
-void MainFrame::HideProgress() { m_progress->hide(); }
+void MainFrame::HideProgress() {
+  m_progress->hide();
+  m_progressShown = false;
+  UpdateDisabledCursor();
+}
+
+void MainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) UpdateDisabledCursor();
+}
+
+void MainFrame::UpdateDisabledCursor() {
+  if (isEnabled()) {
+    if (m_disabledCursor) QApplication::restoreOverrideCursor();
+    m_disabledCursor = false;
+    return;
+  }
+  const QCursor cursor(m_progressShown ? Qt::WaitCursor : Qt::ArrowCursor);
+  if (m_disabledCursor)
+    QApplication::changeOverrideCursor(cursor);
+  else
+    QApplication::setOverrideCursor(cursor);
+  m_disabledCursor = true;
+}
 
 int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
   if (message == kWmCommand) {
@@ -760,6 +870,14 @@ int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
   }
   if (message == kFrameMsgMessageBar) return m_barRequests->Handle(wParam, lParam);
   if (message == kFrameMsgStatusBar) return HandleStatusBarRequest(*m_bars, wParam, lParam);
+  if (message == kFrameMsgSettingsDialog) return m_settingsDialog->Open(wParam);
+  if (message == static_cast<uint32_t>(kFrameMsgToolBarDrag)) return m_drag->OnDragStart(wParam, lParam);
+  if (message == static_cast<uint32_t>(kFrameMsgToolBarSelect) ||
+      message == static_cast<uint32_t>(kFrameMsgToolBarEditText) ||
+      message == static_cast<uint32_t>(kFrameMsgToolBarFill))
+    return HandleToolbarNotice(message, wParam, lParam);
+  // Two messages of the bars the frame takes and leaves.
+  if (message == kFrameMsgBarIgnored1 || message == kFrameMsgBarIgnored2) return 0;
   if (message == kFrameMsgTip) {
     const auto* request = reinterpret_cast<const FrameTipRequest*>(lParam);
     // The frame makes its second tip with its bars: it is always enabled.
@@ -768,6 +886,28 @@ int64_t MainFrame::HandleWindowMessage(uint32_t message, uint64_t wParam, int64_
   int64_t result = 0;
   if (m_idleQueue->HandleFrameMessage(message, wParam, lParam, &result)) return result;
   return 0;
+}
+
+int64_t MainFrame::HandleToolbarNotice(uint32_t message, uint64_t wParam, int64_t lParam) {
+  const auto id = static_cast<uint32_t>(wParam);
+  switch (RouteToolbarNotice(message, id)) {
+    case ToolbarNoticeReceiver::kNone:
+      return 0;
+    case ToolbarNoticeReceiver::kIgnored:
+      return 1;
+    case ToolbarNoticeReceiver::kFrame:
+      if (message == static_cast<uint32_t>(kFrameMsgToolBarSelect))
+        (void)m_customise->SelectCombo(id, static_cast<int>(lParam));  // an id without a combo changes nothing
+      else if (lParam != 0)
+        (void)m_customise->FillCombo(id, *reinterpret_cast<ToolbarCombo*>(lParam));  // likewise
+      return 1;
+    case ToolbarNoticeReceiver::kView:
+      break;
+  }
+  const ToolbarEvent event = message == static_cast<uint32_t>(kFrameMsgToolBarSelect)     ? ToolbarEvent::kComboSelect
+                             : message == static_cast<uint32_t>(kFrameMsgToolBarEditText) ? ToolbarEvent::kComboEdit
+                                                                                          : ToolbarEvent::kFillCombo;
+  return RouteToolbarEvent(event, id, lParam) ? 1 : 0;
 }
 
 void MainFrame::closeEvent(QCloseEvent* event) {

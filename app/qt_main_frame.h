@@ -25,6 +25,10 @@ class FrameCustomise;
 class FrameSettings;
 class QtFrameSettingsDialogs;
 class QtFrameSettingsHost;
+class IniSettingsDialog;
+class QtSettingsDialogRunner;
+class QtToolBarDragHost;
+class ToolBarButtonDrag;
 class FrameMessageBarRequests;
 class KeyboardCustomiseDialog;
 class ManagerToolBars;
@@ -126,6 +130,11 @@ class MainFrame : public QMainWindow, public Window {
   // its menu texts (with the key a menu shows) and their tool tips (name,
   // keys, explanation).
   void RefreshCommandTexts();
+  // The settings dialog (message 1038, command 31022).
+  IniSettingsDialog& SettingsDialog() { return *m_settingsDialog; }
+  QtSettingsDialogRunner& SettingsRunner() { return *m_settingsRunner; }
+  // The tool bars' button drag.
+  ToolBarButtonDrag& ButtonDrag() { return *m_drag; }
   // The tool-bar customise dialog while it is open.
   QWidget* CustomiseDialog() const { return m_customiseDialog; }
   void SetStatusText(const std::string& text);
@@ -140,6 +149,11 @@ class MainFrame : public QMainWindow, public Window {
   FrameSettings& Settings() { return *m_settings; }
   // How a template chosen from the new-drawing menu opens.
   void SetOpenDrawingHandler(std::function<bool(const std::string& path)> open);
+  // The bars' context menu (a right click on a tool bar, a dock or the
+  // menu bar) is not built in this program: none opens.
+  QMenu* createPopupMenu() override { return nullptr; }
+  // True while one of the menu bar's menus is open.
+  bool InMenu() const { return m_openMenus > 0; }
 
   // Runs when a close of the frame is accepted, while the frame and its
   // bars still stand as the user left them (what is kept for the next
@@ -152,12 +166,23 @@ class MainFrame : public QMainWindow, public Window {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // While the frame is disabled (long work) the cursor is the busy one as
+  // long as the status bar shows a progress, else the arrow.
+  void changeEvent(QEvent* event) override;
 
  private:
   class WindowSystem;
   class Bars;
 
   void AddFrameCommands();
+  // Messages 1030 (a drop-down's choice: lParam the index), 1031 (an edit
+  // field's text: lParam a const std::string*, CP932) and 1032 (a
+  // drop-down to fill: lParam its ToolbarCombo*), wParam the command id:
+  // the frame's own block or the active view; 1 when taken.
+  int64_t HandleToolbarNotice(uint32_t message, uint64_t wParam, int64_t lParam);
+  // The button drag's part of the message filter: true when the event was
+  // the drag's.
+  bool FilterButtonDrag(QObject* watched, QEvent* event);
   void RebuildUserShortcuts();
   // While the tool-bar customise dialog is open no key runs a command.
   void PauseKeys(bool pause);
@@ -182,6 +207,10 @@ class MainFrame : public QMainWindow, public Window {
   QProgressBar* m_progress = nullptr;
   QTimer* m_hoverTimer = nullptr;
   bool m_documentMenu = false;
+  int m_openMenus = 0;
+  bool m_progressShown = false;
+  bool m_disabledCursor = false;  // the frame's override cursor is set
+  void UpdateDisabledCursor();
   std::vector<std::string> m_recentFiles;
   // Every action of the menus and bars by command id: one action per id,
   // shared by the menu item and the button.
@@ -204,4 +233,10 @@ class MainFrame : public QMainWindow, public Window {
   std::unique_ptr<QtFrameSettingsHost> m_settingsHost;
   std::unique_ptr<FrameSettings> m_settings;
   QComboBox* m_appTypeCombo = nullptr;
+  class SettingsDialogHostOfFrame;
+  std::unique_ptr<SettingsDialogHostOfFrame> m_settingsDialogHost;
+  std::unique_ptr<QtSettingsDialogRunner> m_settingsRunner;
+  std::unique_ptr<IniSettingsDialog> m_settingsDialog;
+  std::unique_ptr<QtToolBarDragHost> m_dragHost;
+  std::unique_ptr<ToolBarButtonDrag> m_drag;
 };

@@ -77,7 +77,10 @@ TEST_F(MainWindowTest, PostedCommandReachesTheRouterAfterTheQueuedEvents) {
 TEST_F(MainWindowTest, ItemsWithoutHandlerAreDisabledAndUpdateHandlersCheckThem) {
   frame_->show();
   ProcessEvents();
-  QAction* options = frame_->ActionFor(31022);
+  // An id no handler of the frame takes (and no drawing window to route
+  // it to).
+  QAction* options = frame_->CommandAction(31099, QStringLiteral("unhandled"));
+  frame_->UpdateCommandStates();
   ASSERT_NE(options, nullptr);
   EXPECT_FALSE(options->isEnabled());
   options->trigger();  // a disabled item does nothing
