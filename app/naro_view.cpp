@@ -18,6 +18,7 @@
 #include "app/view_cursor_source.h"
 #include "app/view_navigation.h"
 #include "app/view_scroll.h"
+#include "app/window_layouts.h"
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/database.h"
@@ -186,6 +187,8 @@ int ChildFrameViewHost::SelectionMenuNumber() {
 bool ChildFrameViewHost::OnlyDefaultCommandRuns() { return m_frame.Document().IsIdle(); }
 
 bool ChildFrameViewHost::MiniWindowNavigating() { return m_frame.Document().MiniWindows().AnyNavigating(); }
+
+bool ChildFrameViewHost::RestoringLayout() { return LayoutRestoreRunning(); }
 
 void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);

@@ -476,6 +476,8 @@ class ChildFrameViewHost : public WindowHandlersViewHost {
   bool Frame2DFaceShown() override { return !m_frame.HasRenderWindow(); }
   // A mini window of the frame's drawing navigates (Esc cancels it).
   bool MiniWindowNavigating() override;
+  // The main frame restores a drawing's stored layouts.
+  bool RestoringLayout() override;
 
   // The window device of the frame's 2D face and the screen's size in
   // pixels, before the view's first update (not owned). Without a device

@@ -29,11 +29,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/document_commands.h"
 #include "app/example_job.h"
 #include "app/frame_customise.h"
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"
@@ -58,6 +60,14 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+std::string ChildFrameBarsPlaces(const std::vector<QRect>& places) {
+  std::string text;
+  for (const QRect& r : places)
+    text += "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+            std::to_string(r.height()) + ")";
+  return text;
+}
 
 class ChildFrameBarsWindowTest : public ExampleWindowTest {
  protected:
@@ -234,6 +244,68 @@ TEST_F(ChildFrameBarsWindowTest, AStoredLayoutComesBackWhenTheSavedDrawingOpensA
   EXPECT_NEAR(restored.originX, zoomed.originX, 1e-6);
   EXPECT_NEAR(restored.originY, zoomed.originY, 1e-6);
   EXPECT_EQ(window_->View()->Canvas().m_nScreen, 1);
+}
+
+// Three windows of the drawing store three layouts; opened again in one
+// window, the drawing opens two more, each at its stored place, stacked as
+// they were with the first active.
+TEST_F(ChildFrameBarsWindowTest, ThreeStoredLayoutsComeBackAsThreeWindowsInTheStoredOrder) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  const QRect places[] = {QRect(20, 20, 480, 380), QRect(120, 60, 400, 320), QRect(240, 100, 320, 300)};
+  for (size_t i = 0; i < std::size(places); ++i) {
+    if (i > 0) {
+      ASSERT_TRUE(frame_->RunCommand(kCmdWindowNew));
+    }
+    Settle();
+    auto* window = dynamic_cast<QtChildFrame*>(frame_->MdiArea()->currentSubWindow());
+    ASSERT_NE(window, nullptr);
+    window->showNormal();
+    window->setGeometry(places[i]);
+  }
+  Settle();
+  // Stored top first: the last window opened, then the one before.
+  const auto topFirst = [this] {
+    std::vector<QRect> placesTopFirst;
+    const QList<QMdiSubWindow*> stack = frame_->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) placesTopFirst.push_back((*it)->geometry());
+    return placesTopFirst;
+  };
+  const std::vector<QRect> stored = topFirst();
+  ASSERT_EQ(stored, (std::vector<QRect>{places[2], places[1], places[0]}));
+  ASSERT_TRUE(frame_->RunCommand(30912));
+  ASSERT_EQ(document_->GetDatabase().Tables().Layouts().size(), 3u);
+  ASSERT_TRUE(frame_->RunCommand(kCmdFileSave));
+  Settle();
+  ASSERT_TRUE(frame_->RunCommand(kCmdFileClose));
+  Settle();
+  ASSERT_EQ(documents_->Documents().Active(), nullptr);
+  ASSERT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+
+  // Opened as the program opens it: nothing but the restore arranges its
+  // windows.
+  ASSERT_TRUE(documents_->Open(drawing)) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  document_ = documents_->Documents().Active();
+  ASSERT_NE(document_, nullptr);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return frame_->MdiArea()->subWindowList().size() == 3 && topFirst() == stored; }, 10000))
+      << ChildFrameBarsPlaces(topFirst()) << " for " << ChildFrameBarsPlaces(stored);
+  Settle();
+  EXPECT_EQ(topFirst(), stored);
+  EXPECT_EQ(document_->Frames().size(), 3u);
+  auto* active = dynamic_cast<QtChildFrame*>(frame_->MdiArea()->activeSubWindow());
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->geometry(), stored[0]);
+  EXPECT_EQ(&active->Document(), document_);
+  // Each window shows the drawing on the screen it stored.
+  for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList()) {
+    auto* window = dynamic_cast<QtChildFrame*>(sub);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(&window->Document(), document_);
+    ASSERT_NE(window->View(), nullptr);
+    EXPECT_EQ(window->View()->Canvas().m_nScreen, 1);
+  }
 }
 
 TEST_F(ChildFrameBarsWindowTest, TheFileMenusPrintPreviewShowsOnePageOfTheScreensPaper) {
