@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/clip_camera.h"
 #include "app/document_commands.h"
@@ -339,6 +340,44 @@ TEST_F(MiniWindowsWindowTest, TheClipWindowsBarTurnsItsViewToTheFrontAndTiltsItB
   Settle();
   EXPECT_EQ(document_->MiniWindows().Window(kViewClipWindow), nullptr);
   EXPECT_EQ(db.Views().ExtraScreens(), nullptr);
+}
+
+// The clip window's buttons for the drawing's clip box and copy commands
+// start them in its view: the drawing's table holds none of them, so the
+// command manager says so, and the drawing's default command keeps running.
+// The copy keeps the bar's direction for its command first.
+TEST_F(MiniWindowsWindowTest, TheClipWindowsCommandButtonsReachTheCommandManager) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  Pick(kCmdClipWindowFromSettings);
+  QtMiniFrame* clip = Mini(kViewClipWindow);
+  ASSERT_NE(clip, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  ASSERT_NE(clip->Bar(), nullptr);
+  clip->Bar()->SetDirection(3);
+  SetSmpInt(kClipCopyDirectionKey, -1);
+  const struct {
+    int code;
+    const char* message;
+    int direction;  // kept by the button, -1 none
+  } kCases[] = {
+      {5, "このコマンド(32393)は、現在ありません。", -1},
+      {6, "このコマンド(32394)は、現在ありません。", -1},
+      {10, "このコマンド(31629)は、現在ありません。", 3},
+      {11, "このコマンド(31630)は、現在ありません。", -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    SetSmpInt(kClipCopyDirectionKey, -1);
+    messages_.Clear();
+    QPushButton* button = clip->Bar()->Button(c.code, 0);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    Settle();
+    EXPECT_EQ(messages_.FailTextsUtf8(), std::vector<std::string>{c.message});
+    int kept = -2;
+    ASSERT_NE(GetSmpInt(kClipCopyDirectionKey, kept), 0);
+    EXPECT_EQ(kept, c.direction);
+    EXPECT_TRUE(document_->IsIdle()) << "the default command still runs";
+  }
 }
 
 TEST_F(MiniWindowsWindowTest, AnotherDrawingsWindowHidesTheMiniWindowsOfTheDrawing) {
