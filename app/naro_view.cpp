@@ -334,6 +334,23 @@ void CNAROView::OnInitialUpdate() {
   if (m_kind == kViewChildFrame) m_host.ShowView(m_host.Frame2DFaceShown());
 }
 
+void CNAROView::OnUpdate([[maybe_unused]] CNAROView* sender, uint64_t hint) {
+  // A canvas without its window draws nothing.
+  if (!m_initialised || !m_canvas.MainBitmap()) return;
+  if (hint == 0 || m_drawing != DrawingKind::kNone) {
+    m_canvas.PostRedraw();
+    return;
+  }
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
+  if (m_canvas.BeginDrawOnWindow()) {
+    m_canvas.DrawEntityByNumber(hint, nullptr, -1, -1, -1, 0);
+    m_canvas.EndDraw();
+  }
+  db.PopCurrent();
+  m_canvas.PostRefresh();
+}
+
 void CNAROView::OnDestroy() {
   if (!m_registered) return;
   Database& db = m_document.GetDatabase();

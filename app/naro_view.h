@@ -673,6 +673,14 @@ class CNAROView : public Window, public ChildFrameView {
   // WM_DESTROY: the canvas leaves the drawing's view list (a clip window
   // also removes the dummy view records it made).
   void OnDestroy();
+  // The drawing changed (CNARODoc::UpdateAllViews; `sender` the view that
+  // changed it, null for none): hint 0 draws the whole image again, any
+  // other hint is the id (EntityId: number, mode and mode number) of the
+  // one entity that changed, which alone is drawn over the image, and the
+  // window is repainted. An entity the drawing lacks draws nothing. While
+  // an interruptible redraw runs, the image is drawn again instead (the
+  // running one may have passed the entity already).
+  void OnUpdate(CNAROView* sender, uint64_t hint);
 
   // The bracket of every operation on the drawing: the drawing is current
   // with this view's canvas; with `lock` the main window is disabled.
