@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/child_frame.h"
+#include "app/view_scroll.h"
 #include "canvas2d/plan_view.h"
 #include "canvas2d/rubber_canvas.h"
 #include "commands/context_menus.h"
@@ -767,6 +768,10 @@ class CNAROView : public Window, public ChildFrameView {
   // A scroll bar's action (app/view_scroll.h) moves the window over the
   // bitmap, kept inside it; the bars follow (UpdateScrollBars).
   void OnScroll(bool vertical, int action, int position);
+  // A vertical scroll message from its source: while the vertical bar acts
+  // as the wheel (IsVScrollWheel) one that does not come from the user
+  // working the bar turns the wheel (VScrollAsWheel), else it scrolls.
+  void OnVScroll(int action, int position, const VScrollSource& source);
   // A child-frame view gives its frame's scroll bars the bitmap as range
   // and the window as position and page.
   void UpdateScrollBars();

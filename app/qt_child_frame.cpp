@@ -46,6 +46,7 @@
 #include "app/view_scroll.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
+#include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/render_wnd_d3d.h"
@@ -181,6 +182,12 @@ int QtChildFrameScrollAction(int action) {
   }
 }
 
+// The mouse buttons as the key flags of a mouse message.
+uint64_t QtChildFrameButtons(Qt::MouseButtons buttons) {
+  return (buttons & Qt::LeftButton ? kMouseLButton : 0) | (buttons & Qt::RightButton ? kMouseRButton : 0) |
+         (buttons & Qt::MiddleButton ? kMouseMButton : 0);
+}
+
 }  // namespace
 
 int RunNumberedPopupMenu(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, int corner) {
@@ -310,7 +317,10 @@ void QtChildFrame::Detach() {
   if (auto* slider = static_cast<QtChildFrameTabSlider*>(m_tabSlider)) slider->Detach();
   // The bars' actions find no view from now on.
   if (m_horizontal) m_horizontal->disconnect(this);
-  if (m_vertical) m_vertical->disconnect(this);
+  if (m_vertical) {
+    m_vertical->disconnect(this);
+    m_vertical->removeEventFilter(this);
+  }
   if (m_render) m_render->removeEventFilter(this);
   if (m_idleTimer) m_idleTimer->stop();
   if (m_canvasView) {
@@ -446,17 +456,36 @@ QScrollBar* QtChildFrame::MakeScrollBar(bool vertical) {
   bar->setSingleStep(kScrollLinePixels);
   bar->setFocusPolicy(Qt::NoFocus);
   const uint32_t message = vertical ? kWmVScroll : kWmHScroll;
+  // The user works the vertical bar: under the cursor, or holding it.
+  const auto source = [this, bar] {
+    VScrollSource from;
+    from.cursorOverBar = bar->underMouse();
+    from.barHasCapture = bar->isSliderDown();
+    const QWidget* grabber = QWidget::mouseGrabber();
+    from.otherHasCapture = grabber && grabber != bar && grabber != m_canvasView;
+    from.buttons = QtChildFrameButtons(QGuiApplication::mouseButtons());
+    return from;
+  };
+  const auto send = [this, vertical, message, source](int code, int position) {
+    if (vertical)
+      m_view->OnVScroll(code, position, source());
+    else
+      (void)m_view->HandleWindowMessage(message, static_cast<uint64_t>(code), position);  // answers nothing
+  };
   // Each action moves the view's window; the view then sets the bar.
-  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, message](int action) {
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, send](int action) {
     const int code = QtChildFrameScrollAction(action);
     if (m_settingScroll || code < 0 || !m_view) return;
-    (void)m_view->HandleWindowMessage(message, static_cast<uint64_t>(code), bar->sliderPosition());
+    send(code, bar->sliderPosition());
     // A click on an arrow or the trough is over at once.
-    if (code != kScrollThumbTrack && !bar->isSliderDown()) (void)m_view->HandleWindowMessage(message, kScrollEnd, 0);
+    if (code != kScrollThumbTrack && !bar->isSliderDown()) send(kScrollEnd, 0);
   });
-  connect(bar, &QAbstractSlider::sliderReleased, this, [this, message] {
-    if (m_view) (void)m_view->HandleWindowMessage(message, kScrollEnd, 0);
+  connect(bar, &QAbstractSlider::sliderReleased, this, [this, send] {
+    if (m_view) send(kScrollEnd, 0);
   });
+  // The wheel turned over the vertical bar is no work on the bar: while
+  // the bar acts as the wheel it reaches the view as steps without a bar.
+  if (vertical) bar->installEventFilter(this);
   return bar;
 }
 
@@ -738,6 +767,18 @@ void QtChildFrame::closeEvent(QCloseEvent* event) {
 
 bool QtChildFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_client && event->type() == QEvent::Resize && m_frame) m_frame->OnSize();
+  if (watched == m_vertical && m_vertical && event->type() == QEvent::Wheel && m_view && IsVScrollWheel()) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const int delta = wheel->angleDelta().y();
+    if (delta == 0) return false;
+    VScrollSource source;
+    source.fromBar = false;
+    source.buttons = QtChildFrameButtons(wheel->buttons());
+    m_view->OnVScroll(delta < 0 ? kScrollLineDown : kScrollLineUp, 0, source);
+    m_view->OnVScroll(kScrollEnd, 0, source);
+    wheel->accept();
+    return true;
+  }
   if (watched == m_render && m_render && m_frame) {
     if (event->type() == QEvent::Wheel) {
       // The turn passes through the frame, which starts the simplified
