@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -27,6 +28,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/command_router.h"
 #include "app/frame_customise.h"
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
@@ -520,7 +523,52 @@ bool QtChildFrame::CreatePart(Part part) {
       return true;
   }
   if (m_tabs) return true;
-  m_tabs = new QTabBar(m_client);
+  // The tab sheet: its command buttons, then the tabs.
+  m_tabSheet = new QWidget(m_client);
+  auto* row = new QHBoxLayout(m_tabSheet);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  static const struct {
+    uint32_t id;
+    const char* text[2];
+    const char* tip[2];
+  } kTabSheetButtons[] = {
+      {kCmdToggleRenderWindow,
+       {"3D", "3D"},
+       {"3Dビュー (右クリック: シェーディング)", "3D view (right click: shading)"}},
+      {kCmdPreviousTab, {"◀", "◀"}, {"前の画面", "Previous screen"}},
+      {kCmdNextTab, {"▶", "▶"}, {"次の画面", "Next screen"}},
+      {kCmdScreenDialog, {"画面", "Screen"}, {"画面の選択", "Choose screen"}},
+  };
+  for (const auto& b : kTabSheetButtons) {
+    auto* button = new QToolButton(m_tabSheet);
+    button->setText(FromProgramText(JpEn(b.text[0], b.text[1])));
+    button->setToolTip(FromProgramText(JpEn(b.tip[0], b.tip[1])));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    const uint32_t id = b.id;
+    button->setCheckable(id == kCmdToggleRenderWindow);
+    connect(button, &QToolButton::clicked, this, [this, id] {
+      // The frame's own command, else the view's; each answers for itself.
+      if (id == kCmdToggleRenderWindow) {
+        if (m_frame) (void)m_frame->HandleWindowMessage(kWmCommand, id, 0);
+      } else if (m_view) {
+        (void)m_view->SendCommand(id, 0);
+      }
+      UpdateCommandButtons();
+    });
+    if (id == kCmdToggleRenderWindow) {
+      // The shading menu at the pointer.
+      button->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& at) {
+        const QPoint global = button->mapToGlobal(at);
+        TabRequest(7, global.x(), global.y());
+      });
+    }
+    row->addWidget(button);
+    m_tabButtons[id] = button;
+  }
+  m_tabs = new QTabBar(m_tabSheet);
   m_tabs->setDocumentMode(true);
   m_tabs->setExpanding(false);
   m_tabs->setMovable(true);
@@ -542,6 +590,7 @@ bool QtChildFrame::CreatePart(Part part) {
     TabRequest(1, tab, 0);
   });
   connect(m_tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { TabMenu(at); });
+  row->addWidget(m_tabs, 1);
   return true;
 }
 
@@ -599,7 +648,7 @@ void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
   QWidget* widget = nullptr;
   switch (part) {
     case kTabSheet:
-      widget = m_tabs;
+      widget = m_tabSheet;
       break;
     case kRenderArea:
       widget = m_render;
@@ -633,7 +682,7 @@ void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
 
 void QtChildFrame::ShowFaceBars() {
   // The bars belong to the 2D face: shown while it is and the options say.
-  if (m_tabs) m_tabs->setVisible(m_faceShown && m_tabsShown);
+  if (m_tabSheet) m_tabSheet->setVisible(m_faceShown && m_tabsShown);
   for (QWidget* bar : {static_cast<QWidget*>(m_horizontal), static_cast<QWidget*>(m_vertical), m_sizeGrip})
     if (bar) bar->setVisible(m_faceShown && m_scrollShown);
   if (m_tabSlider) m_tabSlider->setVisible(m_faceShown && m_sliderShown);
@@ -696,6 +745,19 @@ void QtChildFrame::MoveFrame(int left, int top, int right, int bottom) {
 
 void QtChildFrame::UpdateCommandButtons() {
   if (m_controlBar) m_controlBar->UpdateChecks();
+  for (const auto& [id, button] : m_tabButtons) {
+    CommandState state;
+    state.enabled = true;  // as the handlers expect it
+    const bool answered = id == kCmdToggleRenderWindow ? m_frame && m_frame->UpdateCommand(id, state, nullptr)
+                                                       : m_view && m_view->OnUpdateCommand(id, state);
+    button->setEnabled(answered && state.enabled);
+    if (button->isCheckable()) button->setChecked(answered && state.checked);
+  }
+}
+
+QToolButton* QtChildFrame::TabSheetButton(uint32_t id) const {
+  const auto found = m_tabButtons.find(id);
+  return found != m_tabButtons.end() ? found->second : nullptr;
 }
 
 void QtChildFrame::CloseFrame() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }

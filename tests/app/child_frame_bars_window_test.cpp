@@ -20,7 +20,9 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -306,6 +308,116 @@ TEST_F(ChildFrameBarsWindowTest, ThreeStoredLayoutsComeBackAsThreeWindowsInTheSt
     ASSERT_NE(window->View(), nullptr);
     EXPECT_EQ(window->View()->Canvas().m_nScreen, 1);
   }
+}
+
+// The tab sheet's buttons beside the tabs: the next and previous screen
+// move along the tabs, the 3D button is unchecked while the 2D face shows
+// and opens the shading menu on a right click.
+TEST_F(ChildFrameBarsWindowTest, TheTabSheetsButtonsMoveAlongTheScreensAndOpenTheShadingMenu) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  QTabBar* tabs = window_->ScreenTabs();
+  CNAROView* view = window_->View();
+  ASSERT_NE(view, nullptr);
+  // Two screens at least.
+  if (tabs->count() < 2) {
+    ASSERT_TRUE(view->InsertScreenTab(0, false));
+  }
+  Settle();
+  ASSERT_GE(tabs->count(), 2);
+  (void)view->SendCommand(kCmdShowScreen, 0);  // the view answers for itself
+  Settle();
+  ASSERT_EQ(tabs->currentIndex(), 0);
+  const ScreenData63& screens = document_->GetDatabase().Tables().Screens();
+
+  for (uint32_t id : {kCmdToggleRenderWindow, kCmdPreviousTab, kCmdNextTab, kCmdScreenDialog}) {
+    QToolButton* button = window_->TabSheetButton(id);
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_TRUE(button->isVisible()) << id;
+    EXPECT_LE(button->geometry().right(), tabs->geometry().left()) << id << ": beside the tabs";
+  }
+  QToolButton* next = window_->TabSheetButton(kCmdNextTab);
+  QTest::mouseClick(next, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(view->Canvas().m_nScreen, screens.TabToScreen(1));
+  QTest::mouseClick(window_->TabSheetButton(kCmdPreviousTab), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(view->Canvas().m_nScreen, screens.TabToScreen(0));
+
+  // The 3D button shows the 3D view's state; its right click the shading
+  // menu.
+  window_->UpdateCommandButtons();
+  QToolButton* render = window_->TabSheetButton(kCmdToggleRenderWindow);
+  EXPECT_TRUE(render->isCheckable());
+  EXPECT_FALSE(render->isChecked());
+  QString shown;
+  QTimer::singleShot(300, [&shown] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      shown = popup->objectName();
+      popup->close();
+    }
+  });
+  emit render->customContextMenuRequested(QPoint(3, 3));
+  Settle();
+  EXPECT_EQ(shown, QString("ShadingMenu"));
+}
+
+// The vertical scroll bar as the wheel: switched on, the wheel turned over
+// the bar zooms the 2D face (a step per notch, wheel type 1) and scrolls
+// nothing; switched off it scrolls.
+TEST_F(ChildFrameBarsWindowTest, TheWheelOverTheVerticalBarZoomsWhileTheBarActsAsTheWheel) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  frame_->UpdateCommandStates();
+  QAction* bars = frame_->ActionFor(kCmdScrollBars);
+  ASSERT_NE(bars, nullptr);
+  if (!window_->ScrollBar(true)->isVisible()) bars->trigger();
+  Settle();
+  QScrollBar* vertical = window_->ScrollBar(true);
+  ASSERT_TRUE(vertical->isVisible());
+  WinCanvasR& canvas = window_->View()->Canvas();
+  // Room to scroll: zoomed in twice.
+  ASSERT_TRUE(frame_->RunCommand(30807));
+  ASSERT_TRUE(frame_->RunCommand(30807));
+  Settle();
+  RegCtrl::SetRegDouble(3003, 2.0);
+  SetWheelType(1);
+  const auto turn = [&](int delta) {
+    const QPointF at(vertical->width() / 2.0, vertical->height() / 2.0);
+    QWheelEvent wheel(at, vertical->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vertical, &wheel);
+    Settle();
+  };
+  const struct {
+    const char* name;
+    bool asWheel;
+    int delta;
+    double factor;  // of the zoom; 1 for a scroll
+  } kCases[] = {
+      {"on, towards the user", true, -120, 0.5},
+      {"on, away from the user", true, 120, 2.0},
+      {"off", false, -120, 1.0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetVScrollWheel(c.asWheel ? 1 : 0);
+    const double scale = canvas.m_dScaleX;
+    const int scrollY = canvas.m_nScrollY;
+    turn(c.delta);
+    EXPECT_NEAR(canvas.m_dScaleX / scale, c.factor, 1e-9);
+    if (c.factor == 1.0) {
+      EXPECT_GT(canvas.m_nScrollY, scrollY) << "scrolled down";
+    }
+  }
+  SetVScrollWheel(0);
+  SetWheelType(0);
 }
 
 TEST_F(ChildFrameBarsWindowTest, TheFileMenusPrintPreviewShowsOnePageOfTheScreensPaper) {
