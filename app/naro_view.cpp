@@ -1517,6 +1517,32 @@ bool CNAROView::MoveScreenTab(int from, int to, bool all) {
   return true;
 }
 
+void CNAROView::TabMenu(int x, int y) {
+  const int tab = CurrentTab();
+  if (tab < 0) return;
+  std::vector<NaroViewHost::PopupItem> items = {
+      {1, JpEn("前に画面を挿入", "Insert Screen Before"), false},
+      {2, JpEn("後に画面を挿入", "Insert Screen After"), false},
+  };
+  // The last tab stays: a drawing shows at least one screen.
+  if (m_document.GetDatabase().Tables().Screens().GetTabCount() > 1) {
+    items.push_back({0, nullptr, false});
+    items.push_back({3, JpEn("タブを非表示", "Hide Tab"), false});
+  }
+  const int choice = m_host.TrackPopupMenu(items, x, y, 0);
+  switch (choice) {
+    case 1:
+    case 2:
+      (void)InsertScreenTab(tab, choice == 1);  // a drawing without a free screen was warned
+      break;
+    case 3:
+      (void)HideScreenTab(tab);  // the tab had a screen: it goes
+      break;
+    default:
+      break;
+  }
+}
+
 bool CNAROView::HideScreenTab(int tab) {
   ScreenData63& screens = m_document.GetDatabase().Tables().Screens();
   const int sort = screens.TabToSort(tab);

@@ -756,7 +756,10 @@ class CNAROView : public Window, public ChildFrameView {
   void MoveTab(int tab, int position) override { (void)MoveScreenTab(tab, position, false); }
   void InsertScreen(int tab, int side) override { (void)InsertScreenTab(tab, side == 0); }
   void HideTab(int tab) override { (void)HideScreenTab(tab); }
-  void TabMenu(int, int) override {}
+  // The tab sheet's menu at the screen point, for the current tab: a free
+  // screen inserted before or after it, or (while another tab remains) the
+  // tab hidden.
+  void TabMenu(int x, int y) override;
   // While an interruptible redraw of the view runs (its handlers run
   // inside it, from the message pump).
   bool IsBusyDrawing() override { return m_drawing != DrawingKind::kNone; }

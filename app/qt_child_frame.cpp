@@ -608,15 +608,11 @@ void QtChildFrame::TabRequest(int code, int a, int b) {
 void QtChildFrame::TabMenu(const QPoint& at) {
   const int tab = m_tabs->tabAt(at);
   if (tab < 0) return;
-  QMenu menu(this);
-  QAction* before = menu.addAction(FromProgramText(JpEn("前に画面を挿入", "Insert Screen Before")));
-  QAction* after = menu.addAction(FromProgramText(JpEn("後に画面を挿入", "Insert Screen After")));
-  QAction* hide = menu.addAction(FromProgramText(JpEn("タブを非表示", "Hide Tab")));
-  // The last tab stays: a drawing shows at least one screen.
-  hide->setEnabled(m_tabs->count() > 1);
-  QAction* chosen = menu.exec(m_tabs->mapToGlobal(at));
-  if (chosen == before || chosen == after) TabRequest(3, tab, chosen == before ? 0 : 1);
-  if (chosen == hide) TabRequest(4, tab, 0);
+  // The menu is the view's, for its current tab: the tab clicked becomes
+  // it first.
+  if (tab != m_tabs->currentIndex()) m_tabs->setCurrentIndex(tab);
+  const QPoint global = m_tabs->mapToGlobal(at);
+  TabRequest(5, global.x(), global.y());
 }
 
 void QtChildFrame::RebuildTabs(const std::vector<std::string>& names, int current) {

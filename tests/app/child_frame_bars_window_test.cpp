@@ -366,6 +366,62 @@ TEST_F(ChildFrameBarsWindowTest, TheTabSheetsButtonsMoveAlongTheScreensAndOpenTh
   EXPECT_EQ(shown, QString("ShadingMenu"));
 }
 
+// The tab's context menu is the view's (tab-sheet code 5), for the tab
+// clicked: a screen inserted after it, then that tab hidden; a dismissed
+// menu changes nothing.
+TEST_F(ChildFrameBarsWindowTest, TheTabsMenuInsertsAScreenAfterTheTabAndHidesIt) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  QTabBar* tabs = window_->ScreenTabs();
+  CNAROView* view = window_->View();
+  const ScreenData63& screens = document_->GetDatabase().Tables().Screens();
+  // Chooses the item of that text once the menu shows (empty: dismisses).
+  const auto choose = [&](int tab, const char* text) {
+    QString offered;
+    // Polled: the tab's switch may redraw before the menu shows.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&offered, &poll, text] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      poll.stop();
+      // A menu the click missed goes all the same: the test must not wait.
+      QTimer::singleShot(3000, menu, [menu] { menu->close(); });
+      for (QAction* action : menu->actions()) offered += action->text() + "|";
+      for (QAction* action : menu->actions())
+        if (*text && action->text() == QString::fromUtf8(text)) {
+          // Clicked as the user does.
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+          return;
+        }
+      menu->close();
+    });
+    poll.start(50);
+    emit tabs->customContextMenuRequested(tabs->tabRect(tab).center());
+    poll.stop();
+    Settle();
+    return offered;
+  };
+  const int count = tabs->count();
+  const QString offered = choose(0, "");
+  EXPECT_TRUE(offered.contains(QString::fromUtf8("前に画面を挿入"))) << offered.toStdString();
+  EXPECT_TRUE(offered.contains(QString::fromUtf8("後に画面を挿入"))) << offered.toStdString();
+  EXPECT_EQ(tabs->count(), count) << "dismissed";
+
+  (void)choose(0, "後に画面を挿入");
+  ASSERT_EQ(tabs->count(), count + 1);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  const int inserted = view->Canvas().m_nScreen;
+  EXPECT_EQ(screens.ScreenToTab(inserted), 1);
+
+  // The new tab clicked and hidden: the view moves to a tab that remains.
+  (void)choose(1, "タブを非表示");
+  EXPECT_EQ(tabs->count(), count);
+  EXPECT_EQ(screens.ScreenToTab(inserted), -1);
+  EXPECT_GE(screens.ScreenToTab(view->Canvas().m_nScreen), 0);
+}
+
 // The vertical scroll bar as the wheel: switched on, the wheel turned over
 // the bar zooms the 2D face (a step per notch, wheel type 1) and scrolls
 // nothing; switched off it scrolls.
