@@ -579,6 +579,12 @@ bool CNARODoc::IsDrawing() {
   return drawing;
 }
 
+void CNARODoc::UpdateAllViews(CNAROView* sender, uint64_t hint) {
+  ForEachView(m_db, [sender, hint](CNAROView& view) {
+    if (&view != sender) view.OnUpdate(sender, hint);
+  });
+}
+
 void CNARODoc::RedrawCanvases(int kind) {
   ForEachView(m_db, [kind](CNAROView& view) {
     const int selector = view.Kind() == kViewClipWindow ? 2 : view.Kind() == kViewFullWindow ? -1 : 0;

@@ -20,6 +20,7 @@
 
 class CNARODoc;
 class CNAROFrame;
+class CNAROView;
 class MiniWindowSlots;
 struct CommandState;
 struct MeasureSizeRecord;
@@ -340,6 +341,10 @@ class CNARODoc : public OpenDocument {
   // stops every one that does (true when one did).
   bool IsDrawing() override;
   bool StopDrawing() override;
+  // Every 2D view of the drawing but `sender` (null: every one) takes the
+  // change: hint 0 draws its image again, another hint draws the one
+  // entity of that id (CNAROView::OnUpdate).
+  void UpdateAllViews(CNAROView* sender, uint64_t hint);
   // Every 2D view that draws with that fill-mode flag (0 the first: the
   // child frames and zoom windows; 2 the second: the clip windows) draws
   // again.

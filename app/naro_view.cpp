@@ -18,6 +18,7 @@
 #include "app/view_cursor_source.h"
 #include "app/view_navigation.h"
 #include "app/view_scroll.h"
+#include "app/window_layouts.h"
 #include "commands/cmd_manager.h"
 #include "commands/toolbar_ui.h"
 #include "document/database.h"
@@ -187,6 +188,8 @@ bool ChildFrameViewHost::OnlyDefaultCommandRuns() { return m_frame.Document().Is
 
 bool ChildFrameViewHost::MiniWindowNavigating() { return m_frame.Document().MiniWindows().AnyNavigating(); }
 
+bool ChildFrameViewHost::RestoringLayout() { return LayoutRestoreRunning(); }
+
 void ChildFrameViewHost::QueuePostedMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
   if (m_queue) m_queue->QueuePostedMessage(window, message, wParam, lParam);
 }
@@ -329,6 +332,23 @@ void CNAROView::OnInitialUpdate() {
   // A child frame's view shows only while its frame shows the 2D face; a
   // mini window always shows its view.
   if (m_kind == kViewChildFrame) m_host.ShowView(m_host.Frame2DFaceShown());
+}
+
+void CNAROView::OnUpdate([[maybe_unused]] CNAROView* sender, uint64_t hint) {
+  // A canvas without its window draws nothing.
+  if (!m_initialised || !m_canvas.MainBitmap()) return;
+  if (hint == 0 || m_drawing != DrawingKind::kNone) {
+    m_canvas.PostRedraw();
+    return;
+  }
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
+  if (m_canvas.BeginDrawOnWindow()) {
+    m_canvas.DrawEntityByNumber(hint, nullptr, -1, -1, -1, 0);
+    m_canvas.EndDraw();
+  }
+  db.PopCurrent();
+  m_canvas.PostRefresh();
 }
 
 void CNAROView::OnDestroy() {
@@ -1495,6 +1515,32 @@ bool CNAROView::MoveScreenTab(int from, int to, bool all) {
   SyncAllViews(!all);
   if (!all) SyncScreenTab();
   return true;
+}
+
+void CNAROView::TabMenu(int x, int y) {
+  const int tab = CurrentTab();
+  if (tab < 0) return;
+  std::vector<NaroViewHost::PopupItem> items = {
+      {1, JpEn("前に画面を挿入", "Insert Screen Before"), false},
+      {2, JpEn("後に画面を挿入", "Insert Screen After"), false},
+  };
+  // The last tab stays: a drawing shows at least one screen.
+  if (m_document.GetDatabase().Tables().Screens().GetTabCount() > 1) {
+    items.push_back({0, nullptr, false});
+    items.push_back({3, JpEn("タブを非表示", "Hide Tab"), false});
+  }
+  const int choice = m_host.TrackPopupMenu(items, x, y, 0);
+  switch (choice) {
+    case 1:
+    case 2:
+      (void)InsertScreenTab(tab, choice == 1);  // a drawing without a free screen was warned
+      break;
+    case 3:
+      (void)HideScreenTab(tab);  // the tab had a screen: it goes
+      break;
+    default:
+      break;
+  }
 }
 
 bool CNAROView::HideScreenTab(int tab) {

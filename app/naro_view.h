@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/child_frame.h"
+#include "app/view_scroll.h"
 #include "canvas2d/plan_view.h"
 #include "canvas2d/rubber_canvas.h"
 #include "commands/context_menus.h"
@@ -476,6 +477,8 @@ class ChildFrameViewHost : public WindowHandlersViewHost {
   bool Frame2DFaceShown() override { return !m_frame.HasRenderWindow(); }
   // A mini window of the frame's drawing navigates (Esc cancels it).
   bool MiniWindowNavigating() override;
+  // The main frame restores a drawing's stored layouts.
+  bool RestoringLayout() override;
 
   // The window device of the frame's 2D face and the screen's size in
   // pixels, before the view's first update (not owned). Without a device
@@ -671,6 +674,14 @@ class CNAROView : public Window, public ChildFrameView {
   // WM_DESTROY: the canvas leaves the drawing's view list (a clip window
   // also removes the dummy view records it made).
   void OnDestroy();
+  // The drawing changed (CNARODoc::UpdateAllViews; `sender` the view that
+  // changed it, null for none): hint 0 draws the whole image again, any
+  // other hint is the id (EntityId: number, mode and mode number) of the
+  // one entity that changed, which alone is drawn over the image, and the
+  // window is repainted. An entity the drawing lacks draws nothing. While
+  // an interruptible redraw runs, the image is drawn again instead (the
+  // running one may have passed the entity already).
+  void OnUpdate(CNAROView* sender, uint64_t hint);
 
   // The bracket of every operation on the drawing: the drawing is current
   // with this view's canvas; with `lock` the main window is disabled.
@@ -745,7 +756,10 @@ class CNAROView : public Window, public ChildFrameView {
   void MoveTab(int tab, int position) override { (void)MoveScreenTab(tab, position, false); }
   void InsertScreen(int tab, int side) override { (void)InsertScreenTab(tab, side == 0); }
   void HideTab(int tab) override { (void)HideScreenTab(tab); }
-  void TabMenu(int, int) override {}
+  // The tab sheet's menu at the screen point, for the current tab: a free
+  // screen inserted before or after it, or (while another tab remains) the
+  // tab hidden.
+  void TabMenu(int x, int y) override;
   // While an interruptible redraw of the view runs (its handlers run
   // inside it, from the message pump).
   bool IsBusyDrawing() override { return m_drawing != DrawingKind::kNone; }
@@ -757,6 +771,10 @@ class CNAROView : public Window, public ChildFrameView {
   // A scroll bar's action (app/view_scroll.h) moves the window over the
   // bitmap, kept inside it; the bars follow (UpdateScrollBars).
   void OnScroll(bool vertical, int action, int position);
+  // A vertical scroll message from its source: while the vertical bar acts
+  // as the wheel (IsVScrollWheel) one that does not come from the user
+  // working the bar turns the wheel (VScrollAsWheel), else it scrolls.
+  void OnVScroll(int action, int position, const VScrollSource& source);
   // A child-frame view gives its frame's scroll bars the bitmap as range
   // and the window as position and page.
   void UpdateScrollBars();

@@ -6,6 +6,8 @@
 #include "app/qt_command_frame.h"
 #include "app/render_commands.h"
 #include "app/tool_commands.h"
+#include "app/view_scroll.h"
+#include "app/window_layouts.h"
 #include "document/shading_settings.h"
 #include "tools/layer_reset.h"
 
@@ -17,4 +19,6 @@ void ResetProcessState() {
   SetBarCommandPoster({});
   ProgramShadingSettings() = ShadingSettings{};
   ResetToolsLayer();
+  ResetVScrollWheelDirection();
+  SetLayoutRestoreRunning(false);
 }

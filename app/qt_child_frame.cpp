@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -27,6 +28,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/command_router.h"
 #include "app/frame_customise.h"
 #include "app/main_menus.h"
 #include "app/naro_doc.h"
@@ -48,6 +51,7 @@
 #include "app/view_scroll.h"
 #include "document/screen_tables.h"
 #include "platform/messages.h"
+#include "platform/mode.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/render_wnd_d3d.h"
@@ -183,6 +187,12 @@ int QtChildFrameScrollAction(int action) {
   }
 }
 
+// The mouse buttons as the key flags of a mouse message.
+uint64_t QtChildFrameButtons(Qt::MouseButtons buttons) {
+  return (buttons & Qt::LeftButton ? kMouseLButton : 0) | (buttons & Qt::RightButton ? kMouseRButton : 0) |
+         (buttons & Qt::MiddleButton ? kMouseMButton : 0);
+}
+
 }  // namespace
 
 int RunNumberedPopupMenu(const std::vector<NaroViewHost::PopupItem>& items, QPoint at, int corner) {
@@ -314,7 +324,10 @@ void QtChildFrame::Detach() {
   if (auto* slider = static_cast<QtChildFrameTabSlider*>(m_tabSlider)) slider->Detach();
   // The bars' actions find no view from now on.
   if (m_horizontal) m_horizontal->disconnect(this);
-  if (m_vertical) m_vertical->disconnect(this);
+  if (m_vertical) {
+    m_vertical->disconnect(this);
+    m_vertical->removeEventFilter(this);
+  }
   if (m_render) m_render->removeEventFilter(this);
   if (m_idleTimer) m_idleTimer->stop();
   if (m_canvasView) {
@@ -450,17 +463,36 @@ QScrollBar* QtChildFrame::MakeScrollBar(bool vertical) {
   bar->setSingleStep(kScrollLinePixels);
   bar->setFocusPolicy(Qt::NoFocus);
   const uint32_t message = vertical ? kWmVScroll : kWmHScroll;
+  // The user works the vertical bar: under the cursor, or holding it.
+  const auto source = [this, bar] {
+    VScrollSource from;
+    from.cursorOverBar = bar->underMouse();
+    from.barHasCapture = bar->isSliderDown();
+    const QWidget* grabber = QWidget::mouseGrabber();
+    from.otherHasCapture = grabber && grabber != bar && grabber != m_canvasView;
+    from.buttons = QtChildFrameButtons(QGuiApplication::mouseButtons());
+    return from;
+  };
+  const auto send = [this, vertical, message, source](int code, int position) {
+    if (vertical)
+      m_view->OnVScroll(code, position, source());
+    else
+      (void)m_view->HandleWindowMessage(message, static_cast<uint64_t>(code), position);  // answers nothing
+  };
   // Each action moves the view's window; the view then sets the bar.
-  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, message](int action) {
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, send](int action) {
     const int code = QtChildFrameScrollAction(action);
     if (m_settingScroll || code < 0 || !m_view) return;
-    (void)m_view->HandleWindowMessage(message, static_cast<uint64_t>(code), bar->sliderPosition());
+    send(code, bar->sliderPosition());
     // A click on an arrow or the trough is over at once.
-    if (code != kScrollThumbTrack && !bar->isSliderDown()) (void)m_view->HandleWindowMessage(message, kScrollEnd, 0);
+    if (code != kScrollThumbTrack && !bar->isSliderDown()) send(kScrollEnd, 0);
   });
-  connect(bar, &QAbstractSlider::sliderReleased, this, [this, message] {
-    if (m_view) (void)m_view->HandleWindowMessage(message, kScrollEnd, 0);
+  connect(bar, &QAbstractSlider::sliderReleased, this, [this, send] {
+    if (m_view) send(kScrollEnd, 0);
   });
+  // The wheel turned over the vertical bar is no work on the bar: while
+  // the bar acts as the wheel it reaches the view as steps without a bar.
+  if (vertical) bar->installEventFilter(this);
   return bar;
 }
 
@@ -499,7 +531,52 @@ bool QtChildFrame::CreatePart(Part part) {
       return true;
   }
   if (m_tabs) return true;
-  m_tabs = new QTabBar(m_client);
+  // The tab sheet: its command buttons, then the tabs.
+  m_tabSheet = new QWidget(m_client);
+  auto* row = new QHBoxLayout(m_tabSheet);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  static const struct {
+    uint32_t id;
+    const char* text[2];
+    const char* tip[2];
+  } kTabSheetButtons[] = {
+      {kCmdToggleRenderWindow,
+       {"3D", "3D"},
+       {"3Dビュー (右クリック: シェーディング)", "3D view (right click: shading)"}},
+      {kCmdPreviousTab, {"◀", "◀"}, {"前の画面", "Previous screen"}},
+      {kCmdNextTab, {"▶", "▶"}, {"次の画面", "Next screen"}},
+      {kCmdScreenDialog, {"画面", "Screen"}, {"画面の選択", "Choose screen"}},
+  };
+  for (const auto& b : kTabSheetButtons) {
+    auto* button = new QToolButton(m_tabSheet);
+    button->setText(FromProgramText(JpEn(b.text[0], b.text[1])));
+    button->setToolTip(FromProgramText(JpEn(b.tip[0], b.tip[1])));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    const uint32_t id = b.id;
+    button->setCheckable(id == kCmdToggleRenderWindow);
+    connect(button, &QToolButton::clicked, this, [this, id] {
+      // The frame's own command, else the view's; each answers for itself.
+      if (id == kCmdToggleRenderWindow) {
+        if (m_frame) (void)m_frame->HandleWindowMessage(kWmCommand, id, 0);
+      } else if (m_view) {
+        (void)m_view->SendCommand(id, 0);
+      }
+      UpdateCommandButtons();
+    });
+    if (id == kCmdToggleRenderWindow) {
+      // The shading menu at the pointer.
+      button->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint& at) {
+        const QPoint global = button->mapToGlobal(at);
+        TabRequest(7, global.x(), global.y());
+      });
+    }
+    row->addWidget(button);
+    m_tabButtons[id] = button;
+  }
+  m_tabs = new QTabBar(m_tabSheet);
   m_tabs->setDocumentMode(true);
   m_tabs->setExpanding(false);
   m_tabs->setMovable(true);
@@ -521,6 +598,7 @@ bool QtChildFrame::CreatePart(Part part) {
     TabRequest(1, tab, 0);
   });
   connect(m_tabs, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { TabMenu(at); });
+  row->addWidget(m_tabs, 1);
   return true;
 }
 
@@ -538,15 +616,11 @@ void QtChildFrame::TabRequest(int code, int a, int b) {
 void QtChildFrame::TabMenu(const QPoint& at) {
   const int tab = m_tabs->tabAt(at);
   if (tab < 0) return;
-  QMenu menu(this);
-  QAction* before = menu.addAction(FromProgramText(JpEn("前に画面を挿入", "Insert Screen Before")));
-  QAction* after = menu.addAction(FromProgramText(JpEn("後に画面を挿入", "Insert Screen After")));
-  QAction* hide = menu.addAction(FromProgramText(JpEn("タブを非表示", "Hide Tab")));
-  // The last tab stays: a drawing shows at least one screen.
-  hide->setEnabled(m_tabs->count() > 1);
-  QAction* chosen = menu.exec(m_tabs->mapToGlobal(at));
-  if (chosen == before || chosen == after) TabRequest(3, tab, chosen == before ? 0 : 1);
-  if (chosen == hide) TabRequest(4, tab, 0);
+  // The menu is the view's, for its current tab: the tab clicked becomes
+  // it first.
+  if (tab != m_tabs->currentIndex()) m_tabs->setCurrentIndex(tab);
+  const QPoint global = m_tabs->mapToGlobal(at);
+  TabRequest(5, global.x(), global.y());
 }
 
 void QtChildFrame::RebuildTabs(const std::vector<std::string>& names, int current) {
@@ -593,7 +667,7 @@ void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
   QWidget* widget = nullptr;
   switch (part) {
     case kTabSheet:
-      widget = m_tabs;
+      widget = m_tabSheet;
       break;
     case kRenderArea:
       widget = m_render;
@@ -633,7 +707,7 @@ void QtChildFrame::MovePart(Part part, int x, int y, int width, int height) {
 
 void QtChildFrame::ShowFaceBars() {
   // The bars belong to the 2D face: shown while it is and the options say.
-  if (m_tabs) m_tabs->setVisible(m_faceShown && m_tabsShown);
+  if (m_tabSheet) m_tabSheet->setVisible(m_faceShown && m_tabsShown);
   for (QWidget* bar : {static_cast<QWidget*>(m_horizontal), static_cast<QWidget*>(m_vertical), m_sizeGrip})
     if (bar) bar->setVisible(m_faceShown && m_scrollShown);
   if (m_tabSlider) m_tabSlider->setVisible(m_faceShown && m_sliderShown);
@@ -729,6 +803,19 @@ void QtChildFrame::UpdateViewList() {
 
 void QtChildFrame::UpdateCommandButtons() {
   if (m_controlBar) m_controlBar->UpdateChecks();
+  for (const auto& [id, button] : m_tabButtons) {
+    CommandState state;
+    state.enabled = true;  // as the handlers expect it
+    const bool answered = id == kCmdToggleRenderWindow ? m_frame && m_frame->UpdateCommand(id, state, nullptr)
+                                                       : m_view && m_view->OnUpdateCommand(id, state);
+    button->setEnabled(answered && state.enabled);
+    if (button->isCheckable()) button->setChecked(answered && state.checked);
+  }
+}
+
+QToolButton* QtChildFrame::TabSheetButton(uint32_t id) const {
+  const auto found = m_tabButtons.find(id);
+  return found != m_tabButtons.end() ? found->second : nullptr;
 }
 
 void QtChildFrame::CloseFrame() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
@@ -800,6 +887,18 @@ void QtChildFrame::closeEvent(QCloseEvent* event) {
 
 bool QtChildFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_client && event->type() == QEvent::Resize && m_frame) m_frame->OnSize();
+  if (watched == m_vertical && m_vertical && event->type() == QEvent::Wheel && m_view && IsVScrollWheel()) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    const int delta = wheel->angleDelta().y();
+    if (delta == 0) return false;
+    VScrollSource source;
+    source.fromBar = false;
+    source.buttons = QtChildFrameButtons(wheel->buttons());
+    m_view->OnVScroll(delta < 0 ? kScrollLineDown : kScrollLineUp, 0, source);
+    m_view->OnVScroll(kScrollEnd, 0, source);
+    wheel->accept();
+    return true;
+  }
   if (watched == m_render && m_render && m_frame) {
     if (event->type() == QEvent::Wheel) {
       // The turn passes through the frame, which starts the simplified

@@ -35,6 +35,7 @@ class QPrinter;
 class QScrollBar;
 class QTabBar;
 class QTimer;
+class QToolButton;
 class QtRenderControlBar;
 class QtSavedViewsPanel;
 class QtViewPanelSlider;
@@ -62,6 +63,12 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   // or hides a tab, a double click renames, a drag moves).
   QtCanvasView* CanvasWidget() const { return m_canvasView; }
   QTabBar* ScreenTabs() const { return m_tabs; }
+  // The tab sheet's command buttons beside the tabs: the 3D view (31057,
+  // checked while it is shown; its right click opens the shading menu),
+  // the previous and next screen (30837, 30836) and the screen dialog
+  // (30828). Their state follows the commands' on every idle beat. Null
+  // for another id.
+  QToolButton* TabSheetButton(uint32_t id) const;
   // The 2D face's scroll bars (null until made) and the 3D face's control
   // bar (null while there is no 3D face).
   QScrollBar* ScrollBar(bool vertical) const { return vertical ? m_vertical : m_horizontal; }
@@ -141,6 +148,8 @@ class QtChildFrame : public QMdiSubWindow, public ChildFrameHost {
   QtRenderWindow* m_render = nullptr;
   QtCanvasView* m_canvasView = nullptr;
   QTabBar* m_tabs = nullptr;
+  QWidget* m_tabSheet = nullptr;
+  std::map<uint32_t, QToolButton*> m_tabButtons;
   QScrollBar* m_horizontal = nullptr;
   QScrollBar* m_vertical = nullptr;
   QWidget* m_sizeGrip = nullptr;

@@ -136,8 +136,9 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
     for (const auto& [document, window] : m_moreFrames)
       if (window && window->Holds(frame)) window->setWindowTitle(FromProgramText(frame.Title()));
   }
-  // The window layouts of a drawing: its window in the main window's MDI
-  // area (a drawing has one window here: no further one is opened).
+  // The window layouts of a drawing: its windows in the main window's MDI
+  // area; a restore opens more of them (New Window) until there is one per
+  // stored layout.
   class LayoutArea : public LayoutWindows {
    public:
     explicit LayoutArea(Host& host) : m_host(host) {}
@@ -148,6 +149,12 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
         if (auto* window = dynamic_cast<QtChildFrame*>(*it)) frames.push_back(&window->Frame());
       return frames;
     }
+    bool OpenWindowOf(Database& db) override {
+      for (const auto& [document, window] : m_host.m_frames)
+        if (window && &document->GetDatabase() == &db) return m_host.OpenMoreFrame(document);
+      return false;
+    }
+    void SetRestoring(bool restoring) override { SetLayoutRestoreRunning(restoring); }
     void Raise(CNAROFrame& frame) override {
       if (QtChildFrame* window = Window(frame)) window->raise();
     }
@@ -158,6 +165,8 @@ class QtDocuments::Host : public DocumentHost, public ConvertDialogs, public Log
    private:
     QtChildFrame* Window(const CNAROFrame& frame) const {
       for (const auto& [document, window] : m_host.m_frames)
+        if (window && window->Holds(frame)) return window.data();
+      for (const auto& [document, window] : m_host.m_moreFrames)
         if (window && window->Holds(frame)) return window.data();
       return nullptr;
     }

@@ -21,6 +21,7 @@
 #include "app/qt_canvas_view.h"
 #include "app/qt_child_frame.h"
 #include "app/qt_main_frame.h"
+#include "platform/settings.h"
 #include "platform/text.h"
 
 namespace {
@@ -78,6 +79,10 @@ QtClipViewBar::QtClipViewBar(QWidget* parent, std::function<void(int, int)> noti
   grid->addWidget(AddButton(">", 1, 4), 0, 4);
   grid->addWidget(AddButton("^", 1, 2), 0, 5);
   grid->addWidget(AddButton("v", 1, 3), 0, 6);
+  // What the clip window shows goes into the drawing, along the direction
+  // chosen above.
+  grid->addWidget(AddButton(JpEn("複写", "Copy"), 10, 0), 0, 7);
+  grid->addWidget(AddButton(JpEn("複写(続)", "Copy on"), 11, 0), 0, 8);
   // Page 2: zoom by a factor, move by a distance.
   m_scale = QtMiniFrameSpin(this, 1, 100, 2, 2);
   grid->addWidget(m_scale, 1, 0);
@@ -99,6 +104,9 @@ QtClipViewBar::QtClipViewBar(QWidget* parent, std::function<void(int, int)> noti
   grid->addWidget(AddButton(JpEn("第1面 内", "Face 1 in"), 4, 0x100), 2, 3);
   grid->addWidget(AddButton(JpEn("第2面 外", "Face 2 out"), 4, 0x010), 2, 4);
   grid->addWidget(AddButton(JpEn("第2面 内", "Face 2 in"), 4, 0x110), 2, 5);
+  // The clip box set and cleared by commands of the drawing.
+  grid->addWidget(AddButton(JpEn("範囲指定", "Set box"), 5, 0), 2, 6);
+  grid->addWidget(AddButton(JpEn("範囲解除", "Clear box"), 6, 0), 2, 7);
   // Page 4: the fill-mode menu, redraw, fit.
   grid->addWidget(AddButton(JpEn("塗り", "Fill"), 7, 0), 3, 0);
   grid->addWidget(AddButton(JpEn("再描画", "Redraw"), 8, 0), 3, 1);
@@ -350,6 +358,18 @@ void QtMiniFrame::OnBarNotify(int code, int flags) {
       break;
     case 9:
       (void)m_view->SendCommand(kCmdFitPaper, 0);  // the view's own id
+      break;
+    case 10:
+      // The command takes the direction from the settings.
+      SetSmpInt(kClipCopyDirectionKey, m_bar->Direction());
+      m_view->PostCommand(kCmdClipCopy, 0);
+      break;
+    case 5:
+    case 6:
+    case 11:
+      // Commands of the drawing's table: the view starts them (the command
+      // manager tells the user when the table holds none).
+      m_view->PostCommand(ClipViewBarCommand(code), 0);
       break;
     default:
       break;

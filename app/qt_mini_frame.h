@@ -12,6 +12,7 @@
 // own shows them again.
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,12 +27,30 @@ class QPushButton;
 class QTimer;
 class QtCanvasView;
 
+// The commands of the drawing the clip window's bar starts in its view:
+// codes 5 and 6 (the clip box), 10 and 11 (copying what the window shows);
+// 0 for the other codes. Before 10 starts, the bar's direction is kept as
+// the Smp integer of kClipCopyDirectionKey.
+constexpr uint32_t kCmdClipBox = 32393;
+constexpr uint32_t kCmdClipBoxClear = 32394;
+constexpr uint32_t kCmdClipCopy = 31629;
+constexpr uint32_t kCmdClipCopyOn = 31630;
+constexpr const char* kClipCopyDirectionKey = "CopyFromClipWindow_Direction";
+constexpr uint32_t ClipViewBarCommand(int code) {
+  return code == 5    ? kCmdClipBox
+         : code == 6  ? kCmdClipBoxClear
+         : code == 10 ? kCmdClipCopy
+         : code == 11 ? kCmdClipCopyOn
+                      : 0;
+}
+
 // The values of the clip window's bar and what its buttons ask of the view.
 class QtClipViewBar : public QWidget {
  public:
   // `notify` gets the code and flags of a button (the codes of the
-  // control bar: 0 preset, 1 turn, 2 zoom, 3 move, 4 box face, 7 fill
-  // menu, 8 redraw, 9 fit).
+  // control bar: 0 preset, 1 turn, 2 zoom, 3 move, 4 box face, 5 and 6 the
+  // clip box's commands, 7 fill menu, 8 redraw, 9 fit, 10 and 11 the copy
+  // commands).
   QtClipViewBar(QWidget* parent, std::function<void(int code, int flags)> notify);
   void SetDirection(int direction);
   int Direction() const;

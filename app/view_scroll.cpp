@@ -7,6 +7,7 @@
 #include "app/screen_tabs.h"
 #include "document/database.h"
 #include "document/drawing_tables.h"
+#include "platform/mode.h"
 
 int ScrollBarOffset(int action, int position, int origin, int size, int low, int high) {
   switch (action) {
@@ -28,6 +29,58 @@ int ScrollBarOffset(int action, int position, int origin, int size, int low, int
     default:
       return 0;
   }
+}
+
+namespace {
+
+int g_vScrollWheelDirection = 0;
+
+}  // namespace
+
+bool VScrollFromUser(const VScrollSource& source) {
+  return source.otherHasCapture || (source.fromBar && (source.cursorOverBar || source.barHasCapture));
+}
+
+VScrollWheelAction VScrollAsWheel(int action, const VScrollSource& source) {
+  VScrollWheelAction result;
+  if (VScrollFromUser(source)) {
+    g_vScrollWheelDirection = 0;
+    return result;
+  }
+  result.scroll = false;
+  switch (action) {
+    case kScrollLineDown:
+    case kScrollPageDown:
+    case kScrollBottom:
+      g_vScrollWheelDirection = -1;
+      break;
+    case kScrollLineUp:
+    case kScrollPageUp:
+    case kScrollTop:
+      g_vScrollWheelDirection = 1;
+      break;
+    case kScrollEnd:
+      result.wheelDelta = g_vScrollWheelDirection;
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+int VScrollWheelDirection() { return g_vScrollWheelDirection; }
+void ResetVScrollWheelDirection() { g_vScrollWheelDirection = 0; }
+
+void CNAROView::OnVScroll(int action, int position, const VScrollSource& source) {
+  if (IsVScrollWheel()) {
+    const VScrollWheelAction wheel = VScrollAsWheel(action, source);
+    if (!wheel.scroll) {
+      // The wheel's point lies off the window: the zoom keeps the centre.
+      if (wheel.wheelDelta != 0) OnMouseWheel(source.buttons, wheel.wheelDelta, -1, -1);
+      return;
+    }
+  }
+  OnScroll(true, action, position);
 }
 
 void CNAROView::OnScroll(bool vertical, int action, int position) {

@@ -32,3 +32,37 @@ constexpr int kScrollLinePixels = 10;
 // `position` is the thumb's (thumb actions only). 0 for kScrollEnd and
 // unknown actions.
 int ScrollBarOffset(int action, int position, int origin, int size, int low, int high);
+
+// The vertical scroll bar as the wheel (the IsVScrollWheel switch): a
+// vertical scroll message that does not come from the user working the bar
+// (a pointing device that scrolls by bar steps, or the wheel turned over
+// the bar) turns the view's wheel instead of scrolling.
+//
+// Where a vertical scroll message comes from: whether it names the bar,
+// whether the window under the cursor is that bar or the bar holds the
+// mouse capture, whether a window other than the view holds the capture,
+// and the mouse buttons held (the mouse messages' key flags).
+struct VScrollSource {
+  bool fromBar = true;
+  bool cursorOverBar = false;
+  bool barHasCapture = false;
+  bool otherHasCapture = false;
+  uint64_t buttons = 0;
+};
+// The user works the bar: it names the bar and the cursor is over it or
+// the bar holds the capture, or another window holds the capture.
+bool VScrollFromUser(const VScrollSource& source);
+
+// What a vertical scroll message does while the bar acts as the wheel.
+// From the user it scrolls, and the remembered direction is forgotten.
+// Otherwise nothing scrolls: a step down (line, page, to the end)
+// remembers -1, a step up +1, and the end of the scroll with a direction
+// remembered turns the wheel by one notch that way (`wheelDelta`, 0 for
+// none). One direction for every view, 0 at start.
+struct VScrollWheelAction {
+  bool scroll = true;
+  int wheelDelta = 0;
+};
+VScrollWheelAction VScrollAsWheel(int action, const VScrollSource& source);
+int VScrollWheelDirection();
+void ResetVScrollWheelDirection();

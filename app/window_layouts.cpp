@@ -10,6 +10,8 @@
 
 namespace {
 
+bool g_layoutRestoreRunning = false;
+
 // The frames of the main window that show the drawing, top first.
 std::vector<CNAROFrame*> WindowLayoutsFramesOf(const Database& db, LayoutWindows& windows) {
   std::vector<CNAROFrame*> frames;
@@ -27,6 +29,9 @@ int WindowLayoutsPixel(double fraction, int size) {
 }
 
 }  // namespace
+
+bool LayoutRestoreRunning() { return g_layoutRestoreRunning; }
+void SetLayoutRestoreRunning(bool running) { g_layoutRestoreRunning = running; }
 
 bool CNAROFrame::HoldsDocumentOf(const Database& db) const { return &m_document.GetDatabase() == &db; }
 

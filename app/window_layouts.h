@@ -30,6 +30,12 @@ class LayoutWindows {
   virtual void Activate([[maybe_unused]] CNAROFrame& frame) {}
 };
 
+// The main frame's flag while a restore opens windows of a drawing: the
+// child-frame views made meanwhile skip their first placement (the layout
+// places them). One main window per process, so one flag.
+bool LayoutRestoreRunning();
+void SetLayoutRestoreRunning(bool running);
+
 // Replaces the drawing's stored layouts by those of its child frames that
 // are not minimised, the top of the z-order first. A frame that cannot
 // give its layout is left out. Null does nothing.

@@ -251,11 +251,22 @@ bool FCmdManager::StartCommand(int id, int cancelled) {
     if (row && !row->create) return true;
   }
 
+  // A command the table cannot make: the user is told, and the running
+  // input is left as it is (stopped, it would take no more input).
+  const CommandTableEntry* row = FindCommandEntry(id);
+  if (!row || !row->create) {
+    (void)CreateCommand(id);  // the failure message only
+    return true;
+  }
   // Another command: the running input confirms what it holds and stops.
   RunStep(kStepAccept);
   RunStep(kStepArgStop);
   NaroCmd* command = CreateCommand(id);
-  if (!command) return true;
+  if (!command) {
+    // Nothing took its place: the running input goes on.
+    RunStep(kStepArgRestart);
+    return true;
+  }
   if (NaroCmd* sub = m_pSub) {
     m_pSub = nullptr;
     m_pActive = m_pMain ? m_pMain : m_pDefault;

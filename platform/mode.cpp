@@ -23,6 +23,7 @@ int g_drawPrintPen = 0;
 int g_notInterruptDraw = 0;
 int g_dblClickRun = 1;
 int g_wheelType = 0;
+int g_vScrollWheel = 0;
 int g_drawAxisArrows = 0;
 int g_debugGetArgMsg = 0;
 int g_debugCmdTime = 0;
@@ -85,12 +86,15 @@ void SetDrawAxisArrows(int on) { g_drawAxisArrows = on ? 1 : 0; }
 
 int IsDblClickRun() { return g_dblClickRun; }
 void SetDblClickRun(int on) { g_dblClickRun = on ? 1 : 0; }
+int IsVScrollWheel() { return g_vScrollWheel; }
+void SetVScrollWheel(int on) { g_vScrollWheel = on ? 1 : 0; }
 int GetWheelType() { return g_wheelType; }
 void SetWheelType(int type) { g_wheelType = type; }
 
 void ResetModeState() {
   g_dblClickRun = 1;
   g_wheelType = 0;
+  g_vScrollWheel = 0;
   g_notGrayMaskEnt = 0;
   g_drawPrintPen = 0;
   g_notInterruptDraw = 0;

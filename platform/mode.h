@@ -118,6 +118,10 @@ int IsDblClickRun();
 void SetDblClickRun(int on);
 int GetWheelType();
 void SetWheelType(int type);
+// - IsVScrollWheel: non-zero makes a vertical scroll that the user does not
+//   work on the scroll bar itself turn the view's wheel (0 at start).
+int IsVScrollWheel();
+void SetVScrollWheel(int on);
 
 // Back to the modes at start (tests).
 void ResetModeState();

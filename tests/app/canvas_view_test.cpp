@@ -212,7 +212,8 @@ TEST_F(CanvasViewTest, AResizePaintsFromTheBitmapWithoutARedraw) {
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(face->width(), face->parentWidget()->width());
   EXPECT_EQ(face->height() + tabs->height(), face->parentWidget()->height());
-  EXPECT_EQ(tabs->y(), face->height());
+  // The tabs lie in the tab sheet's row, beside its buttons.
+  EXPECT_EQ(tabs->mapTo(face->parentWidget(), QPoint(0, 0)).y(), face->height());
   EXPECT_EQ(Canvas().m_nClientWidth, face->width());
   EXPECT_EQ(Canvas().m_nClientHeight, face->height());
   EXPECT_EQ(Canvas().m_nScrollX, left);  // the top left stays

@@ -20,7 +20,9 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,11 +31,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/child_frame.h"
 #include "app/document_commands.h"
 #include "app/example_job.h"
 #include "app/frame_customise.h"
+#include "app/main_menus.h"
 #include "app/naro_doc.h"
 #include "app/naro_view.h"
 #include "app/process_state.h"
@@ -58,6 +62,14 @@
 #include "tests/support/temp_folder.h"
 
 namespace {
+
+std::string ChildFrameBarsPlaces(const std::vector<QRect>& places) {
+  std::string text;
+  for (const QRect& r : places)
+    text += "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+            std::to_string(r.height()) + ")";
+  return text;
+}
 
 class ChildFrameBarsWindowTest : public ExampleWindowTest {
  protected:
@@ -234,6 +246,234 @@ TEST_F(ChildFrameBarsWindowTest, AStoredLayoutComesBackWhenTheSavedDrawingOpensA
   EXPECT_NEAR(restored.originX, zoomed.originX, 1e-6);
   EXPECT_NEAR(restored.originY, zoomed.originY, 1e-6);
   EXPECT_EQ(window_->View()->Canvas().m_nScreen, 1);
+}
+
+// Three windows of the drawing store three layouts; opened again in one
+// window, the drawing opens two more, each at its stored place, stacked as
+// they were with the first active.
+TEST_F(ChildFrameBarsWindowTest, ThreeStoredLayoutsComeBackAsThreeWindowsInTheStoredOrder) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  const QRect places[] = {QRect(20, 20, 480, 380), QRect(120, 60, 400, 320), QRect(240, 100, 320, 300)};
+  for (size_t i = 0; i < std::size(places); ++i) {
+    if (i > 0) {
+      ASSERT_TRUE(frame_->RunCommand(kCmdWindowNew));
+    }
+    Settle();
+    auto* window = dynamic_cast<QtChildFrame*>(frame_->MdiArea()->currentSubWindow());
+    ASSERT_NE(window, nullptr);
+    window->showNormal();
+    window->setGeometry(places[i]);
+  }
+  Settle();
+  // Stored top first: the last window opened, then the one before.
+  const auto topFirst = [this] {
+    std::vector<QRect> placesTopFirst;
+    const QList<QMdiSubWindow*> stack = frame_->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) placesTopFirst.push_back((*it)->geometry());
+    return placesTopFirst;
+  };
+  const std::vector<QRect> stored = topFirst();
+  ASSERT_EQ(stored, (std::vector<QRect>{places[2], places[1], places[0]}));
+  ASSERT_TRUE(frame_->RunCommand(30912));
+  ASSERT_EQ(document_->GetDatabase().Tables().Layouts().size(), 3u);
+  ASSERT_TRUE(frame_->RunCommand(kCmdFileSave));
+  Settle();
+  ASSERT_TRUE(frame_->RunCommand(kCmdFileClose));
+  Settle();
+  ASSERT_EQ(documents_->Documents().Active(), nullptr);
+  ASSERT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+
+  // Opened as the program opens it: nothing but the restore arranges its
+  // windows.
+  ASSERT_TRUE(documents_->Open(drawing)) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  document_ = documents_->Documents().Active();
+  ASSERT_NE(document_, nullptr);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return frame_->MdiArea()->subWindowList().size() == 3 && topFirst() == stored; }, 10000))
+      << ChildFrameBarsPlaces(topFirst()) << " for " << ChildFrameBarsPlaces(stored);
+  Settle();
+  EXPECT_EQ(topFirst(), stored);
+  EXPECT_EQ(document_->Frames().size(), 3u);
+  auto* active = dynamic_cast<QtChildFrame*>(frame_->MdiArea()->activeSubWindow());
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(active->geometry(), stored[0]);
+  EXPECT_EQ(&active->Document(), document_);
+  // Each window shows the drawing on the screen it stored.
+  for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList()) {
+    auto* window = dynamic_cast<QtChildFrame*>(sub);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(&window->Document(), document_);
+    ASSERT_NE(window->View(), nullptr);
+    EXPECT_EQ(window->View()->Canvas().m_nScreen, 1);
+  }
+}
+
+// The tab sheet's buttons beside the tabs: the next and previous screen
+// move along the tabs, the 3D button is unchecked while the 2D face shows
+// and opens the shading menu on a right click.
+TEST_F(ChildFrameBarsWindowTest, TheTabSheetsButtonsMoveAlongTheScreensAndOpenTheShadingMenu) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  QTabBar* tabs = window_->ScreenTabs();
+  CNAROView* view = window_->View();
+  ASSERT_NE(view, nullptr);
+  // Two screens at least.
+  if (tabs->count() < 2) {
+    ASSERT_TRUE(view->InsertScreenTab(0, false));
+  }
+  Settle();
+  ASSERT_GE(tabs->count(), 2);
+  (void)view->SendCommand(kCmdShowScreen, 0);  // the view answers for itself
+  Settle();
+  ASSERT_EQ(tabs->currentIndex(), 0);
+  const ScreenData63& screens = document_->GetDatabase().Tables().Screens();
+
+  for (uint32_t id : {kCmdToggleRenderWindow, kCmdPreviousTab, kCmdNextTab, kCmdScreenDialog}) {
+    QToolButton* button = window_->TabSheetButton(id);
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_TRUE(button->isVisible()) << id;
+    EXPECT_LE(button->geometry().right(), tabs->geometry().left()) << id << ": beside the tabs";
+  }
+  QToolButton* next = window_->TabSheetButton(kCmdNextTab);
+  QTest::mouseClick(next, Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(view->Canvas().m_nScreen, screens.TabToScreen(1));
+  QTest::mouseClick(window_->TabSheetButton(kCmdPreviousTab), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(view->Canvas().m_nScreen, screens.TabToScreen(0));
+
+  // The 3D button shows the 3D view's state; its right click the shading
+  // menu.
+  window_->UpdateCommandButtons();
+  QToolButton* render = window_->TabSheetButton(kCmdToggleRenderWindow);
+  EXPECT_TRUE(render->isCheckable());
+  EXPECT_FALSE(render->isChecked());
+  QString shown;
+  QTimer::singleShot(300, [&shown] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      shown = popup->objectName();
+      popup->close();
+    }
+  });
+  emit render->customContextMenuRequested(QPoint(3, 3));
+  Settle();
+  EXPECT_EQ(shown, QString("ShadingMenu"));
+}
+
+// The tab's context menu is the view's (tab-sheet code 5), for the tab
+// clicked: a screen inserted after it, then that tab hidden; a dismissed
+// menu changes nothing.
+TEST_F(ChildFrameBarsWindowTest, TheTabsMenuInsertsAScreenAfterTheTabAndHidesIt) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  QTabBar* tabs = window_->ScreenTabs();
+  CNAROView* view = window_->View();
+  const ScreenData63& screens = document_->GetDatabase().Tables().Screens();
+  // Chooses the item of that text once the menu shows (empty: dismisses).
+  const auto choose = [&](int tab, const char* text) {
+    QString offered;
+    // Polled: the tab's switch may redraw before the menu shows.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&offered, &poll, text] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      poll.stop();
+      // A menu the click missed goes all the same: the test must not wait.
+      QTimer::singleShot(3000, menu, [menu] { menu->close(); });
+      for (QAction* action : menu->actions()) offered += action->text() + "|";
+      for (QAction* action : menu->actions())
+        if (*text && action->text() == QString::fromUtf8(text)) {
+          // Clicked as the user does.
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+          return;
+        }
+      menu->close();
+    });
+    poll.start(50);
+    emit tabs->customContextMenuRequested(tabs->tabRect(tab).center());
+    poll.stop();
+    Settle();
+    return offered;
+  };
+  const int count = tabs->count();
+  const QString offered = choose(0, "");
+  EXPECT_TRUE(offered.contains(QString::fromUtf8("前に画面を挿入"))) << offered.toStdString();
+  EXPECT_TRUE(offered.contains(QString::fromUtf8("後に画面を挿入"))) << offered.toStdString();
+  EXPECT_EQ(tabs->count(), count) << "dismissed";
+
+  (void)choose(0, "後に画面を挿入");
+  ASSERT_EQ(tabs->count(), count + 1);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  const int inserted = view->Canvas().m_nScreen;
+  EXPECT_EQ(screens.ScreenToTab(inserted), 1);
+
+  // The new tab clicked and hidden: the view moves to a tab that remains.
+  (void)choose(1, "タブを非表示");
+  EXPECT_EQ(tabs->count(), count);
+  EXPECT_EQ(screens.ScreenToTab(inserted), -1);
+  EXPECT_GE(screens.ScreenToTab(view->Canvas().m_nScreen), 0);
+}
+
+// The vertical scroll bar as the wheel: switched on, the wheel turned over
+// the bar zooms the 2D face (a step per notch, wheel type 1) and scrolls
+// nothing; switched off it scrolls.
+TEST_F(ChildFrameBarsWindowTest, TheWheelOverTheVerticalBarZoomsWhileTheBarActsAsTheWheel) {
+  if (virtualdisplay::RanItselfOnAVirtualDisplay()) return;
+  const std::string drawing = WriteExampleDrawing();
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow(drawing, 1));
+  ASSERT_NO_FATAL_FAILURE(ShowTwoDFace());
+  frame_->UpdateCommandStates();
+  QAction* bars = frame_->ActionFor(kCmdScrollBars);
+  ASSERT_NE(bars, nullptr);
+  if (!window_->ScrollBar(true)->isVisible()) bars->trigger();
+  Settle();
+  QScrollBar* vertical = window_->ScrollBar(true);
+  ASSERT_TRUE(vertical->isVisible());
+  WinCanvasR& canvas = window_->View()->Canvas();
+  // Room to scroll: zoomed in twice.
+  ASSERT_TRUE(frame_->RunCommand(30807));
+  ASSERT_TRUE(frame_->RunCommand(30807));
+  Settle();
+  RegCtrl::SetRegDouble(3003, 2.0);
+  SetWheelType(1);
+  const auto turn = [&](int delta) {
+    const QPointF at(vertical->width() / 2.0, vertical->height() / 2.0);
+    QWheelEvent wheel(at, vertical->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(vertical, &wheel);
+    Settle();
+  };
+  const struct {
+    const char* name;
+    bool asWheel;
+    int delta;
+    double factor;  // of the zoom; 1 for a scroll
+  } kCases[] = {
+      {"on, towards the user", true, -120, 0.5},
+      {"on, away from the user", true, 120, 2.0},
+      {"off", false, -120, 1.0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetVScrollWheel(c.asWheel ? 1 : 0);
+    const double scale = canvas.m_dScaleX;
+    const int scrollY = canvas.m_nScrollY;
+    turn(c.delta);
+    EXPECT_NEAR(canvas.m_dScaleX / scale, c.factor, 1e-9);
+    if (c.factor == 1.0) {
+      EXPECT_GT(canvas.m_nScrollY, scrollY) << "scrolled down";
+    }
+  }
+  SetVScrollWheel(0);
+  SetWheelType(0);
 }
 
 TEST_F(ChildFrameBarsWindowTest, TheFileMenusPrintPreviewShowsOnePageOfTheScreensPaper) {

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/clip_camera.h"
 #include "app/document_commands.h"
@@ -36,6 +37,7 @@
 #include "app/qt_mini_frame.h"
 #include "app/read_drawing.h"
 #include "app/startup.h"
+#include "canvas2d/device_context.h"
 #include "convert/read_request.h"
 #include "document/database.h"
 #include "document/rubber.h"
@@ -46,7 +48,9 @@
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "store/db_file.h"
+#include "store/index.h"
 #include "store/store.h"
+#include "store/store_context.h"
 #include "tests/app/null_document_host.h"
 #include "tests/app/qt_application.h"
 #include "tests/support/temp_folder.h"
@@ -339,6 +343,122 @@ TEST_F(MiniWindowsWindowTest, TheClipWindowsBarTurnsItsViewToTheFrontAndTiltsItB
   Settle();
   EXPECT_EQ(document_->MiniWindows().Window(kViewClipWindow), nullptr);
   EXPECT_EQ(db.Views().ExtraScreens(), nullptr);
+}
+
+// The clip window's buttons for the drawing's clip box and copy commands
+// start them in its view: the drawing's table holds none of them, so the
+// command manager says so, and the drawing's default command keeps running.
+// The copy keeps the bar's direction for its command first.
+TEST_F(MiniWindowsWindowTest, TheClipWindowsCommandButtonsReachTheCommandManager) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  Pick(kCmdClipWindowFromSettings);
+  QtMiniFrame* clip = Mini(kViewClipWindow);
+  ASSERT_NE(clip, nullptr) << ::testing::PrintToString(messages_.BoxTextsUtf8());
+  ASSERT_NE(clip->Bar(), nullptr);
+  clip->Bar()->SetDirection(3);
+  SetSmpInt(kClipCopyDirectionKey, -1);
+  const struct {
+    int code;
+    const char* message;
+    int direction;  // kept by the button, -1 none
+  } kCases[] = {
+      {5, "このコマンド(32393)は、現在ありません。", -1},
+      {6, "このコマンド(32394)は、現在ありません。", -1},
+      {10, "このコマンド(31629)は、現在ありません。", 3},
+      {11, "このコマンド(31630)は、現在ありません。", -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code);
+    SetSmpInt(kClipCopyDirectionKey, -1);
+    messages_.Clear();
+    QPushButton* button = clip->Bar()->Button(c.code, 0);
+    ASSERT_NE(button, nullptr);
+    button->click();
+    Settle();
+    EXPECT_EQ(messages_.FailTextsUtf8(), std::vector<std::string>{c.message});
+    int kept = -2;
+    ASSERT_NE(GetSmpInt(kClipCopyDirectionKey, kept), 0);
+    EXPECT_EQ(kept, c.direction);
+    EXPECT_TRUE(document_->IsIdle()) << "the default command still runs";
+  }
+}
+
+// The view's bitmap painted over in one colour, and how many of its pixels
+// something drew over since.
+constexpr DeviceColor kMiniWindowsBlank = 0x123456;
+void MiniWindowsBlankBitmap(CNARODoc& document, CNAROView& view) {
+  Database& db = document.GetDatabase();
+  WinCanvasR& canvas = view.Canvas();
+  db.PushCurrent(&canvas);
+  ASSERT_TRUE(canvas.BeginDrawOnWindow());
+  canvas.m_pDC->FillRect(DeviceRect{0, 0, canvas.MainBitmap()->Width(), canvas.MainBitmap()->Height()},
+                         kMiniWindowsBlank);
+  canvas.EndDraw();
+  db.PopCurrent();
+}
+int MiniWindowsDrawnOverBlank(CNAROView& view) {
+  const DeviceBitmap* bitmap = view.Canvas().MainBitmap();
+  int drawn = 0;
+  for (int y = 0; y < bitmap->Height(); ++y)
+    for (int x = 0; x < bitmap->Width(); ++x) drawn += (bitmap->Pixel(x, y) & 0xFFFFFF) != kMiniWindowsBlank;
+  return drawn;
+}
+
+// A change of one entity reaches every view of the drawing but the one that
+// made it: each draws that entity alone over what it shows; a change of the
+// whole drawing (hint 0) draws the image again.
+TEST_F(MiniWindowsWindowTest, AnEntitysChangeDrawsThatEntityAloneInTheOtherViews) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleWindow());
+  CNAROView& view = *window_->View();
+  ASSERT_NE(view.Canvas().MainBitmap(), nullptr);
+  const int redraws = view.RedrawCount();
+  const int pixels = view.Canvas().MainBitmap()->Width() * view.Canvas().MainBitmap()->Height();
+
+  // The first entity of the drawing that shows on the sheet.
+  Database& db = document_->GetDatabase();
+  std::vector<EntityId> ids;
+  db.PushCurrent(nullptr);
+  for (const Index* e = CurrentStore().StoreHead; e; e = e->next) {
+    EntityId id = 0;
+    if (!(e->flags & kFlagsDelBit) && GetEntityId(e, &id) == kDbOk) ids.push_back(id);
+  }
+  db.PopCurrent();
+  ASSERT_FALSE(ids.empty());
+  EntityId shown = 0;
+  int drawn = 0;
+  for (EntityId id : ids) {
+    ASSERT_NO_FATAL_FAILURE(MiniWindowsBlankBitmap(*document_, view));
+    document_->UpdateAllViews(nullptr, id);
+    drawn = MiniWindowsDrawnOverBlank(view);
+    if (drawn > 0) {
+      shown = id;
+      break;
+    }
+  }
+  ASSERT_NE(shown, 0u) << "no entity of the example shows on the sheet";
+  EXPECT_LT(drawn, pixels / 4) << "one entity, not the whole image";
+  Settle();
+  EXPECT_EQ(view.RedrawCount(), redraws) << "nothing but the entity was drawn";
+
+  // The view that made the change draws nothing; an id the drawing lacks
+  // draws nothing.
+  const struct {
+    const char* name;
+    bool fromView;
+    EntityId id;
+  } kNothing[] = {{"sender", true, shown}, {"unknown", false, MakeEntityId(0x7FFFFF, 0, 1)}};
+  for (const auto& c : kNothing) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(MiniWindowsBlankBitmap(*document_, view));
+    document_->UpdateAllViews(c.fromView ? &view : nullptr, c.id);
+    EXPECT_EQ(MiniWindowsDrawnOverBlank(view), 0);
+  }
+
+  // The whole drawing: the image again, over all of the bitmap.
+  document_->UpdateAllViews(nullptr, 0);
+  Settle();
+  EXPECT_EQ(view.RedrawCount(), redraws + 1);
+  EXPECT_EQ(MiniWindowsDrawnOverBlank(view), pixels);
 }
 
 TEST_F(MiniWindowsWindowTest, AnotherDrawingsWindowHidesTheMiniWindowsOfTheDrawing) {

@@ -18,6 +18,7 @@
 #include "app/idle_queue.h"
 #include "app/naro_doc.h"
 #include "app/process_state.h"
+#include "app/view_scroll.h"
 #include "canvas2d/image_device.h"
 #include "commands/context_menus.h"
 #include "document/database.h"
@@ -1548,6 +1549,100 @@ TEST_F(ViewNavigationTest, TheStepWheelZoomsAtOnceAndTheHiddenFaceIgnoresTheWhee
   (void)view_.HandleWindowMessage(kWmMouseWheel, MouseWheelParam(0, 120), MousePointParam(60, 200));
   EXPECT_EQ(view_.NavigationMode(), kNavigationNone);
   EXPECT_TRUE(ZoomUnchanged());
+}
+
+// The vertical bar as the wheel: a step the user does not work on the bar
+// remembers its direction, and the end of the scroll turns the wheel that
+// way (down -1, up +1); the user's own work on the bar scrolls and forgets
+// the direction.
+TEST(VScrollAsWheelTest, StepsNotWorkedOnTheBarTurnTheWheelAtTheirEnd) {
+  VScrollSource device;
+  device.fromBar = false;
+  VScrollSource overBar;
+  overBar.cursorOverBar = true;
+  VScrollSource holding;
+  holding.barHasCapture = true;
+  VScrollSource barAway;  // names the bar, but neither under the cursor nor holding it
+  VScrollSource captured = device;
+  captured.otherHasCapture = true;
+  struct Step {
+    int action;
+    VScrollSource source;
+    bool scroll;
+    int delta;
+    int direction;  // remembered afterwards
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } kCases[] = {
+      {"line down then end", {{kScrollLineDown, device, false, 0, -1}, {kScrollEnd, device, false, -1, -1}}},
+      {"page up then end", {{kScrollPageUp, device, false, 0, 1}, {kScrollEnd, device, false, 1, 1}}},
+      {"to the bottom, to the top", {{kScrollBottom, device, false, 0, -1}, {kScrollTop, device, false, 0, 1}}},
+      {"an end alone", {{kScrollEnd, device, false, 0, 0}}},
+      {"a thumb move keeps the direction",
+       {{kScrollLineUp, device, false, 0, 1},
+        {kScrollThumbTrack, device, false, 0, 1},
+        {kScrollEnd, device, false, 1, 1}}},
+      {"the bar away from the cursor", {{kScrollLineDown, barAway, false, 0, -1}}},
+      {"the user's click forgets", {{kScrollLineDown, device, false, 0, -1}, {kScrollLineDown, overBar, true, 0, 0}}},
+      {"the user's drag forgets", {{kScrollPageDown, device, false, 0, -1}, {kScrollThumbTrack, holding, true, 0, 0}}},
+      {"another window's capture", {{kScrollLineUp, device, false, 0, 1}, {kScrollEnd, captured, true, 0, 0}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ResetVScrollWheelDirection();
+    for (const Step& step : c.steps) {
+      const VScrollWheelAction action = VScrollAsWheel(step.action, step.source);
+      EXPECT_EQ(action.scroll, step.scroll) << step.action;
+      EXPECT_EQ(action.wheelDelta, step.delta) << step.action;
+      EXPECT_EQ(VScrollWheelDirection(), step.direction) << step.action;
+    }
+  }
+  ResetVScrollWheelDirection();
+}
+
+// In the view: with the switch on, a device's step down on the vertical bar
+// zooms out by the wheel's step instead of scrolling, the user's click on
+// the bar scrolls; with it off every step scrolls.
+TEST_F(ViewNavigationTest, TheVerticalBarTurnsTheWheelWhileItActsAsTheWheel) {
+  RegCtrl::SetRegDouble(3003, 1.5);
+  SetWheelType(1);
+  VScrollSource device;
+  device.fromBar = false;
+  VScrollSource user;
+  user.cursorOverBar = true;
+  const struct {
+    const char* name;
+    bool asWheel;
+    int action;
+    VScrollSource source;
+    double factor;  // of the zoom, 1: none
+    int scrolled;   // pixels the window moved down
+  } kCases[] = {
+      {"a device's step down", true, kScrollLineDown, device, 1 / 1.5, 0},
+      {"a device's page up", true, kScrollPageUp, device, 1.5, 0},
+      {"the user's click", true, kScrollLineDown, user, 1, kScrollLinePixels},
+      {"switched off", false, kScrollLineDown, device, 1, kScrollLinePixels},
+  };
+  WinCanvasR& canvas = view_.Canvas();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetVScrollWheel(c.asWheel ? 1 : 0);
+    ResetVScrollWheelDirection();
+    ASSERT_TRUE(canvas.ApplyZoom(start_));
+    canvas.m_nScrollY = canvas.m_nPixelTop;
+    const int before = canvas.m_nScrollY;
+    view_.OnVScroll(c.action, 0, c.source);
+    view_.OnVScroll(kScrollEnd, 0, c.source);
+    EXPECT_NEAR(canvas.m_dScaleX / start_.scaleX, c.factor, 1e-9);
+    if (c.factor == 1) {
+      EXPECT_EQ(canvas.m_nScrollY - before, c.scrolled);
+    }
+  }
+  SetVScrollWheel(0);
+  SetWheelType(0);
+  ResetVScrollWheelDirection();
 }
 
 // The zoom commands keep the view before in the screen's slot: the

@@ -314,11 +314,15 @@ TEST_F(CmdManagerTest, ACommandThatCannotBeMadeLeavesTheRunningOnesAlone) {
   struct Case {
     int id;
     const char* message;
+    std::vector<std::string> log;  // of the running input, started
   };
+  // A command the table lacks (or has no class for) touches nothing; one
+  // whose object cannot be made finds the running input stopped, which
+  // then goes on.
   const Case cases[] = {
-      {31512, "このコマンド(31512)は、現在ありません。"},
-      {kNoClass, "このコマンド(32306)は、現在使用できません。"},
-      {kNoObject, "コマンド(32403)の作成に失敗しました。"},
+      {31512, "このコマンド(31512)は、現在ありません。", {}},
+      {kNoClass, "このコマンド(32306)は、現在使用できません。", {}},
+      {kNoObject, "コマンド(32403)の作成に失敗しました。", {"default:ArgStop", "default:ArgRestart"}},
   };
   StartIdle();
   for (const Case& c : cases) {
@@ -330,15 +334,44 @@ TEST_F(CmdManagerTest, ACommandThatCannotBeMadeLeavesTheRunningOnesAlone) {
     ASSERT_EQ(messages_->Events().size(), 1u);
     EXPECT_EQ(messages_->Events()[0].value, 0);
 
-    // Started, the running input stops first, then nothing else changes.
+    // Started, the running input stays as it was.
     messages_->Clear();
     EXPECT_TRUE(manager_->StartCommand(c.id, 1));
     EXPECT_EQ(messages_->FailTextsUtf8(), std::vector<std::string>{c.message});
-    EXPECT_EQ(g_log, std::vector<std::string>{"default:ArgStop"});
+    EXPECT_EQ(g_log, c.log);
     EXPECT_TRUE(manager_->IsIdle());
     EXPECT_EQ(manager_->GetMainCommand(), nullptr);
     EXPECT_TRUE(Pump().empty());
   }
+}
+
+// A command waiting for a point while the user starts one the table lacks
+// (a button of a bar whose command is not built): the message, and the
+// waiting command's input stays active and takes its point.
+TEST_F(CmdManagerTest, AMissingCommandLeavesTheWaitingCommandTakingItsPoint) {
+  g_setup.least = 1;
+  g_setup.greatest = 1;
+  StartIdle();
+  ASSERT_TRUE(manager_->StartCommand(kMain, 1));
+  Pump();
+  for (int missing : {31512, kNoClass}) {
+    SCOPED_TRACE(missing);
+    messages_->Clear();
+    g_log.clear();
+    EXPECT_TRUE(manager_->StartCommand(missing, 1));
+    EXPECT_EQ(messages_->FailTextsUtf8().size(), 1u);
+    EXPECT_TRUE(Pump().empty());
+    EXPECT_TRUE(g_log.empty());
+  }
+  auto* command = dynamic_cast<ProbeCommand*>(manager_->GetMainCommand());
+  ASSERT_NE(command, nullptr);
+  ASSERT_EQ(command->GetTopGetter(), &command->m_points);
+  EXPECT_TRUE(command->m_points.IsActive());
+  command->m_points.AddUnit(ArgUnitPnt(Point3d{1, 2, 0}));
+  EXPECT_TRUE(manager_->DispatchCommand(kStepEnter));
+  Pump();
+  ASSERT_FALSE(g_log.empty());
+  EXPECT_EQ(g_log.front(), "main:Execute1");
 }
 
 TEST_F(CmdManagerTest, ACommandWithoutInputsRunsOnceInsideOneUndoStep) {
