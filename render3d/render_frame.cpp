@@ -64,6 +64,12 @@ float TranslucentAlpha(const Database* drawing) {
   return (255 - alpha) / 255.0f;
 }
 
+// Whether the line passes draw anything of the entity (DrawEntity does
+// nothing for the others).
+bool FrameEntityDraws(const RenderEntity& entity) {
+  return entity.gpuFaces || entity.texts || entity.gpuLines || entity.lines || entity.billboards;
+}
+
 // The view's own layer flags decide, those of its drawing.
 bool ShownGroup(const RenderProperty& view, int32_t sheet, int32_t layer, int translucent) {
   return RenderProperty::IsShowRenderSheet(sheet) && view.ShowsLayer(layer, translucent);
@@ -108,6 +114,18 @@ bool CRenderWndD3D::Render() {
   DrawBackground();
   SetLights();
 
+  // The passes of this frame share one gathering of the entities that
+  // draw in the line passes.
+  m_inFrame = true;
+  m_frameEntitiesMade = false;
+  struct FrameEnd {
+    CRenderWndD3D* window;
+    ~FrameEnd() {
+      window->m_inFrame = false;
+      window->m_frameEntitiesMade = false;
+      window->m_frameEntities.clear();
+    }
+  } frameEnd{this};
   RenderDrawState state;
   const float translucentAlpha = TranslucentAlpha(Document());
   for (int phase = 0; phase < 2; ++phase) {
@@ -244,10 +262,28 @@ void CRenderWndD3D::DrawLinePass(GpuContext* context, RenderDrawState& state, in
   ShadingModel* model = m_document ? FindModel(*m_document) : nullptr;
   if (!model) return;
 
-  for (const auto& [key, entity] : model->entities) {
-    if (m_simplifiedNow) break;
-    if (!entity || !ShownGroup(*m_property, entity->sheet, static_cast<int32_t>(entity->layer), translucent)) continue;
-    DrawEntity(context, state, texts, *entity, 0);
+  const auto drawShown = [&](RenderEntity& entity) {
+    if (ShownGroup(*m_property, entity.sheet, static_cast<int32_t>(entity.layer), translucent)) {
+      DrawEntity(context, state, texts, entity, 0);
+    }
+  };
+  if (m_inFrame && !m_simplifiedNow) {
+    if (!m_frameEntitiesMade) {
+      m_frameEntities.clear();
+      for (const auto& [key, entity] : model->entities) {
+        if (entity && FrameEntityDraws(*entity)) m_frameEntities.push_back(entity.get());
+      }
+      m_frameEntitiesMade = true;
+    }
+    for (RenderEntity* entity : m_frameEntities) {
+      if (m_simplifiedNow) break;
+      drawShown(*entity);
+    }
+  } else {
+    for (const auto& [key, entity] : model->entities) {
+      if (m_simplifiedNow) break;
+      if (entity) drawShown(*entity);
+    }
   }
 
   if (!texts) {

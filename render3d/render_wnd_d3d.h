@@ -293,6 +293,12 @@ class CRenderWndD3D : public CRenderWnd {
   // Culling of the frame being drawn (see SetViewCulling).
   bool m_viewCulling = true;
   RenderCullView m_cullView;
+  // The entities of the drawing that draw anything in the line passes, in
+  // the entity map's order: gathered once in a frame for all its passes
+  // (the map may hold many entities whose shading lives in the managers).
+  std::vector<RenderEntity*> m_frameEntities;
+  bool m_inFrame = false;
+  bool m_frameEntitiesMade = false;
   std::vector<uint32_t> m_cullCounts;  // the batched draw's lists
   std::vector<uint32_t> m_cullStarts;
   // The video this window records (render3d/render_video.cpp); the window
