@@ -40,7 +40,7 @@ RenderCullView CullTestView(bool pixelCentres, const std::vector<std::array<floa
 // The world x at z = 100 that lands at screen x `sx`.
 float AtScreenX(double sx) { return static_cast<float>((sx / 50 - 1) * 100); }
 
-struct BoxCase {
+struct CullBoxCase {
   std::string what;
   std::array<float, 6> box;
   std::vector<std::array<float, 4>> planes;
@@ -51,7 +51,7 @@ struct BoxCase {
 
 TEST(RenderCullTest, BoxesThatCannotShow) {
   const float x0 = AtScreenX(10.6), x1 = AtScreenX(10.9), x2 = AtScreenX(11.6);
-  const std::vector<BoxCase> cases = {
+  const std::vector<CullBoxCase> cases = {
       {"in the middle of the view", {-5, -5, 95, 5, 5, 105}, {}, false, false, false},
       {"beside the view", {300, -5, 95, 310, 5, 105}, {}, true, true, true},
       {"above the view", {-5, 300, 95, 5, 310, 105}, {}, true, true, true},
@@ -73,7 +73,7 @@ TEST(RenderCullTest, BoxesThatCannotShow) {
       {"cut by the second plane", {-5, -5, 95, 5, 5, 105}, {{0, 1, 0, 50}, {0, 0, -1, 90}}, true, true, true},
       {"an empty box", {5, 5, 105, -5, -5, 95}, {}, false, false, false},
   };
-  for (const BoxCase& c : cases) {
+  for (const CullBoxCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(RenderCullBoxHidden(CullTestView(true, c.planes), c.box.data(), false), c.hiddenFilled);
     EXPECT_EQ(RenderCullBoxHidden(CullTestView(false, c.planes), c.box.data(), false), c.hiddenMultisampled);
@@ -121,7 +121,7 @@ std::unique_ptr<RenderMeshMang> CullTestManager(const std::vector<std::pair<int,
   return manager;
 }
 
-struct RunCase {
+struct CullRunCase {
   std::string what;
   std::vector<DrawMeshMang> ranges;
   int32_t gapLimit;
@@ -131,7 +131,7 @@ struct RunCase {
 TEST(RenderCullTest, RangesSplitIntoTheRunsOfPiecesThatMayShow) {
   // Pieces: 2 shown, 3 hidden, 1 shown, 2 hidden (triangles 0-1, 2-4, 5, 6-7).
   const auto manager = CullTestManager({{2, true}, {3, false}, {1, true}, {2, false}});
-  const std::vector<RunCase> cases = {
+  const std::vector<CullRunCase> cases = {
       {"every hidden piece left out", {{0, 8, 0, 0}}, 0, {{0, 2, 0, 0}, {5, 1, 0, 0}}},
       {"a short gap drawn through", {{0, 8, 0, 0}}, 4, {{0, 6, 0, 0}}},
       {"a gap as long as the limit splits", {{0, 8, 0, 0}}, 3, {{0, 2, 0, 0}, {5, 1, 0, 0}}},
@@ -141,7 +141,7 @@ TEST(RenderCullTest, RangesSplitIntoTheRunsOfPiecesThatMayShow) {
       {"an empty range", {{3, 0, 0, 0}}, 100, {}},
   };
   const RenderCullView view = CullTestView(true);
-  for (const RunCase& c : cases) {
+  for (const CullRunCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<DrawMeshMang> runs = {{99, 99, 99, 99}};
     CullMeshRanges(view, *manager, c.ranges, false, c.gapLimit, &runs);
