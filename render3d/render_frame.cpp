@@ -8,6 +8,9 @@
 // groups, tool and section entities; edge lines of translucent layers;
 // translucent mesh groups; translucent entity lines and line groups; opaque
 // texts; translucent texts; guide; present; overlays.
+//
+// The mesh groups draw only the pieces that can show (render3d/
+// render_cull.h); the picture is the one drawing every piece gives.
 #include <cmath>
 #include <cstdint>
 #include <vector>
