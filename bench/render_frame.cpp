@@ -10,7 +10,11 @@
 //     vamo3d --read <copy of data/base/examples/office-floor/handover>/vamo.ini office.db
 //     VAMO3D_BENCH_DRAWING=office.db ./build/release/bench/bench_render_frame
 // - BM_LargeFrame: a drawing of 100,000 model entities (a seeded mix of
-//   pipes, ducts and lines spread over 200 m), made in memory.
+//   pipes, ducts and lines spread over 200 m), made in memory; argument 1
+//   draws as the program does, leaving out the pieces that cannot show,
+//   argument 0 draws every piece. "process cpu ms" is the CPU time of all
+//   the process's threads a frame (the driver's included), steadier than the
+//   wall clock on a shared machine.
 // BM_ExampleTurn turns the camera about the example by one degree a frame,
 // as a drag does, in an 800 x 600 and a 1600 x 900 view.
 // BM_ExamplePick and BM_LargePick cast the rays of clicks over the view at
@@ -18,8 +22,10 @@
 // The program folder's tables are taken from VAMO_BASE (default: the
 // source tree's data/base/ as compiled in, when built from it).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +39,7 @@
 #include "platform/settings.h"
 #include "render3d/render_property.h"
 #include "render3d/render_wnd.h"
+#include "render3d/render_wnd_d3d.h"
 #include "render3d/shading_build.h"
 #include "store/dictionary.h"
 #include "store/store.h"
@@ -43,10 +50,21 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kEntities = 100000;
 
+// The CPU time of the whole process (every thread, the driver's too), in
+// seconds: on a shared machine the wall clock also counts the waits for
+// other programs, this only the work of the frames.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // Draws frames until the state ends.
 void RunFrames(benchmark::State& state, OffscreenRenderView& view) {
   std::vector<uint8_t> rgba;
   int width = 0, height = 0;
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     if (!view.Render() || !view.ReadPicture(&rgba, &width, &height)) {
       state.SkipWithError("the frame failed");
@@ -55,6 +73,10 @@ void RunFrames(benchmark::State& state, OffscreenRenderView& view) {
     benchmark::DoNotOptimize(rgba.data());
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (state.iterations() > 0) {
+    state.counters["process cpu ms"] =
+        1000 * (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
+  }
 }
 
 class Program {
@@ -93,7 +115,7 @@ void RunPicks(benchmark::State& state, OffscreenRenderView& view) {
   state.counters["hit share"] = state.iterations() ? static_cast<double>(hits) / state.iterations() : 0.0;
 }
 
-using ViewRunner = void (*)(benchmark::State&, OffscreenRenderView&);
+using ViewRunner = std::function<void(benchmark::State&, OffscreenRenderView&)>;
 
 void ExampleView(benchmark::State& state, ViewRunner run) {
   const char* drawing = std::getenv("VAMO3D_BENCH_DRAWING");
@@ -154,7 +176,7 @@ BENCHMARK(BM_ExampleTurn)
     ->MinTime(2.0)
     ->UseRealTime();
 
-void LargeView(benchmark::State& state, ViewRunner run) {
+void LargeView(benchmark::State& state, const ViewRunner& run) {
   Program program;
   CommandLineDocumentHost host;
   CNARODoc document(host);
@@ -177,9 +199,17 @@ void LargeView(benchmark::State& state, ViewRunner run) {
   }
   document.OnCloseDocument();
 }
-void BM_LargeFrame(benchmark::State& state) { LargeView(state, RunFrames); }
+// Argument 1: the frames leave out the pieces that cannot show (as the
+// program draws); 0: every piece is drawn.
+void BM_LargeFrame(benchmark::State& state) {
+  const bool culling = state.range(0) != 0;
+  LargeView(state, [&](benchmark::State& s, OffscreenRenderView& view) {
+    if (auto* window = dynamic_cast<CRenderWndD3D*>(view.Window())) window->SetViewCulling(culling);
+    RunFrames(s, view);
+  });
+}
 void BM_LargePick(benchmark::State& state) { LargeView(state, RunPicks); }
-BENCHMARK(BM_LargeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LargeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

@@ -306,6 +306,12 @@ class GpuContext {
 
   virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
   virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
+  // Several indexed draws with the same bindings, one per (count, start)
+  // pair, in order; the same as calling DrawIndexed for each (which is all
+  // a back end without a batched call does).
+  virtual void DrawIndexedMany(const uint32_t* indexCounts, const uint32_t* startIndices, uint32_t drawCount) {
+    for (uint32_t i = 0; i < drawCount; ++i) DrawIndexed(indexCounts[i], startIndices[i], 0);
+  }
   // Makes the work so far reach the GPU.
   virtual void Flush() = 0;
 };

@@ -469,6 +469,24 @@ void GlImmediateContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, i
                            baseVertex);
 }
 
+void GlImmediateContext::DrawIndexedMany(const uint32_t* indexCounts, const uint32_t* startIndices,
+                                         uint32_t drawCount) {
+  if (drawCount == 0 || b_.vs == nullptr || b_.indexBuffer == nullptr || !Apply()) return;
+  // One GL call for all: the driver then validates the state once.
+  const bool wide = b_.indexFormat == GpuFormat::kR32Uint;
+  multiCounts_.clear();
+  multiOffsets_.clear();
+  for (uint32_t i = 0; i < drawCount; ++i) {
+    if (indexCounts[i] == 0) continue;
+    multiCounts_.push_back(static_cast<GLsizei>(indexCounts[i]));
+    const uintptr_t offset = b_.indexOffset + static_cast<uintptr_t>(startIndices[i]) * (wide ? 4 : 2);
+    multiOffsets_.push_back(reinterpret_cast<const void*>(offset));
+  }
+  if (multiCounts_.empty()) return;
+  glMultiDrawElements(Mode(b_.topology), multiCounts_.data(), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                      multiOffsets_.data(), static_cast<GLsizei>(multiCounts_.size()));
+}
+
 void GlImmediateContext::Flush() {
   if (core_->MakeCurrent()) glFlush();
 }

@@ -211,6 +211,7 @@ class GlImmediateContext : public GpuContext {
   void Unmap(GpuBuffer* buffer) override;
   void Draw(uint32_t vertexCount, uint32_t startVertex) override;
   void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
+  void DrawIndexedMany(const uint32_t* indexCounts, const uint32_t* startIndices, uint32_t drawCount) override;
   void Flush() override;
 
   static constexpr int kSlots = 14;
@@ -267,6 +268,9 @@ class GlImmediateContext : public GpuContext {
   std::shared_ptr<GlDeviceCore> core_;
   Bindings b_;
   uint32_t dirty_ = kAll;
+  // The lists of a batched draw, kept between calls.
+  std::vector<GLsizei> multiCounts_;
+  std::vector<const void*> multiOffsets_;
 };
 
 // GL facts shared by the files of the back end.

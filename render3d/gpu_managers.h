@@ -129,6 +129,11 @@ bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[155
                          const float direction[3], const std::vector<std::array<float, 4>>& planes, int selectionMode,
                          RenderPickResult* result);
 
+// The manager's bounding boxes (RenderMesh3::pickBoxes: the whole, then one
+// per piece in order), made from the CPU copies on first use; empty without
+// a RenderMesh3.
+const std::vector<float>& MeshManagerPieceBoxes(const RenderMeshMang& manager);
+
 // index 0: minimum = maximum = point; otherwise widens the box to hold it.
 void ExtendBox(int64_t index, float minimum[3], float maximum[3], const float point[3]);
 

@@ -250,6 +250,8 @@ bool CRenderWndD3D::CreateRenderTargets(int left, int top, int right, int bottom
   viewport.minDepth = 0.0f;
   viewport.maxDepth = 1.0f;
   m_context->RSSetViewport(viewport);
+  m_viewportWidth = width;
+  m_viewportHeight = height;
   if (m_property && height > 0) m_property->aspect = static_cast<float>(width) / static_cast<float>(height);
   return true;
 }

@@ -8,6 +8,9 @@
 // groups, tool and section entities; edge lines of translucent layers;
 // translucent mesh groups; translucent entity lines and line groups; opaque
 // texts; translucent texts; guide; present; overlays.
+//
+// The mesh groups draw only the pieces that can show (render3d/
+// render_cull.h); the picture is the one drawing every piece gives.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -29,6 +32,9 @@ constexpr int kConeTriangles = 32;
 constexpr int kConeVertices = kConeTriangles * 3;  // 96 vertices, 3072 bytes
 constexpr uint32_t kFrameMeshStride = 24;
 constexpr uint32_t kPositionStride = 12;
+// Hidden pieces of fewer triangles than this between two shown ones are
+// drawn through rather than starting another draw.
+constexpr int32_t kFrameCullGap = 64;
 
 constexpr uint32_t kOverlayWhite = MakeRenderColor(255, 255, 255);
 constexpr uint32_t kOverlayBlack = MakeRenderColor(0, 0, 0);
@@ -59,6 +65,12 @@ void PutColorVertex(float* v, float x, float y, float z, const Rgba& colour) {
 float TranslucentAlpha(const Database* drawing) {
   const int32_t alpha = drawing ? drawing->Shading().settings.alpha : ShadingSettings{}.alpha;
   return (255 - alpha) / 255.0f;
+}
+
+// Whether the line passes draw anything of the entity (DrawEntity does
+// nothing for the others).
+bool FrameEntityDraws(const RenderEntity& entity) {
+  return entity.gpuFaces || entity.texts || entity.gpuLines || entity.lines || entity.billboards;
 }
 
 // The view's own layer flags decide, those of its drawing.
@@ -96,9 +108,27 @@ bool CRenderWndD3D::Render() {
 
   SetDepthWrite(context);
   SetViewMatrices();
+  if (m_viewCulling) {
+    // Pixel centres decide only for filled triangles of one sample each.
+    const bool filled = property.fillMode != 0 && m_sampleCount == 1 && m_sampleQuality == 0;
+    m_cullView = MakeRenderCullView(m_viewMatrix, m_projectionMatrix, m_viewportWidth, m_viewportHeight, filled,
+                                    m_clipMask != 0 ? m_clipPlanes : std::vector<std::array<float, 4>>{});
+  }
   DrawBackground();
   SetLights();
 
+  // The passes of this frame share one gathering of the entities that
+  // draw in the line passes.
+  m_inFrame = true;
+  m_frameEntitiesMade = false;
+  struct FrameEnd {
+    CRenderWndD3D* window;
+    ~FrameEnd() {
+      window->m_inFrame = false;
+      window->m_frameEntitiesMade = false;
+      window->m_frameEntities.clear();
+    }
+  } frameEnd{this};
   RenderDrawState state;
   const float translucentAlpha = TranslucentAlpha(Document());
   for (int phase = 0; phase < 2; ++phase) {
@@ -181,9 +211,17 @@ void CRenderWndD3D::DrawMeshPass(GpuContext* context, RenderDrawState& state, in
   ShadingManagers& managers = ManagersOf(*model);
 
   if ((translucent == 0 && phase == 0) || (translucent != 0 && phase == 1)) {
+    std::vector<DrawMeshMang> runs;
     for (const auto& [manager, ranges] : managers.meshRanges) {
       const RenderMesh3* group = manager->mesh.get();
       if (!group || !ShownGroup(*m_property, group->sheet, group->layer, translucent)) continue;
+      if (m_viewCulling) {
+        CullMeshRanges(m_cullView, *manager, ranges, m_property->fillMode == 0, kFrameCullGap, &runs);
+        if (runs != ranges) {
+          DrawMeshRuns(context, state, *group, runs, 0);
+          continue;
+        }
+      }
       for (const DrawMeshMang& range : ranges) DrawMeshRange(context, state, *group, range, 0);
     }
   }
@@ -227,10 +265,28 @@ void CRenderWndD3D::DrawLinePass(GpuContext* context, RenderDrawState& state, in
   ShadingModel* model = m_document ? FindModel(*m_document) : nullptr;
   if (!model) return;
 
-  for (const auto& [key, entity] : model->entities) {
-    if (m_simplifiedNow) break;
-    if (!entity || !ShownGroup(*m_property, entity->sheet, static_cast<int32_t>(entity->layer), translucent)) continue;
-    DrawEntity(context, state, texts, *entity, 0);
+  const auto drawShown = [&](RenderEntity& entity) {
+    if (ShownGroup(*m_property, entity.sheet, static_cast<int32_t>(entity.layer), translucent)) {
+      DrawEntity(context, state, texts, entity, 0);
+    }
+  };
+  if (m_inFrame && !m_simplifiedNow) {
+    if (!m_frameEntitiesMade) {
+      m_frameEntities.clear();
+      for (const auto& [key, entity] : model->entities) {
+        if (entity && FrameEntityDraws(*entity)) m_frameEntities.push_back(entity.get());
+      }
+      m_frameEntitiesMade = true;
+    }
+    for (RenderEntity* entity : m_frameEntities) {
+      if (m_simplifiedNow) break;
+      drawShown(*entity);
+    }
+  } else {
+    for (const auto& [key, entity] : model->entities) {
+      if (m_simplifiedNow) break;
+      if (entity) drawShown(*entity);
+    }
   }
 
   if (!texts) {
@@ -303,6 +359,26 @@ void CRenderWndD3D::DrawMeshRange(GpuContext* context, RenderDrawState& state, c
   SetMaterial(context, state, group.layer, group.colour);
   DrawIndexedBuffers(context, group.vertexBuffer.get(), kFrameMeshStride, group.indexBuffer.get(),
                      GpuTopology::kTriangleList, 3 * range.triangleCount, 3 * range.triangleStart);
+}
+
+void CRenderWndD3D::DrawMeshRuns(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
+                                 const std::vector<DrawMeshMang>& runs, int noClip) {
+  if (runs.empty() || !group.vertexBuffer || !group.indexBuffer) return;
+  UseLitShader(context, noClip, state);
+  SetMaterial(context, state, group.layer, group.colour);
+  context->IASetVertexBuffer(0, group.vertexBuffer.get(), kFrameMeshStride, 0);
+  context->IASetIndexBuffer(group.indexBuffer.get(), GpuFormat::kR16Uint, 0);
+  context->IASetPrimitiveTopology(GpuTopology::kTriangleList);
+  std::vector<uint32_t>& counts = m_cullCounts;
+  std::vector<uint32_t>& starts = m_cullStarts;
+  counts.clear();
+  starts.clear();
+  for (const DrawMeshMang& run : runs) {
+    if (run.triangleCount < 1) continue;
+    counts.push_back(static_cast<uint32_t>(3 * run.triangleCount));
+    starts.push_back(static_cast<uint32_t>(3 * run.triangleStart));
+  }
+  if (!counts.empty()) context->DrawIndexedMany(counts.data(), starts.data(), static_cast<uint32_t>(counts.size()));
 }
 
 void CRenderWndD3D::DrawEdgeRange(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,

@@ -130,6 +130,14 @@ bool Kept(const std::vector<std::array<float, 4>>& planes, const PickVec3& p) {
 
 }  // namespace
 
+const std::vector<float>& MeshManagerPieceBoxes(const RenderMeshMang& manager) {
+  static const std::vector<float> kNone;
+  const RenderMesh3* group = manager.mesh.get();
+  if (!group) return kNone;
+  if (group->pickBoxes.size() != 6 * (manager.order.size() + 1)) PickBuildBoxes(manager, *group);
+  return group->pickBoxes;
+}
+
 bool PickShadingManagers(const ShadingModel& model, const uint8_t layerFlags[1550], const float origin[3],
                          const float direction[3], const std::vector<std::array<float, 4>>& planes, int selectionMode,
                          RenderPickResult* result) {

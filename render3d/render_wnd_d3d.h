@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "render3d/gpu.h"
+#include "render3d/render_cull.h"
 #include "render3d/render_wnd.h"
 
 class Database;
@@ -214,6 +215,14 @@ class CRenderWndD3D : public CRenderWnd {
                      int noClip);
   void DrawEdgeRange(GpuContext* context, RenderDrawState& state, const RenderMesh3& group, const DrawMeshMang& range,
                      int noClip);
+  // The triangles of several runs of one mesh group in one batched draw.
+  void DrawMeshRuns(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
+                    const std::vector<DrawMeshMang>& runs, int noClip);
+  // Whether frames leave out the pieces of the mesh groups that cannot
+  // show (render3d/render_cull.h); on from construction. The picture is
+  // the same either way; off draws every range whole.
+  void SetViewCulling(bool on) { m_viewCulling = on; }
+  bool ViewCulling() const { return m_viewCulling; }
   void DrawLineRange(GpuContext* context, RenderDrawState& state, const RenderLine3& group, const DrawLineMang& range,
                      int noClip);
   void DrawMeshBuffer(GpuContext* context, RenderDrawState& state, const RenderEntity& owner, const RenderMesh2& buffer,
@@ -278,6 +287,20 @@ class CRenderWndD3D : public CRenderWnd {
   void ReportDeviceFailure();
   // Screenshot and video capture texture.
   std::unique_ptr<GpuTexture2D> m_captureTexture;
+  // The viewport of the render targets (CreateRenderTargets), for culling.
+  int m_viewportWidth = 0;
+  int m_viewportHeight = 0;
+  // Culling of the frame being drawn (see SetViewCulling).
+  bool m_viewCulling = true;
+  RenderCullView m_cullView;
+  // The entities of the drawing that draw anything in the line passes, in
+  // the entity map's order: gathered once in a frame for all its passes
+  // (the map may hold many entities whose shading lives in the managers).
+  std::vector<RenderEntity*> m_frameEntities;
+  bool m_inFrame = false;
+  bool m_frameEntitiesMade = false;
+  std::vector<uint32_t> m_cullCounts;  // the batched draw's lists
+  std::vector<uint32_t> m_cullStarts;
   // The video this window records (render3d/render_video.cpp); the window
   // holds the process's one video while m_videoOwner is set.
   std::unique_ptr<VideoFileWriter, RenderVideoWriterDeleter> m_video;

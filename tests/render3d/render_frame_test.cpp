@@ -547,6 +547,48 @@ TEST_F(RenderFrameTest, HiddenSheetsAndLayersAreNotDrawn) {
 
 // ---- Draw calls of each record kind -------------------------------------------------------
 
+// A mesh group whose pieces lie ahead of the camera and behind it: the
+// frame draws the runs of the pieces ahead (a short hidden run drawn
+// through, a long one left out), and every triangle with culling off.
+TEST_F(RenderFrameTest, MeshGroupsDrawOnlyThePiecesThatCanShow) {
+  // Pieces in order: 1 triangle ahead, 64 behind, 1 ahead, 1 behind, 1
+  // ahead (the camera at (0, 0, -1600) looks along +y).
+  const std::vector<std::pair<int, bool>> pieces = {{1, true}, {64, false}, {1, true}, {1, false}, {1, true}};
+  RenderMeshMang* manager = AddMeshManager("culledMesh", kOpaqueLayer, 68, 0, {{0, 68, 0, 0}});
+  RenderMesh3& mesh = *manager->mesh;
+  int order = 0;
+  for (const auto& [triangles, ahead] : pieces) {
+    auto piece = std::make_unique<RenderMangPiece>();
+    piece->vertexCount = 3 * triangles;
+    piece->triangleCount = triangles;
+    piece->order = order;
+    piece->entityKey = static_cast<uint64_t>(100 + order);
+    const float y = ahead ? 1000.0f : -1000.0f;
+    for (int t = 0; t < 3 * triangles; ++t) {
+      const float corner[3][3] = {{-50, y, -1650}, {50, y, -1650}, {0, y, -1550}};
+      const auto index = static_cast<uint16_t>(mesh.cpuVertices.size() / 6);
+      mesh.cpuVertices.insert(mesh.cpuVertices.end(), {corner[t % 3][0], corner[t % 3][1], corner[t % 3][2], 0, -1, 0});
+      mesh.cpuIndices.push_back(index);
+    }
+    manager->order[order] = piece.get();
+    manager->pieces[piece->entityKey] = std::move(piece);
+    ++order;
+  }
+  mesh.vertexCount = static_cast<int32_t>(mesh.cpuVertices.size() / 6);
+
+  const auto draws = [&](bool culling) {
+    window_->SetViewCulling(culling);
+    std::vector<std::pair<uint32_t, uint32_t>> found;  // (index count, first index)
+    for (const RecordedDraw& d : Frame()) {
+      if (Label(d) == "culledMesh") found.emplace_back(d.count, d.start);
+    }
+    return found;
+  };
+  using Draws = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(draws(true), (Draws{{3, 0}, {9, 195}}));
+  EXPECT_EQ(draws(false), (Draws{{204, 0}}));
+}
+
 TEST_F(RenderFrameTest, DrawCallsOfEachRecordKind) {
   // One group of 10 triangles and 6 edges, drawn over a range in its middle.
   AddMeshManager("mesh", kOpaqueLayer, 10, 6, {{2, 3, 4, 2}, {0, 0, 0, 0}});

@@ -1,0 +1,161 @@
+#include "render3d/render_cull.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render3d/gpu_managers.h"
+#include "render3d/gpu_records.h"
+
+namespace {
+
+// Pixels a line may light beside its own path (its width, and the
+// rasteriser's guard band beyond the viewport).
+constexpr double kCullLineMargin = 2.0;
+// Part of a pixel kept around a screen box against the GPU's float
+// rounding and its snapping of vertices to a sub-pixel grid.
+constexpr double kCullPixelMargin = 1.0 / 32;
+// Relative float rounding allowed in the clip coordinates.
+constexpr double kCullRelative = 1e-5;
+
+struct CullClip {
+  double x, y, z, w;
+};
+
+CullClip CullTransform(const std::array<double, 16>& m, double x, double y, double z) {
+  return {x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
+          x * m[2] + y * m[6] + z * m[10] + m[14], x * m[3] + y * m[7] + z * m[11] + m[15]};
+}
+
+// Whether an interval of screen coordinates holds a pixel centre (k + 0.5).
+bool CullHoldsCentre(double low, double high) { return std::floor(high - 0.5) >= std::ceil(low - 0.5); }
+
+}  // namespace
+
+RenderCullView MakeRenderCullView(const std::array<float, 16>& view, const std::array<float, 16>& projection, int width,
+                                  int height, bool pixelCentres, const std::vector<std::array<float, 4>>& planes) {
+  RenderCullView cull;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += static_cast<double>(view[4 * r + k]) * projection[4 * k + c];
+      cull.viewProjection[4 * r + c] = sum;
+    }
+  }
+  cull.width = width;
+  cull.height = height;
+  cull.pixelCentres = pixelCentres;
+  cull.planes = planes;
+  return cull;
+}
+
+bool RenderCullBoxHidden(const RenderCullView& view, const float box[6], bool lines) {
+  if (!(box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5])) return false;
+  if (view.width <= 0 || view.height <= 0) return false;
+  // The clip planes: hidden when every corner lies clearly on the cut side.
+  for (const auto& plane : view.planes) {
+    bool allCut = true;
+    for (int c = 0; c < 8 && allCut; ++c) {
+      const double x = box[(c & 1) ? 3 : 0], y = box[(c & 2) ? 4 : 1], z = box[(c & 4) ? 5 : 2];
+      const double terms[4] = {plane[0] * x, plane[1] * y, plane[2] * z, static_cast<double>(plane[3])};
+      const double distance = terms[0] + terms[1] + terms[2] + terms[3];
+      const double scale = std::fabs(terms[0]) + std::fabs(terms[1]) + std::fabs(terms[2]) + std::fabs(terms[3]);
+      allCut = distance < -kCullRelative * scale;
+    }
+    if (allCut) return true;
+  }
+  // The view volume, widened in x and y by the line margin for lines.
+  const double widenX = 1.0 + (lines ? 2 * kCullLineMargin / view.width : 0.0);
+  const double widenY = 1.0 + (lines ? 2 * kCullLineMargin / view.height : 0.0);
+  int left = 0, right = 0, below = 0, above = 0, nearer = 0, farther = 0;
+  bool allInFront = true;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int c = 0; c < 8; ++c) {
+    const CullClip q =
+        CullTransform(view.viewProjection, box[(c & 1) ? 3 : 0], box[(c & 2) ? 4 : 1], box[(c & 4) ? 5 : 2]);
+    const double slack = kCullRelative * (std::fabs(q.x) + std::fabs(q.y) + std::fabs(q.z) + std::fabs(q.w));
+    left += q.x < -q.w * widenX - slack;
+    right += q.x > q.w * widenX + slack;
+    below += q.y < -q.w * widenY - slack;
+    above += q.y > q.w * widenY + slack;
+    nearer += q.z < -slack;
+    farther += q.z > q.w + slack;
+    // Screen positions only count when the whole box lies well in front of
+    // the eye (a corner near or behind it projects without bound).
+    if (!(q.w > 1e3 * slack + 1e-12)) {
+      allInFront = false;
+      continue;
+    }
+    const double sx = (q.x / q.w + 1.0) * 0.5 * view.width;
+    const double sy = (1.0 - q.y / q.w) * 0.5 * view.height;
+    if (c == 0) {
+      minX = maxX = sx;
+      minY = maxY = sy;
+    } else {
+      minX = std::min(minX, sx);
+      maxX = std::max(maxX, sx);
+      minY = std::min(minY, sy);
+      maxY = std::max(maxY, sy);
+    }
+  }
+  if (left == 8 || right == 8 || below == 8 || above == 8 || nearer == 8 || farther == 8) return true;
+  if (lines || !view.pixelCentres || !allInFront) return false;
+  const double marginX = kCullPixelMargin + kCullRelative * (std::fabs(minX) + std::fabs(maxX));
+  const double marginY = kCullPixelMargin + kCullRelative * (std::fabs(minY) + std::fabs(maxY));
+  return !CullHoldsCentre(minX - marginX, maxX + marginX) || !CullHoldsCentre(minY - marginY, maxY + marginY);
+}
+
+void CullMeshRanges(const RenderCullView& view, const RenderMeshMang& manager, const std::vector<DrawMeshMang>& ranges,
+                    bool lines, int32_t gapLimit, std::vector<DrawMeshMang>* runs) {
+  runs->clear();
+  const std::vector<float>& boxes = MeshManagerPieceBoxes(manager);
+  // The pieces' triangle spans and verdicts, in order.
+  struct CullSpan {
+    int32_t start, count;
+    bool hidden;
+  };
+  std::vector<CullSpan> spans;
+  spans.reserve(manager.order.size());
+  int32_t offset = 0;
+  size_t at = 1;
+  for (const auto& [order, piece] : manager.order) {
+    const float* box = boxes.size() >= 6 * (at + 1) ? boxes.data() + 6 * at : nullptr;
+    ++at;
+    if (piece->vertexCount == 0 || piece->triangleCount == 0) continue;
+    spans.push_back({offset, piece->triangleCount, box != nullptr && RenderCullBoxHidden(view, box, lines)});
+    offset += piece->triangleCount;
+  }
+  for (const DrawMeshMang& range : ranges) {
+    if (range.triangleCount < 1) continue;
+    const int32_t end = range.triangleStart + range.triangleCount;
+    // Triangles of the range outside every piece are kept as they are.
+    int32_t cursor = range.triangleStart;
+    DrawMeshMang run;
+    bool open = false;
+    int32_t gap = 0;
+    const auto keep = [&](int32_t from, int32_t to) {
+      if (open && gap < gapLimit) {
+        run.triangleCount = to - run.triangleStart;
+      } else {
+        if (open) runs->push_back(run);
+        run = DrawMeshMang{from, to - from, 0, 0};
+        open = true;
+      }
+      gap = 0;
+    };
+    const auto first = std::upper_bound(spans.begin(), spans.end(), range.triangleStart,
+                                        [](int32_t value, const CullSpan& s) { return value < s.start + s.count; });
+    for (auto s = first; s != spans.end() && s->start < end; ++s) {
+      const int32_t from = std::max(s->start, range.triangleStart);
+      const int32_t to = std::min(s->start + s->count, end);
+      if (from > cursor) keep(cursor, from);
+      if (s->hidden) {
+        gap += to - from;
+      } else {
+        keep(from, to);
+      }
+      cursor = to;
+    }
+    if (cursor < end) keep(cursor, end);
+    if (open) runs->push_back(run);
+  }
+}
