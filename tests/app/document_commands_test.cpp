@@ -43,6 +43,7 @@
 #include "render3d/shading_model.h"
 #include "store/store.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/listed_combo.h"
 #include "tests/app/point_probe_command.h"
 #include "tests/store/history_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -724,16 +725,6 @@ TEST_F(DocumentCommandsTest, ThePartLibraryRebuildRunsFromTheMenuOfADrawing) {
   EXPECT_TRUE(Manager().IsIdle());
   EXPECT_TRUE(messages_.FailTextsUtf8().empty()) << ::testing::PrintToString(messages_.FailTextsUtf8());
 }
-
-// A plain drop-down as the managers fill and update it.
-class ListedCombo : public ToolbarCombo {
- public:
-  void ResetContent() override { rows.clear(); }
-  void AddString(const std::string& text) override { rows.push_back(SjisToUtf8(text)); }
-  void SetCurSel(int index) override { selected = index; }
-  std::vector<std::string> rows;
-  int selected = -2;
-};
 
 // One item being updated: what the managers said of it.
 class NotedItem : public ToolbarItemUI {

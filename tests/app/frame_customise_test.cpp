@@ -14,6 +14,7 @@
 #include "platform/cmd_ctrl.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "tests/app/listed_combo.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -51,15 +52,6 @@ class ScriptedKeyboardDialog : public KeyboardCustomiseDialog {
     user.Set({kAccelCtrl, 'Q', 32400});
     return answer;
   }
-};
-
-class CustomiseRecordingCombo : public ToolbarCombo {
- public:
-  std::vector<std::string> items;
-  int selected = -2;
-  void ResetContent() override { items.clear(); }
-  void AddString(const std::string& text) override { items.push_back(SjisToUtf8(text)); }
-  void SetCurSel(int index) override { selected = index; }
 };
 
 class FrameCustomiseTest : public ::testing::Test {
@@ -111,11 +103,11 @@ TEST_F(FrameCustomiseTest, MouseModeCommandsStepSetAndToggleBack) {
 
 TEST_F(FrameCustomiseTest, MouseModeComboShowsTheNamesAndTakesOnlyItsIndexes) {
   customise.SetMouseMode(2);
-  CustomiseRecordingCombo combo;
+  ListedCombo combo;
   EXPECT_TRUE(customise.FillCombo(kCmdNextMouseMode, combo));
-  EXPECT_EQ(combo.items, (std::vector<std::string>{"通常", "パーン", "ストレッチ", "矩形拡大"}));
+  EXPECT_EQ(combo.rows, (std::vector<std::string>{"通常", "パーン", "ストレッチ", "矩形拡大"}));
   EXPECT_EQ(combo.selected, 2);
-  CustomiseRecordingCombo other;
+  ListedCombo other;
   EXPECT_FALSE(customise.FillCombo(31046, other));
   EXPECT_EQ(other.selected, -2);
   const struct {

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/text.h"
+#include "tests/app/listed_combo.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -83,15 +84,6 @@ class ScriptedSettingsDialogs : public FrameSettingsDialogs {
     return menuChoice;
   }
   void EditNewDrawingTemplate() override { calls.push_back("template settings"); }
-};
-
-class SettingsRecordingCombo : public ToolbarCombo {
- public:
-  std::vector<std::string> items;
-  int selected = -2;
-  void ResetContent() override { items.clear(); }
-  void AddString(const std::string& text) override { items.push_back(SjisToUtf8(text)); }
-  void SetCurSel(int index) override { selected = index; }
 };
 
 class FrameSettingsTest : public ::testing::Test {
@@ -327,10 +319,10 @@ TEST_F(FrameSettingsTest, TileMenuSettingsSaveAndApplyOnOkOnly) {
 }
 
 TEST_F(FrameSettingsTest, AppTypeComboFillsSelectsAndRefusesOutsideTheEightBits) {
-  SettingsRecordingCombo combo;
+  ListedCombo combo;
   EXPECT_FALSE(settings.FillCombo(31005, combo));
   ASSERT_TRUE(settings.FillCombo(kCmdAppType, combo));
-  EXPECT_EQ(combo.items.size(), 8u);
+  EXPECT_EQ(combo.rows.size(), 8u);
   EXPECT_EQ(combo.selected, 0);
   const struct {
     int index;
@@ -346,7 +338,7 @@ TEST_F(FrameSettingsTest, AppTypeComboFillsSelectsAndRefusesOutsideTheEightBits)
   ResetAppType(64);
   ASSERT_TRUE(settings.FillCombo(kCmdAppType, combo));
   EXPECT_EQ(combo.selected, 6);
-  EXPECT_EQ(combo.items[6], SjisToUtf8(AppTypeName(6)));
+  EXPECT_EQ(combo.rows[6], SjisToUtf8(AppTypeName(6)));
   EXPECT_FALSE(settings.SelectCombo(31005, 2));
   EXPECT_EQ(GetAppType(), 64);
 }
