@@ -119,6 +119,7 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
   settings.items.push_back(Item(31003, "色･ラインパターン･ペン(&S)...", "Colour, Line Pattern, Pen(&S)..."));
   settings.items.push_back(Item(31004, "プロット設定(&P)...", "Plot Settings(&P)..."));
   settings.items.push_back(Separator());
+  settings.items.push_back(Item(31001, "ツールバー(&T)...", "Toolbars(&T)..."));
   settings.items.push_back(Item(31010, "キーボード(&A)...", "Keyboard(&A)..."));
   settings.items.push_back(Item(31011, "タイルメニュー(&M)...", "Tile Menu(&M)..."));
   settings.items.push_back(Separator());
