@@ -19,9 +19,10 @@
 #include "platform/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string sandbox = ResetFuzzSandbox();
+  // The document's reset resets the platform's state too: the sandbox
+  // comes after it.
   ResetDocumentLayer();
-  SetSettingsHomeForTest((sandbox + "home").c_str());
+  const std::string sandbox = ResetFuzzSandbox();
   RecordingMessages messages;
   const std::string path = sandbox + "base/input.db";
   FILE* f = std::fopen(path.c_str(), "wb");
