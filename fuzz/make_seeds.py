@@ -101,6 +101,27 @@ def middle_seeds(out, vamo2dgen):
     put(out, 'startup_info', 'vamo.ini', read(os.path.join(os.path.dirname(desc), 'handover', 'vamo.ini')))
 
 
+def tiff(width, height, bits, rows, photometric=0):
+    """An uncompressed one-strip TIFF (little-endian) of the given rows."""
+    pixels = b''.join(rows)
+    entries = [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (259, 3, 1, 1), (262, 3, 1, photometric),
+               (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, height), (279, 4, 1, len(pixels)), (282, 5, 1, 0),
+               (283, 5, 1, 0), (296, 3, 1, 2)]
+    ifd_size = 2 + 12 * len(entries) + 4
+    rational_at = 8 + ifd_size
+    pixels_at = rational_at + 8
+    out = b''
+    for tag, kind, count, value in entries:
+        if tag == 273:
+            value = pixels_at
+        elif tag in (282, 283):
+            value = rational_at
+        out += struct.pack('<HHI', tag, kind, count) + (struct.pack('<HH', value, 0) if kind == 3 else
+                                                         struct.pack('<I', value))
+    return (b'II*\x00' + struct.pack('<I', 8) + struct.pack('<H', len(entries)) + out + struct.pack('<I', 0) +
+            struct.pack('<II', 200, 1) + pixels)
+
+
 def text(value):
     data = value.encode('cp932') if isinstance(value, str) else value
     return bytes([len(data)]) + data
@@ -133,6 +154,8 @@ def small_seeds(out):
         b'Point1=1.5,2\nPoint3=10,20\nSkyHigh=3\nAction=REP\nDelList=/tmp/d.lst\nErrorMsg=*a<br>b\n')
     for i, value in enumerate((b'\x001,3-5', b'\x00kan.1-kan.4', b'\x01EG1pipe', b'\x0075-', b'\x021-10,!3-4')):
         put(out, 'class_table', 'l%d' % i, value)
+    put(out, 'raster_image', 'bilevel.tif', tiff(16, 4, 1, [b'\xf0\x0f', b'\x0f\xf0', b'\xff\x00', b'\x00\xff']))
+    put(out, 'raster_image', 'grey.tif', tiff(4, 2, 8, [b'\x00\x40\x80\xff', b'\xff\x80\x40\x00'], 1))
     for i, name in enumerate(HANDOVER_TABLES):
         path = os.path.join(ROOT, 'data', 'base', 'table', name)
         if os.path.exists(path):
