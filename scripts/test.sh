@@ -23,7 +23,22 @@ cmake --build build/sanitize -j "$jobs"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cd build/sanitize
-  ctest --output-on-failure --timeout 600 -j "$jobs"
+  log=Testing/sanitize-run.log
+  mkdir -p Testing
+  if ctest --output-on-failure --timeout 600 -j "$jobs" 2>&1 | tee "$log"; [[ ${PIPESTATUS[0]} == 0 ]]; then
+    exit 0
+  fi
+  # The leak checker's own helper thread can crash while it stops the
+  # process at exit (it then reports a "fatal error" of its own after every
+  # test has passed). Only a run that failed that way alone is tried once
+  # more; a failing test fails the run.
+  if grep -q "LeakSanitizer has encountered a fatal error" "$log" &&
+    ! grep -qE "^\[  FAILED  \]|ERROR: (AddressSanitizer|LeakSanitizer): |runtime error: " "$log"; then
+    echo "test.sh: the leak checker itself crashed at exit; the tests it stopped run once more." >&2
+    ctest --output-on-failure --timeout 600 -j "$jobs" --rerun-failed
+  else
+    exit 1
+  fi
 )
 if [[ "$release" != 1 ]]; then exit 0; fi
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVAMO_BUILD_TESTS=ON
