@@ -50,6 +50,9 @@ std::vector<MenuPopup> MainFrameMenu(bool document) {
     edit.items.push_back(Item(30916, "ラスタ編集モード(&M)", "Raster Edit Mode(&M)"));
     edit.items.push_back(Separator());
     edit.items.push_back(Item(30915, "画面タブの再確認(&T)", "Check Screen Tabs(&T)"));
+    // The views' highlight blink of the drawing's highlighted layers.
+    edit.items.push_back(Item(30921, "ハイライト点滅開始", "Blink Highlight On"));
+    edit.items.push_back(Item(30922, "ハイライト点滅終了", "Blink Highlight Off"));
     // The commands on the whole drawing: its files, numbers and properties.
     edit.items.push_back(Separator());
     edit.items.push_back(Item(30908, "２Ｄ図面ファイルの読み込み(&L)...", "Read 2D Drawing File(&L)..."));

@@ -22,6 +22,7 @@
 #include "platform/window_messages.h"
 #include "render3d/shading_build.h"
 #include "render3d/shading_model.h"
+#include "store/store_context.h"
 
 namespace {
 
@@ -572,6 +573,11 @@ void ForEachView(Database& db, Visit visit) {
 }
 
 }  // namespace
+
+void CNARODoc::SetHighlightLayers(const std::vector<uint8_t>& layers) {
+  m_highlightLayers.assign(kLayerMaskTableSize, 0);
+  std::copy_n(layers.begin(), std::min(layers.size(), m_highlightLayers.size()), m_highlightLayers.begin());
+}
 
 bool CNARODoc::IsDrawing() {
   bool drawing = false;

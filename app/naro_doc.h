@@ -327,6 +327,15 @@ class CNARODoc : public OpenDocument {
   // A true flag makes the drawing count as changed.
   void SetModifiedFlag(bool modified);
 
+  // The layers whose entities blink in the 2D views (one byte per layer,
+  // non-zero: highlighted), or null while the drawing holds no such list
+  // (the default). A list is kept at a byte for every layer, shorter ones
+  // padded with zeros, so that a drawing pass never reads past it; the
+  // views take a new list at their next 30839 or full redraw.
+  const uint8_t* HighlightLayers() const { return m_highlightLayers.empty() ? nullptr : m_highlightLayers.data(); }
+  void SetHighlightLayers(const std::vector<uint8_t>& layers);
+  void ClearHighlightLayers() { m_highlightLayers.clear(); }
+
   const std::string& GetTitle() const { return m_title; }
   // The drawing's file for a drawing file or a read-only one; empty for a
   // new or restored drawing.
@@ -394,7 +403,8 @@ class CNARODoc : public OpenDocument {
   std::string m_title;
   std::string m_pathName;
   std::vector<CNAROFrame*> m_frames;
-  std::vector<int> m_frameNumbers;  // beside m_frames
+  std::vector<int> m_frameNumbers;         // beside m_frames
+  std::vector<uint8_t> m_highlightLayers;  // empty: none
   // Last: its windows' views go before everything they use.
   std::unique_ptr<MiniWindowSlots> m_miniWindows;
 };

@@ -328,6 +328,7 @@ void CNAROView::OnInitialUpdate() {
   }
   PostWindowMessage(this, kWmCommand, kCmdSyncScreenTabs, 0);
   m_initialised = true;
+  if (m_document.HighlightLayers()) PostWindowMessage(this, kWmCommand, kCmdHighlightBlinkStart, 0);
 
   // A child frame's view shows only while its frame shows the 2D face; a
   // mini window always shows its view.
@@ -352,6 +353,8 @@ void CNAROView::OnUpdate([[maybe_unused]] CNAROView* sender, uint64_t hint) {
 }
 
 void CNAROView::OnDestroy() {
+  if (m_blinkState != kBlinkOff) m_host.KillViewTimer(kViewTimerBlink);
+  m_blinkState = kBlinkOff;
   if (!m_registered) return;
   Database& db = m_document.GetDatabase();
   db.RemoveView(&m_canvas);
@@ -430,17 +433,13 @@ bool CNAROView::OnCommand(uint32_t id) {
           RedrawQueued();
           return true;
         case kCanvasRefreshId:
-          if (m_canvas.HasRubbers()) {
-            // The rubbers draw through the drawing's views and masks.
-            Database& db = m_document.GetDatabase();
-            db.PushCurrent(&m_canvas);
-            m_canvas.RefreshRubbers(nullptr);
-            db.PopCurrent();
-          } else {
-            // The refresh is answered: the next one is posted again.
-            m_canvas.m_bRefreshPosted = 0;
-            m_canvas.Repaint();
-          }
+          RepaintWindow();
+          return true;
+        case kCmdHighlightBlinkStart:
+          StartHighlightBlink();
+          return true;
+        case kCmdHighlightBlinkStop:
+          StopHighlightBlink();
           return true;
         case kCmdStopDrawing:
           (void)m_canvas.StopDrawing();  // a stop between drawings has nothing to stop
@@ -501,6 +500,70 @@ bool CNAROView::OnCommand(uint32_t id) {
   return false;
 }
 
+void CNAROView::RepaintWindow() {
+  // The highlight image shows only between drawings: a drawing under way
+  // goes into the main bitmap, which the window then follows.
+  const bool showBack = m_blinkState == kBlinkHighlightShown && !m_canvas.IsBusy() && m_canvas.BackBitmap();
+  if (showBack) m_canvas.m_nBitmapMode = kBitmapDrawMainShowBack;
+  if (m_canvas.HasRubbers()) {
+    // The rubbers draw through the drawing's views and masks.
+    Database& db = m_document.GetDatabase();
+    db.PushCurrent(&m_canvas);
+    m_canvas.RefreshRubbers(nullptr);
+    db.PopCurrent();
+  } else {
+    // The refresh is answered: the next one is posted again.
+    m_canvas.m_bRefreshPosted = 0;
+    m_canvas.Repaint();
+  }
+  if (showBack) m_canvas.m_nBitmapMode = kBitmapDrawMain;
+}
+
+void CNAROView::StartHighlightBlink() {
+  if (!m_document.HighlightLayers() || !m_canvas.m_pDevice) return;
+  DeviceContext* dc = m_canvas.m_pDevice->GetWindowContext();
+  if (!dc) return;
+  const bool made = m_canvas.CreateBackBitmap(dc);
+  m_canvas.m_pDevice->ReleaseWindowContext(dc);
+  // A back bitmap that is there already is the running blink's.
+  if (!made) return;
+  m_host.SetViewTimer(kViewTimerBlink, kHighlightBlinkPeriodMs);
+  m_blinkState = kBlinkHighlightShown;
+  MakeHighlightImage();
+}
+
+void CNAROView::StopHighlightBlink() {
+  if (m_blinkState != kBlinkOff) m_host.KillViewTimer(kViewTimerBlink);
+  m_blinkState = kBlinkOff;
+  (void)m_canvas.DeleteBackBitmap();  // only refused while drawing into it, which no one does between drawings
+  RepaintWindow();
+}
+
+void CNAROView::MakeHighlightImage() {
+  const uint8_t* layers = m_document.HighlightLayers();
+  if (!layers || !m_canvas.BackBitmap() || m_canvas.IsBusy() || m_drawing != DrawingKind::kNone) return;
+  if (!m_canvas.m_pDevice) return;
+  DeviceContext* dc = m_canvas.m_pDevice->GetWindowContext();
+  if (!dc) return;
+  const bool copied = m_canvas.CopyToBackBitmap(dc);
+  m_canvas.m_pDevice->ReleaseWindowContext(dc);
+  if (!copied) return;
+  Database& db = m_document.GetDatabase();
+  db.PushCurrent(&m_canvas);
+  m_canvas.m_nBitmapMode = kBitmapDrawBack;
+  // The highlight goes over the image in one go: a pumped message must not
+  // find the canvas drawing into the back bitmap.
+  const int32_t uninterruptible = m_canvas.m_bUninterruptible;
+  m_canvas.m_bUninterruptible = 1;
+  if (m_canvas.BeginDrawOnWindow()) {
+    m_canvas.DrawLayers(layers, kHighlightBlinkColour, -1, -1, PLCanvas::kPassKeepOverrides);
+    m_canvas.EndDraw();
+  }
+  m_canvas.m_bUninterruptible = uninterruptible;
+  m_canvas.m_nBitmapMode = kBitmapDrawMain;
+  db.PopCurrent();
+}
+
 void CNAROView::RedrawImage() {
   // This may be the request posted again: another may be posted now.
   m_redrawReposted = false;
@@ -533,6 +596,8 @@ void CNAROView::RedrawImage() {
     m_canvas.EndDraw();
   }
   db.PopCurrent();
+  // The highlight image follows the new image.
+  if (m_blinkState != kBlinkOff) MakeHighlightImage();
   if (m_queuedAfterFull) {
     m_queuedAfterFull = false;
     PostWindowMessage(this, kWmCommand, kCanvasQueuedRedrawId, 0);
@@ -1189,6 +1254,12 @@ void CNAROView::OnMouseWheel(uint64_t flags, int delta, int x, int y) {
 }
 
 void CNAROView::OnTimer(int id) {
+  if (id == kViewTimerBlink) {
+    if (m_blinkState == kBlinkOff) return;
+    m_blinkState = m_blinkState == kBlinkHighlightShown ? kBlinkDrawingShown : kBlinkHighlightShown;
+    RepaintWindow();
+    return;
+  }
   // No notch for a while: the wheel's zoom is applied.
   if (id == kViewTimerWheelZoom && m_navigation == kNavigationWheelZoom)
     (void)EndNavigation(0, m_wheelPoint.x, m_wheelPoint.y);  // it runs

@@ -133,6 +133,17 @@ constexpr uint32_t kCmdMiniFrameParams = 30834;
 constexpr uint32_t kCmdClipWindowFromSettings = 30838;
 // The zoom the full window handed the drawing window's view.
 constexpr uint32_t kCmdApplyPendingZoom = 30841;
+// The highlight blink: started and stopped (the document's 30921 and 30922
+// send them to every view), the timer's period, and the colour the
+// highlighted layers are drawn in.
+constexpr uint32_t kCmdHighlightBlinkStart = 30839;
+constexpr uint32_t kCmdHighlightBlinkStop = 30840;
+constexpr int kHighlightBlinkPeriodMs = 500;
+constexpr int kHighlightBlinkColour = 299;
+// The blink states: off, showing the highlight image, showing the drawing.
+constexpr int kBlinkOff = 0;
+constexpr int kBlinkHighlightShown = 1;
+constexpr int kBlinkDrawingShown = 2;
 // The half side (pixels) of the area around the cursor a zoom window shows.
 constexpr int kZoomWindowHalfSide = 20;
 // The view's zoom and pan commands (the pan commands are 30809-30816).
@@ -735,6 +746,13 @@ class CNAROView : public Window, public ChildFrameView {
   // had not been stopped yet.
   bool StopDrawing();
 
+  // The highlight blink (kBlinkOff, kBlinkHighlightShown or
+  // kBlinkDrawingShown). While it runs the canvas's back bitmap holds the
+  // image with the document's highlighted layers drawn over it in the
+  // blink colour, and timer 1 switches the window between that image and
+  // the drawing's; every full redraw makes the highlight image again.
+  int BlinkState() const { return m_blinkState; }
+
   // The key filter of the view's window (WM_KEYDOWN and the other
   // keyboard messages): true when the message is used up.
   bool PreTranslateMessage(uint32_t message, uint64_t wParam);
@@ -791,6 +809,17 @@ class CNAROView : public Window, public ChildFrameView {
   void OnMouseMove(uint64_t flags, int x, int y);
   void OnMouseWheel(uint64_t flags, int delta, int x, int y);
   void OnTimer(int id);
+  // 30839: without the document's highlight list, or when the back bitmap
+  // exists already or cannot be made, nothing happens. 30840 stops the
+  // blink and shows the drawing.
+  void StartHighlightBlink();
+  void StopHighlightBlink();
+  // The back bitmap becomes the image with the highlighted layers drawn
+  // over it; nothing while the canvas draws or without a back bitmap.
+  void MakeHighlightImage();
+  // 30800: the window painted from the image it shows now (the highlight
+  // image in blink state 1).
+  void RepaintWindow();
   // The zoom drag's (and the wheel's) preview for the point: the window
   // shows the bitmap stretched.
   void PreviewZoomDrag(int x, int y);
@@ -858,6 +887,7 @@ class CNAROView : public Window, public ChildFrameView {
   int m_redraws = 0;
   int m_stoppedRedraws = 0;
   bool m_lastRedrawStopped = false;
+  int m_blinkState = kBlinkOff;
   enum class DrawingKind { kNone, kFull, kQueued };
   DrawingKind m_drawing = DrawingKind::kNone;
   bool m_queuedAfterFull = false;

@@ -619,7 +619,7 @@ TEST_F(DocumentCommandsTest, RasterRubberAndViewRelayCommands) {
   EXPECT_EQ(pump_.steps, std::vector<int>{30824});
   for (uint32_t id : {30915u, 30921u, 30922u}) EXPECT_TRUE(state(id).enabled) << id;
   // Each is an item of the menu of a drawing.
-  for (uint32_t id : {30903u, 30914u, 30915u, 30916u, 30917u}) {
+  for (uint32_t id : {30903u, 30914u, 30915u, 30916u, 30917u, 30921u, 30922u}) {
     bool found = false;
     for (const MenuPopup& popup : MainFrameMenu(true))
       for (const MenuItem& item : popup.items) found = found || item.id == id;

@@ -24,12 +24,18 @@
 #include "document/database.h"
 #include "document/rubber.h"
 #include "document/screen_tables.h"
+#include "platform/color_palette.h"
 #include "platform/mode.h"
 #include "platform/paths.h"
 #include "platform/recording_messages.h"
 #include "platform/settings.h"
 #include "platform/text.h"
 #include "render3d/render_wnd.h"
+#include "store/dictionary.h"
+#include "store/entity_classes.h"
+#include "store/primitives.h"
+#include "store/store.h"
+#include "store/store_context.h"
 #include "tests/app/null_document_host.h"
 #include "tests/support/temp_folder.h"
 
@@ -1764,3 +1770,196 @@ TEST(MousePointParamTest, PointsGoThereAndBackWithTheirSign) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two lines across the window, one on layer 3 (client row 100) and one on
+// layer 4 (row 200), drawn in colour 1.
+class HighlightBlinkTest : public ViewNavigationTest {
+ protected:
+  static constexpr int kRowA = 100;
+  static constexpr int kRowB = 200;
+  static constexpr int kColumn = 200;
+
+  void SetUp() override {
+    ViewNavigationTest::SetUp();
+    Database& db = document_.GetDatabase();
+    db.PushCurrent(&view_.Canvas());
+    AddLine(3, kRowA);
+    AddLine(4, kRowB);
+    db.PopCurrent();
+    ASSERT_TRUE(view_.OnCommand(kCanvasRedrawId));
+    ASSERT_TRUE(Ink(*view_.Canvas().MainBitmap(), kRowA));
+    ASSERT_TRUE(Ink(*view_.Canvas().MainBitmap(), kRowB));
+    host_.timers.clear();
+    ResetWindowMessages();
+  }
+
+  void AddLine(int layer, int row) {
+    const DrawingPoint from = At(50, row), to = At(350, row);
+    Index* e = AllocEntity();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(SetEntityMode(e, 0, 1), kDbOk);
+    e->layer = static_cast<decltype(e->layer)>(layer);
+    e->classNo = kClassLine;
+    PLine line{};
+    line.col = 1;
+    line.s[0] = from.x;
+    line.s[1] = from.y;
+    line.e[0] = to.x;
+    line.e[1] = to.y;
+    ASSERT_EQ(AddSubrecords(e, kKindPline, {&line}), kDbOk);
+    ASSERT_EQ(CommitEntity(e, kCommitAdd), kDbOk);
+  }
+
+  // Whether the bitmap shows a line (anything but the paper colour) at the
+  // client row's middle, give or take a pixel of the line's placement.
+  bool Ink(const DeviceBitmap& bitmap, int row) {
+    const WinCanvasR& canvas = view_.Canvas();
+    for (int dy = -1; dy <= 1; ++dy)
+      if ((bitmap.Pixel(kColumn + canvas.m_nScrollX, row + dy + canvas.m_nScrollY) & 0xFFFFFF) != Paper()) return true;
+    return false;
+  }
+  // The same for what the window shows.
+  bool WindowInk(int row) {
+    for (int dy = -1; dy <= 1; ++dy)
+      if ((host_.device.Surface().Pixel(kColumn, row + dy) & 0xFFFFFF) != Paper()) return true;
+    return false;
+  }
+  static DeviceColor Paper() { return ColorPalette::GetDispColor(kHighlightBlinkColour) & 0xFFFFFF; }
+  void Tick() { (void)view_.HandleWindowMessage(kWmTimer, kViewTimerBlink, 0); }
+  void Highlight(std::vector<int> layers) {
+    std::vector<uint8_t> list(8, 0);
+    for (int layer : layers) list[layer] = 1;
+    document_.SetHighlightLayers(list);
+  }
+};
+
+}  // namespace
+
+TEST_F(NaroViewTest, TheHighlightListKeepsAByteForEveryLayer) {
+  EXPECT_EQ(document_.HighlightLayers(), nullptr);
+  document_.SetHighlightLayers({0, 0, 0, 1});
+  const uint8_t* layers = document_.HighlightLayers();
+  ASSERT_NE(layers, nullptr);
+  EXPECT_EQ(layers[3], 1);
+  EXPECT_EQ(layers[kLayerMaskTableSize - 1], 0);
+  // A list longer than the layers keeps only theirs.
+  std::vector<uint8_t> longer(kLayerMaskTableSize + 10, 1);
+  document_.SetHighlightLayers(longer);
+  EXPECT_EQ(document_.HighlightLayers()[kLayerMaskTableSize - 1], 1);
+  document_.ClearHighlightLayers();
+  EXPECT_EQ(document_.HighlightLayers(), nullptr);
+}
+
+TEST_F(NaroViewTest, TheFirstUpdateStartsTheBlinkOnlyWithAHighlightList) {
+  for (bool withList : {false, true}) {
+    SCOPED_TRACE(withList);
+    if (withList) document_.SetHighlightLayers({0, 1});
+    ResetWindowMessages();
+    CNAROView view(document_, host_, target_);
+    view.OnInitialUpdate();
+    const std::vector<uint64_t> posted = PostedCommands(&view);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), kCmdHighlightBlinkStart), withList ? 1 : 0);
+    view.OnDestroy();
+  }
+}
+
+TEST_F(HighlightBlinkTest, TheStartDrawsTheHighlightedLayersInThePaperColourOnTheBackImage) {
+  struct Case {
+    const char* name;
+    bool list;
+    std::vector<int> layers;
+    bool started;
+    bool backInkA, backInkB;
+  } cases[] = {
+      {"no list", false, {}, false, false, false},
+      {"layer 3", true, {3}, true, false, true},
+      {"layers 3 and 4", true, {3, 4}, true, false, false},
+      {"none highlighted", true, {}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.list)
+      Highlight(c.layers);
+    else
+      document_.ClearHighlightLayers();
+    host_.timers.clear();
+    EXPECT_TRUE(view_.OnCommand(kCmdHighlightBlinkStart));
+    const WinCanvasR& canvas = view_.Canvas();
+    EXPECT_EQ(view_.BlinkState(), c.started ? kBlinkHighlightShown : kBlinkOff);
+    if (!c.started) {
+      EXPECT_TRUE(host_.timers.empty());
+      EXPECT_EQ(canvas.BackBitmap(), nullptr);
+      continue;
+    }
+    EXPECT_EQ(host_.timers, (std::vector<std::pair<int, int>>{{kViewTimerBlink, kHighlightBlinkPeriodMs}}));
+    ASSERT_NE(canvas.BackBitmap(), nullptr);
+    EXPECT_EQ(Ink(*canvas.BackBitmap(), kRowA), c.backInkA);
+    EXPECT_EQ(Ink(*canvas.BackBitmap(), kRowB), c.backInkB);
+    // The drawing itself keeps both lines.
+    EXPECT_TRUE(Ink(*canvas.MainBitmap(), kRowA));
+    EXPECT_TRUE(Ink(*canvas.MainBitmap(), kRowB));
+    EXPECT_EQ(canvas.m_nBitmapMode, kBitmapDrawMain);
+    EXPECT_TRUE(view_.OnCommand(kCmdHighlightBlinkStop));
+  }
+}
+
+TEST_F(HighlightBlinkTest, TheTimerSwitchesTheWindowBetweenTheImagesUntilTheStop) {
+  Highlight({3});
+  ASSERT_TRUE(view_.OnCommand(kCmdHighlightBlinkStart));
+  // A second start while it blinks changes nothing.
+  ASSERT_TRUE(view_.OnCommand(kCmdHighlightBlinkStart));
+  EXPECT_EQ(host_.timers.size(), 1u);
+  struct Step {
+    const char* what;
+    int state;
+    bool inkA;
+  } steps[] = {
+      {"first tick", kBlinkDrawingShown, true},
+      {"second tick", kBlinkHighlightShown, false},
+      {"third tick", kBlinkDrawingShown, true},
+      {"fourth tick", kBlinkHighlightShown, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    Tick();
+    EXPECT_EQ(view_.BlinkState(), s.state);
+    EXPECT_EQ(WindowInk(kRowA), s.inkA);
+    EXPECT_TRUE(WindowInk(kRowB));
+  }
+  // The canvas's own repaint shows the highlight image too while state 1
+  // lasts.
+  EXPECT_TRUE(view_.OnCommand(kCanvasRefreshId));
+  EXPECT_FALSE(WindowInk(kRowA));
+  EXPECT_EQ(view_.Canvas().m_nBitmapMode, kBitmapDrawMain);
+
+  host_.timers.clear();
+  EXPECT_TRUE(view_.OnCommand(kCmdHighlightBlinkStop));
+  EXPECT_EQ(view_.BlinkState(), kBlinkOff);
+  EXPECT_EQ(host_.timers, (std::vector<std::pair<int, int>>{{kViewTimerBlink, 0}}));
+  EXPECT_EQ(view_.Canvas().BackBitmap(), nullptr);
+  EXPECT_TRUE(WindowInk(kRowA));
+  // A tick that was on its way when the timer went does nothing.
+  Tick();
+  EXPECT_EQ(view_.BlinkState(), kBlinkOff);
+  EXPECT_TRUE(WindowInk(kRowA));
+}
+
+TEST_F(HighlightBlinkTest, AFullRedrawMakesTheHighlightImageAgain) {
+  Highlight({3});
+  ASSERT_TRUE(view_.OnCommand(kCmdHighlightBlinkStart));
+  const WinCanvasR& canvas = view_.Canvas();
+  ASSERT_FALSE(Ink(*canvas.BackBitmap(), kRowA));
+  // The list changes: the next full redraw highlights the new layers.
+  Highlight({4});
+  ASSERT_TRUE(view_.OnCommand(kCanvasRedrawId));
+  EXPECT_TRUE(Ink(*canvas.BackBitmap(), kRowA));
+  EXPECT_FALSE(Ink(*canvas.BackBitmap(), kRowB));
+  EXPECT_TRUE(Ink(*canvas.MainBitmap(), kRowB));
+  EXPECT_EQ(view_.BlinkState(), kBlinkHighlightShown);
+  // Without a running blink a redraw makes no back image.
+  ASSERT_TRUE(view_.OnCommand(kCmdHighlightBlinkStop));
+  ASSERT_TRUE(view_.OnCommand(kCanvasRedrawId));
+  EXPECT_EQ(canvas.BackBitmap(), nullptr);
+}
