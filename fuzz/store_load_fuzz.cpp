@@ -4,12 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/fuzz_support.h"
-#include "platform/recording_messages.h"
-#include "store/db_file.h"
-#include "store/layer_reset.h"
-#include "store/store.h"
-#include "store/store_context.h"
+#include "fuzz/store_fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   UseFuzzSettingsHome();
@@ -19,18 +14,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInputFile input(data, size);
   if (!input.ok()) return 0;
-  RecordingMessages messages;
-  {
-    StoreContext drawing;
-    SetCurrentStore(&drawing);
-    DbFile* file = OpenDbFile(input.path().c_str(), 'r');
-    if (file) {
-      LoadDbEntities(file);
-      CloseDbFile(file);
-    }
-    SetCurrentStore(nullptr);
-  }
-  ResetDbFileState();
-  ResetStoreLayer();
+  ReadFuzzStoreFile(input, [](DbFile* file) { (void)LoadDbEntities(file); });
   return 0;
 }
