@@ -108,8 +108,12 @@ TEST_F(QtPumpTest, QuitDuringAPumpIsReportedAndEndsTheEventLoopAfterwards) {
     EXPECT_EQ(drawing.PumpMessages(), 1);
     EXPECT_EQ(drawing.m_bStop, 1);
   });
-  // Without the request kept, the loop would run until this.
-  QTimer::singleShot(3000, [] { QCoreApplication::exit(7); });
+  // Without the request kept, the loop would run until this. The timer is
+  // the test's own, so that it cannot end a later test's event loop.
+  QTimer backstop;
+  backstop.setSingleShot(true);
+  QObject::connect(&backstop, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  backstop.start(3000);
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(asked);
   EXPECT_TRUE(seen.quit);
