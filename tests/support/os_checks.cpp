@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -51,9 +52,13 @@ std::string IconvConvert(const std::string& in, const char* from, const char* to
 }
 
 std::string XvfbRunPrefix() {
-  // Displays 200..8190 in steps of 4, by process: two programs meet only
-  // when their ids agree modulo 2000, and then -a still moves on.
-  const int display = 200 + static_cast<int>(getpid() % 2000) * 4;
+  // A block of eight displays per process (200..8199; two programs meet
+  // only when their ids agree modulo 1000, and then -a still moves on), and
+  // within it the next display at each call: the server of the previous
+  // call may still be ending, and one that ends after the next has started
+  // on its number takes that server's socket away with its own.
+  static std::atomic<int> calls{0};
+  const int display = 200 + static_cast<int>(getpid() % 1000) * 8 + calls++ % 8;
   return "xvfb-run -a -n " + std::to_string(display) + " -s '-screen 0 1280x1024x24' ";
 }
 

@@ -23,7 +23,7 @@ std::string IconvConvert(const std::string& in, const char* from, const char* to
 // of its own: "xvfb-run -a -n N -s '-screen 0 1280x1024x24' ". xvfb-run's
 // search for a free display (-a) races when several test programs start
 // one at the same moment, so each process starts its search at a number
-// of its own.
+// of its own, and each call of a process at the next number of its block.
 std::string XvfbRunPrefix();
 
 // What ffprobe reads of a video file's first video stream:
