@@ -1,7 +1,5 @@
 #include "app/qt_child_frame.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -32,7 +30,6 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -409,26 +406,12 @@ bool QtChildFrame::PrintScreenToPdf(const std::string& path) {
   if (!m_view || !m_canvasView) return false;
   const QImage image = m_canvasView->grab().toImage();
   if (image.isNull()) return false;
-  // The page goes to a file of its own beside the target, which takes its
-  // name only once it is written whole: a failed print leaves an older file
-  // of that name as it was.
-  const std::string partial = path + "." + std::to_string(::getpid()) + ".part";
-  struct PartialFile {
-    const std::string& name;
-    bool kept = false;
-    ~PartialFile() {
-      std::error_code ignored;
-      if (!kept) std::filesystem::remove(name, ignored);
-    }
-  } pending{partial};
+  PartialPrintFile file(path);
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(partial));
+  printer.setOutputFileName(QString::fromStdString(file.Path()));
   if (!SetScreenPage(printer) || !PaintScreenPage(printer, image)) return false;
-  std::error_code failed;
-  std::filesystem::rename(partial, path, failed);
-  pending.kept = !failed;
-  return !failed;
+  return file.Commit();
 }
 
 bool QtChildFrame::PrintRenderFaceToPdf(const std::string& path, int* pages) {

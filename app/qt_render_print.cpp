@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/qt_main_frame.h"
 #include "canvas2d/face_aliases.h"
@@ -90,26 +91,31 @@ bool RunRenderPrintSettingsDialog(QWidget* parent, RenderPrintSettings* settings
   return true;
 }
 
+PartialPrintFile::PartialPrintFile(std::string target)
+    : target_(std::move(target)), partial_(target_ + "." + std::to_string(::getpid()) + ".part") {}
+
+PartialPrintFile::~PartialPrintFile() {
+  std::error_code ignored;
+  if (!committed_) std::filesystem::remove(partial_, ignored);
+}
+
+bool PartialPrintFile::Commit() {
+  std::error_code failed;
+  std::filesystem::rename(partial_, target_, failed);
+  committed_ = !failed;
+  return committed_;
+}
+
 bool PrintRenderViewToPdf(CRenderWndD3D& window, int screenDpiX, int screenDpiY, const std::string& path,
                           const RenderPrintSettings& settings, int* pages) {
   if (pages) *pages = 0;
   RenderImage picture;
   if (!window.CaptureClient(&picture)) return false;
   const QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3, QImage::Format_RGB888);
-  // The pages go to a file of their own beside the target, which takes its
-  // name only once written whole.
-  const std::string partial = path + "." + std::to_string(::getpid()) + ".part";
-  struct PartialPrint {
-    const std::string& name;
-    bool kept = false;
-    ~PartialPrint() {
-      std::error_code ignored;
-      if (!kept) std::filesystem::remove(name, ignored);
-    }
-  } pending{partial};
+  PartialPrintFile file(path);
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(partial));
+  printer.setOutputFileName(QString::fromStdString(file.Path()));
   if (!printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(0, 0, 0, 0))))
     return false;
   printer.setFullPage(true);
@@ -151,9 +157,7 @@ bool PrintRenderViewToPdf(CRenderWndD3D& window, int screenDpiX, int screenDpiY,
     if (settings.printDate) painter.drawText(2, baseline, date);
   }
   if (!painter.end()) return false;
+  if (!file.Commit()) return false;
   if (pages) *pages = layout.pageCount;
-  std::error_code failed;
-  std::filesystem::rename(partial, path, failed);
-  pending.kept = !failed;
-  return !failed;
+  return true;
 }

@@ -14,6 +14,26 @@ class QWidget;
 // font); false when cancelled.
 bool RunRenderPrintSettingsDialog(QWidget* parent, RenderPrintSettings* settings);
 
+// A file printed beside its target (a file system path, UTF-8) under a
+// name of its own, which takes the target's name only at Commit: a print
+// that fails or is given up leaves an older file of that name as it was.
+class PartialPrintFile {
+ public:
+  explicit PartialPrintFile(std::string target);
+  ~PartialPrintFile();  // removes the partial file unless committed
+  PartialPrintFile(const PartialPrintFile&) = delete;
+  PartialPrintFile& operator=(const PartialPrintFile&) = delete;
+  // Where the printer writes.
+  const std::string& Path() const { return partial_; }
+  // Renames the written file over the target.
+  bool Commit();
+
+ private:
+  std::string target_;
+  std::string partial_;
+  bool committed_ = false;
+};
+
 // Prints into a PDF file of A4 landscape pages (written beside `path`
 // under a name of its own and renamed once whole). `screenDpiX/Y`: the
 // screen's resolution the picture was shown at. The number of pages

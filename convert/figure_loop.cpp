@@ -13,6 +13,7 @@
 #include "convert/electric_converter.h"
 #include "convert/equipment_converter.h"
 #include "convert/layer_converter.h"
+#include "convert/middle_figure_items.h"
 #include "convert/middle_file.h"
 #include "convert/open_vamo2d.h"
 #include "convert/primitive_converter.h"
@@ -43,10 +44,6 @@ constexpr int kKindEmptyMarkB = 9229;
 
 constexpr int kClassFloorData = 96;
 
-// Child figures nest in a file we do not trust: deeper trees are cut here
-// rather than running the stack out.
-constexpr int kMaxChildDepth = 64;
-
 const char* OpeningFileText() { return IsEngMode() ? Jp("Opening file …") : Jp("ファイルをオープン中"); }
 
 // Calls `visit` (group number, sheet number, sheet position, sheet
@@ -68,20 +65,6 @@ bool ForEachReadSheet(const OTZumenProperty& zumen, int64_t handle, Visit visit)
     }
   }
   return true;
-}
-
-void AddChildItemsAt(OTEntityProperty* figure, int64_t firstItem, int depth) {
-  for (int64_t item = firstItem; item != 0; item = MiddleFileNextItem(item)) {
-    std::string text;
-    const int type = MiddleFileGetItemText(item, &text);
-    const int answer = figure->AddItemProperty(text, type);
-    if (answer == 2) break;
-    if (answer != 1) continue;
-    std::unique_ptr<OTEntityProperty> child = otCreateEntityProperty(text);
-    if (!child) continue;
-    if (depth + 1 < kMaxChildDepth) AddChildItemsAt(child.get(), MiddleFileFirstItem(item), depth + 1);
-    figure->AddChildEntity(std::move(child));
-  }
 }
 
 }  // namespace
@@ -412,7 +395,7 @@ int OpenVamo2D::ConvertAs2DFigure(OTEntityProperty* figure) {
 }
 
 void OpenVamo2D::AddChildItems(OTEntityProperty* figure, int64_t firstItem) {
-  if (figure) AddChildItemsAt(figure, firstItem, 0);
+  AddMiddleFileChildItems(figure, firstItem);
 }
 
 bool OpenVamo2D::HasContent(const OTEntityProperty* figure) const {

@@ -8,31 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "convert/middle_figure_items.h"
 #include "convert/middle_file.h"
 #include "fuzz/fuzz_support.h"
 #include "handover/figure_props.h"
 #include "platform/recording_messages.h"
-
-namespace {
-
-// As deep as the read command follows child figures.
-constexpr int kMiddleFuzzChildDepth = 64;
-
-void MiddleFuzzAddItems(OTEntityProperty* figure, int64_t firstItem, int depth) {
-  for (int64_t item = firstItem; item != 0; item = MiddleFileNextItem(item)) {
-    std::string text;
-    const int type = MiddleFileGetItemText(item, &text);
-    const int answer = figure->AddItemProperty(text, type);
-    if (answer == 2) break;
-    if (answer != 1) continue;
-    std::unique_ptr<OTEntityProperty> child = otCreateEntityProperty(text);
-    if (!child) continue;
-    if (depth + 1 < kMiddleFuzzChildDepth) MiddleFuzzAddItems(child.get(), MiddleFileFirstItem(item), depth + 1);
-    figure->AddChildEntity(std::move(child));
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   UseFuzzSettingsHome();
@@ -89,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::unique_ptr<OTEntityProperty> figure;
         if (MiddleFileGetFigureText(record, &text)) figure = otCreateEntityProperty(text);
         if (!figure) continue;
-        MiddleFuzzAddItems(figure.get(), MiddleFileFirstItem(record), 0);
+        AddMiddleFileChildItems(figure.get(), MiddleFileFirstItem(record));
         figure->Scale(factor);
         figure->Offset(FPoint(), 0.0);
       }

@@ -26,20 +26,20 @@ ExampleWindowTest::~ExampleWindowTest() = default;
 
 std::string ExampleWindowTest::Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
 
-void ExampleWindowTest::SetUp() {
+void EnterExampleWindowTest(const TempFolder& temp, std::string* previous) {
   ResetProcessState();
-  // On a display the drawings' 3D windows need their contexts before the
-  // application is made (these tests then run alone in their process).
   const char* display = std::getenv("DISPLAY");
   if (!QApplication::instance() && display && *display) PrepareQtRenderContexts();
   EnsureQtApplication();
-  setenv("VAMO3D_BASE", Base().c_str(), 1);
-  SetSettingsHomeForTest(temp_.File("home").c_str());
+  setenv("VAMO3D_BASE", ExampleWindowTest::Base().c_str(), 1);
+  SetSettingsHomeForTest(temp.File("home").c_str());
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  previous_ = here;
-  ASSERT_EQ(chdir(temp_.path().c_str()), 0);
+  *previous = here;
+  ASSERT_EQ(chdir(temp.path().c_str()), 0);
 }
+
+void ExampleWindowTest::SetUp() { EnterExampleWindowTest(temp_, &previous_); }
 
 void ExampleWindowTest::TearDown() {
   CloseWindows();

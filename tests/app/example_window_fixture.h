@@ -20,11 +20,22 @@ class QtChildFrame;
 class QtDocuments;
 class QtWindowSystem;
 
+// What every windowed test on the example does first: the process state
+// reset, the 3D windows' contexts prepared on a display (before the
+// application is made: these tests then run alone in their process), the
+// shipped base tables and a settings home of the test's own, and the
+// test's folder made the current folder (the one before goes to
+// `previous`).
+void EnterExampleWindowTest(const TempFolder& temp, std::string* previous);
+
 class ExampleWindowTest : public ::testing::Test {
+ public:
+  // The shipped base tables of the source tree.
+  static std::string Base();
+
  protected:
   ExampleWindowTest();
   ~ExampleWindowTest() override;
-  static std::string Base();
 
   void SetUp() override;
   void TearDown() override;

@@ -90,6 +90,7 @@
 #include "store/entity_classes.h"
 #include "store/store.h"
 #include "store/value_records.h"
+#include "tests/app/example_window_fixture.h"
 #include "tests/app/qt_application.h"
 #include "tests/app/virtual_display.h"
 #include "tests/support/os_checks.h"
@@ -187,22 +188,9 @@ uint64_t FindPickedClass(QtRenderWindow* widget, Database& db, int classNo, int 
 
 class ToolCommandsWindowTest : public ::testing::Test {
  protected:
-  static std::string Base() { return std::string(VAMO_SOURCE_DIR) + "/data/base/"; }
+  static std::string Base() { return ExampleWindowTest::Base(); }
 
-  void SetUp() override {
-    ResetProcessState();
-    // On a display the drawings' 3D windows need their contexts before the
-    // application is made (this test then runs alone in its process).
-    const char* display = std::getenv("DISPLAY");
-    if (!QApplication::instance() && display && *display) PrepareQtRenderContexts();
-    EnsureQtApplication();
-    setenv("VAMO3D_BASE", Base().c_str(), 1);
-    SetSettingsHomeForTest(temp_.File("home").c_str());
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previous_ = here;
-    ASSERT_EQ(chdir(temp_.path().c_str()), 0);
-  }
+  void SetUp() override { EnterExampleWindowTest(temp_, &previous_); }
   void TearDown() override {
     EXPECT_EQ(chdir(previous_.c_str()), 0);
     unsetenv("VAMO3D_BASE");
