@@ -472,11 +472,19 @@ TEST(VidscoutProgramWindowTest, TheMainProgramOpensTheCheckWindowOnADisplay) {
         VIDSCOUT_PATH);
     std::fclose(f);
   }
-  const std::string command =
-      "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 timeout 120 " +
-      XvfbRunPrefix() + "sh '" + script + "' >'" + log + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string output = ReadWholeFile(log);
+  int status = 0;
+  std::string output;
+  // A virtual display that refused the program's very first connection
+  // (seen on a loaded machine) is tried once more on another one; any other
+  // failure is the program's.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::string command =
+        "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=/tmp ASAN_OPTIONS=detect_leaks=0 timeout 120 " +
+        XvfbRunPrefix() + "sh '" + script + "' >'" + log + "' 2>&1";
+    status = std::system(command.c_str());
+    output = ReadWholeFile(log);
+    if (output.find("could not connect to display") == std::string::npos) break;
+  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   // The main program ended at once, having started the sub-program.
   EXPECT_NE(output.find("window 0\n"), std::string::npos) << output;

@@ -56,7 +56,7 @@ std::string XvfbRunPrefix() {
   // only when their ids agree modulo 1000, and then -a still moves on), and
   // within it the next display at each call: the server of the previous
   // call may still be ending, and one that ends after the next has started
-  // on its number takes that server's socket away with its own.
+  // on its number may take that server's socket away with its own.
   static std::atomic<int> calls{0};
   const int display = 200 + static_cast<int>(getpid() % 1000) * 8 + calls++ % 8;
   return "xvfb-run -a -n " + std::to_string(display) + " -s '-screen 0 1280x1024x24' ";
