@@ -197,7 +197,17 @@ class MainFrame::Bars : public FrameMessageBar, public FrameStatusBar, public Fr
 
  private:
   void SetPane(int pane, const char* text) {
-    if (QLabel* label = m_frame.m_panes[pane]) label->setText(FromProgramText(text));
+    QLabel* label = m_frame.m_panes[pane];
+    if (!label) return;
+    const QString shown = FromProgramText(text);
+    if (label->text() == shown) return;
+    // The panes keep a fixed size and only widen: a label that may change
+    // size lays the whole frame out again at every new text, and the 3D
+    // view sets the coordinates at every frame of a turn.
+    const int needed = label->fontMetrics().horizontalAdvance(shown) + 2 * label->margin() + 2 * label->frameWidth() +
+                       label->fontMetrics().averageCharWidth();
+    if (needed > label->width()) label->setFixedWidth(needed);
+    label->setText(shown);
   }
 
   MainFrame& m_frame;
@@ -341,7 +351,7 @@ MainFrame::MainFrame() {
   for (int pane = 0; pane < 5; ++pane) {
     m_panes[pane] = new QLabel(this);
     m_panes[pane]->setObjectName(kPaneNames[pane]);
-    m_panes[pane]->setMinimumWidth(kPaneWidths[pane]);
+    m_panes[pane]->setFixedSize(kPaneWidths[pane], m_panes[pane]->sizeHint().height());
     statusBar()->addPermanentWidget(m_panes[pane]);
   }
   m_bars = std::make_unique<Bars>(*this);

@@ -92,6 +92,8 @@ class QtRenderWindow : public QOpenGLWidget, public RenderWindowHost, public Gpu
   bool IsOccluded() const override;
   uint32_t NativeFramebuffer() const override;
   void Presented() override;
+  // Outside its paint the widget's framebuffer is not what the window shows.
+  bool DefersCopy() const override { return !m_painting; }
 
  protected:
   void initializeGL() override;

@@ -195,6 +195,10 @@ class GpuPresentTarget {
   virtual uint32_t NativeFramebuffer() const { return 0; }
   // Called after every successful present (the host schedules its repaint).
   virtual void Presented() {}
+  // True when a frame copied now would show only at the host's next paint,
+  // which presents the kept back buffer again: the copy then waits for that
+  // paint instead of being made twice.
+  virtual bool DefersCopy() const { return false; }
 };
 
 struct GpuSwapChainDesc {

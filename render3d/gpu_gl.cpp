@@ -555,6 +555,10 @@ class GlSwapChain : public GpuSwapChain {
     int h = 0;
     target->ClientSize(&w, &h);
     if (w <= 0 || h <= 0) return kGpuOk;  // hidden: nothing to show
+    if (target->DefersCopy()) {
+      target->Presented();
+      return kGpuOk;
+    }
     if (!core_->MakeCurrent()) return kGpuDeviceRemoved;
     const GLuint framebuffer = target->NativeFramebuffer();
     // A context without a window (EGL without a surface) has no default

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPixmap>
@@ -14,6 +15,7 @@
 #include "app/process_state.h"
 #include "app/qt_main_frame.h"
 #include "app/qt_window_system.h"
+#include "platform/messages.h"
 #include "platform/window_messages.h"
 #include "tests/app/qt_application.h"
 
@@ -52,6 +54,54 @@ TEST_F(MainWindowTest, ShowsTitleMenusToolBarStatusBarAndMessageBar) {
   EXPECT_EQ(picture.size(), frame_->size());
   // The bars take room: the drawing area is smaller than the frame.
   EXPECT_LT(frame_->MdiArea()->height(), frame_->height());
+}
+
+// Counts the layout requests a widget receives.
+class LayoutRequestCounter : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) ++count;
+    return false;
+  }
+};
+
+// The 3D view sets the coordinates at every frame of a turn: a new text of
+// the width the pane has must not lay the frame out again (that repaints
+// the whole window), and a longer text widens the pane to show it whole.
+TEST_F(MainWindowTest, CoordinatePanesKeepTheFrameLaidOutAndWidenForLongerTexts) {
+  frame_->resize(800, 600);
+  frame_->show();
+  ProcessEvents();
+  QLabel* x = frame_->StatusPane(2);
+  ASSERT_NE(x, nullptr);
+  SBarSetXYZ(0, 0, 0);
+  ProcessEvents();
+  const int width = x->width();
+  LayoutRequestCounter requests;
+  frame_->statusBar()->installEventFilter(&requests);
+  frame_->installEventFilter(&requests);
+  for (int step = 1; step <= 20; ++step) {
+    SBarSetXYZ(step * 1.25, -step * 3.5, step);
+    ProcessEvents();
+  }
+  EXPECT_EQ(x->text(), QString("25.000"));
+  EXPECT_EQ(requests.count, 0);
+  EXPECT_EQ(x->width(), width);
+
+  SBarSetXYZ(-123456789012.5, 0, 0);
+  ProcessEvents();
+  EXPECT_GE(x->contentsRect().width(), x->fontMetrics().horizontalAdvance(x->text())) << x->text().toStdString();
+  const int wide = x->width();
+  EXPECT_GT(wide, width);
+  // A shorter text again keeps the width: the panes do not jump as the
+  // numbers change.
+  SBarSetXYZ(1, 2, 3);
+  ProcessEvents();
+  EXPECT_EQ(x->text(), QString("1.000"));
+  EXPECT_EQ(x->width(), wide);
+  frame_->statusBar()->removeEventFilter(&requests);
+  frame_->removeEventFilter(&requests);
 }
 
 TEST_F(MainWindowTest, TheMenuWithADrawingAddsEditToolsAndWindow) {
