@@ -5,6 +5,7 @@
 
 #include "render3d/gpu_managers.h"
 #include "render3d/gpu_records.h"
+#include "render3d/render_stand_in.h"
 
 namespace {
 
@@ -49,8 +50,14 @@ RenderCullView MakeRenderCullView(const std::array<float, 16>& view, const std::
 }
 
 bool RenderCullBoxHidden(const RenderCullView& view, const float box[6], bool lines) {
-  if (!(box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5])) return false;
-  if (view.width <= 0 || view.height <= 0) return false;
+  return RenderCullBoxVerdict(view, box, lines) == RenderCullVerdict::kHidden;
+}
+
+RenderCullVerdict RenderCullBoxVerdict(const RenderCullView& view, const float box[6], bool lines) {
+  constexpr RenderCullVerdict kShown = RenderCullVerdict::kShown;
+  constexpr RenderCullVerdict kHidden = RenderCullVerdict::kHidden;
+  if (!(box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5])) return kShown;
+  if (view.width <= 0 || view.height <= 0) return kShown;
   // The clip planes: hidden when every corner lies clearly on the cut side.
   for (const auto& plane : view.planes) {
     bool allCut = true;
@@ -61,7 +68,7 @@ bool RenderCullBoxHidden(const RenderCullView& view, const float box[6], bool li
       const double scale = std::fabs(terms[0]) + std::fabs(terms[1]) + std::fabs(terms[2]) + std::fabs(terms[3]);
       allCut = distance < -kCullRelative * scale;
     }
-    if (allCut) return true;
+    if (allCut) return kHidden;
   }
   // The view volume, widened in x and y by the line margin for lines.
   const double widenX = 1.0 + (lines ? 2 * kCullLineMargin / view.width : 0.0);
@@ -97,33 +104,69 @@ bool RenderCullBoxHidden(const RenderCullView& view, const float box[6], bool li
       maxY = std::max(maxY, sy);
     }
   }
-  if (left == 8 || right == 8 || below == 8 || above == 8 || nearer == 8 || farther == 8) return true;
-  if (lines || !view.pixelCentres || !allInFront) return false;
+  if (left == 8 || right == 8 || below == 8 || above == 8 || nearer == 8 || farther == 8) return kHidden;
+  if (lines || !view.pixelCentres || !allInFront) return kShown;
   const double marginX = kCullPixelMargin + kCullRelative * (std::fabs(minX) + std::fabs(maxX));
   const double marginY = kCullPixelMargin + kCullRelative * (std::fabs(minY) + std::fabs(maxY));
-  return !CullHoldsCentre(minX - marginX, maxX + marginX) || !CullHoldsCentre(minY - marginY, maxY + marginY);
+  if (!CullHoldsCentre(minX - marginX, maxX + marginX) || !CullHoldsCentre(minY - marginY, maxY + marginY)) {
+    return kHidden;
+  }
+  const bool small = view.standInPixels > 0 && maxX - minX <= view.standInPixels && maxY - minY <= view.standInPixels;
+  return small ? RenderCullVerdict::kStandIn : kShown;
 }
 
 void CullMeshRanges(const RenderCullView& view, const RenderMeshMang& manager, const std::vector<DrawMeshMang>& ranges,
-                    bool lines, int32_t gapLimit, std::vector<DrawMeshMang>* runs) {
+                    bool lines, int32_t gapLimit, std::vector<DrawMeshMang>* runs,
+                    std::vector<DrawMeshMang>* standInRuns) {
   runs->clear();
+  if (standInRuns) standInRuns->clear();
   const std::vector<float>& boxes = MeshManagerPieceBoxes(manager);
-  // The pieces' triangle spans and verdicts, in order.
+  // The box of the whole manager first: when it is out of sight, so is
+  // every piece, and their boxes need no test.
+  const bool allHidden = boxes.size() >= 6 && RenderCullBoxHidden(view, boxes.data(), lines);
+  const RenderMesh3* group = manager.mesh.get();
+  const std::vector<int32_t>* standIns =
+      standInRuns && group && group->standInVertexBuffer && group->standInIndexBuffer && view.standInPixels > 0
+          ? &group->standInFirstTriangles
+          : nullptr;
+  if (standIns && standIns->size() != manager.order.size()) standIns = nullptr;
+  // The pieces' triangle spans and verdicts, in order (kept between calls:
+  // the walk runs every frame).
   struct CullSpan {
     int32_t start, count;
-    bool hidden;
+    RenderCullVerdict verdict;
+    int32_t standIn;  // first stand-in triangle, or -1
   };
-  std::vector<CullSpan> spans;
+  static thread_local std::vector<CullSpan> spans;
+  spans.clear();
   spans.reserve(manager.order.size());
   int32_t offset = 0;
   size_t at = 1;
   for (const auto& [order, piece] : manager.order) {
     const float* box = boxes.size() >= 6 * (at + 1) ? boxes.data() + 6 * at : nullptr;
+    const int32_t standIn = standIns ? (*standIns)[at - 1] : -1;
     ++at;
     if (piece->vertexCount == 0 || piece->triangleCount == 0) continue;
-    spans.push_back({offset, piece->triangleCount, box != nullptr && RenderCullBoxHidden(view, box, lines)});
+    RenderCullVerdict verdict = RenderCullVerdict::kShown;
+    if (box) {
+      const bool filled = box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5];
+      verdict = allHidden && filled ? RenderCullVerdict::kHidden : RenderCullBoxVerdict(view, box, lines);
+    }
+    if (verdict == RenderCullVerdict::kStandIn && standIn < 0) verdict = RenderCullVerdict::kShown;
+    spans.push_back({offset, piece->triangleCount, verdict, standIn});
     offset += piece->triangleCount;
   }
+  DrawMeshMang standInRun;
+  bool standInOpen = false;
+  const auto keepStandIn = [&](int32_t first) {
+    if (standInOpen && standInRun.triangleStart + standInRun.triangleCount == first) {
+      standInRun.triangleCount += kStandInTriangles;
+      return;
+    }
+    if (standInOpen) standInRuns->push_back(standInRun);
+    standInRun = DrawMeshMang{first, kStandInTriangles, 0, 0};
+    standInOpen = true;
+  };
   for (const DrawMeshMang& range : ranges) {
     if (range.triangleCount < 1) continue;
     const int32_t end = range.triangleStart + range.triangleCount;
@@ -148,8 +191,16 @@ void CullMeshRanges(const RenderCullView& view, const RenderMeshMang& manager, c
       const int32_t from = std::max(s->start, range.triangleStart);
       const int32_t to = std::min(s->start + s->count, end);
       if (from > cursor) keep(cursor, from);
-      if (s->hidden) {
+      const bool whole = from == s->start && to == s->start + s->count;
+      if (s->verdict == RenderCullVerdict::kHidden) {
         gap += to - from;
+      } else if (s->verdict == RenderCullVerdict::kStandIn && whole) {
+        // The piece is drawn from its stand-in: the run of the full
+        // triangles closes before it, so that it is never drawn through.
+        if (open) runs->push_back(run);
+        open = false;
+        gap = 0;
+        keepStandIn(s->standIn);
       } else {
         keep(from, to);
       }
@@ -158,4 +209,5 @@ void CullMeshRanges(const RenderCullView& view, const RenderMeshMang& manager, c
     if (cursor < end) keep(cursor, end);
     if (open) runs->push_back(run);
   }
+  if (standInOpen) standInRuns->push_back(standInRun);
 }

@@ -13,6 +13,12 @@
 // buffer stay what drawing everything gives. Every test keeps a margin for
 // the GPU's rounding and for the width of lines.
 //
+// A level of detail goes with it (filled triangles, one sample per pixel):
+// a shown piece wholly in front of the eye whose screen box is at most
+// `standInPixels` wide and high is drawn from its coarse stand-in
+// (render3d/render_stand_in.h) when it has one. That changes a few pixels
+// of pieces too small to show their shape; larger pieces draw as before.
+//
 // UI thread only.
 #include <array>
 #include <cstdint>
@@ -33,7 +39,13 @@ struct RenderCullView {
   bool pixelCentres = false;
   // The active clip planes (a, b, c, d: kept where a*x + b*y + c*z + d > 0).
   std::vector<std::array<float, 4>> planes;
+  // The largest screen box (width and height, pixels) of a piece drawn
+  // from its stand-in; 0: no stand-ins. Counts only with pixelCentres.
+  double standInPixels = 0;
 };
+
+// What a frame does with a piece box.
+enum class RenderCullVerdict { kShown, kHidden, kStandIn };
 
 // The view of a frame from the view and projection matrices the renderer
 // uploads (row-vector floats).
@@ -46,6 +58,10 @@ RenderCullView MakeRenderCullView(const std::array<float, 16>& view, const std::
 // planes count, widened by two pixels. An empty box (minimum above maximum)
 // is never hidden.
 bool RenderCullBoxHidden(const RenderCullView& view, const float box[6], bool lines);
+// The same test, also telling a shown box small enough for a stand-in
+// (kStandIn: not hidden, wholly in front of the eye, its screen box within
+// standInPixels in x and y).
+RenderCullVerdict RenderCullBoxVerdict(const RenderCullView& view, const float box[6], bool lines);
 
 // The triangles of a manager's draw ranges that may show: every range split
 // into the runs of its pieces that are not hidden (per the piece boxes of
@@ -56,5 +72,10 @@ bool RenderCullBoxHidden(const RenderCullView& view, const float box[6], bool li
 // DrawMeshMang with triangle start and count (the edge pair zero). The
 // edge lines are not culled: their ranges are drawn as they are. `lines`:
 // the triangles are drawn as wireframe (boxes tested as lines).
+// `standInRuns` (may be null: no stand-ins): the runs of the manager's
+// stand-in triangles (RenderMesh3::standIn*) drawn in place of the pieces
+// that a range holds whole and that are small enough (see standInPixels);
+// those pieces leave `runs` and are never drawn through.
 void CullMeshRanges(const RenderCullView& view, const RenderMeshMang& manager, const std::vector<DrawMeshMang>& ranges,
-                    bool lines, int32_t gapLimit, std::vector<DrawMeshMang>* runs);
+                    bool lines, int32_t gapLimit, std::vector<DrawMeshMang>* runs,
+                    std::vector<DrawMeshMang>* standInRuns = nullptr);
