@@ -40,6 +40,10 @@ constexpr int32_t kFrameCullGap = 64;
 // drawn from their stand-ins: at that size a pipe's roundness shows in no
 // pixel, and its triangles cost the frame far more than they give.
 constexpr double kFrameStandInPixels = 4.0;
+// Slim pieces (straight pipes) stand in while their section shows at most
+// this wide: their eight-sided stand-in is within a pixel's fraction of
+// them.
+constexpr double kFrameStandInSlimPixels = 3.0;
 
 constexpr uint32_t kOverlayWhite = MakeRenderColor(255, 255, 255);
 constexpr uint32_t kOverlayBlack = MakeRenderColor(0, 0, 0);
@@ -119,6 +123,7 @@ bool CRenderWndD3D::Render() {
     m_cullView = MakeRenderCullView(m_viewMatrix, m_projectionMatrix, m_viewportWidth, m_viewportHeight, filled,
                                     m_clipMask != 0 ? m_clipPlanes : std::vector<std::array<float, 4>>{});
     m_cullView.standInPixels = m_levelOfDetail ? kFrameStandInPixels : 0.0;
+    m_cullView.standInSlimPixels = m_levelOfDetail ? kFrameStandInSlimPixels : 0.0;
   }
   m_meshFrameCounts = {};
   DrawBackground();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "render3d/gpu.h"
 #include "render3d/gpu_managers.h"
@@ -11,11 +12,15 @@
 
 namespace {
 
-constexpr int kStandInVertices = 24;  // four a face, each face its normal
+constexpr int kStandInVertices = 4 * kStandInSides;  // two rings of sides, two ends
 constexpr size_t kStandInIndexLimit = 65536;
 // The principal axes are taken only when their box is clearly smaller:
 // a pipe along a world axis keeps the world axes.
 constexpr double kStandInAxesGain = 0.9;
+// The share of its prism a piece's volume fills for it to count as slim
+// (a straight pipe of 16 or more segments fills about 0.85 of its
+// hexagonal prism; an elbow far less).
+constexpr double kStandInSlimFill = 0.75;
 
 using StandInVec = std::array<double, 3>;
 
@@ -83,60 +88,83 @@ double StandInVolume(const StandInVec& low, const StandInVec& high, double floor
   return volume;
 }
 
-// Appends the box's 24 vertices and 12 triangles. `outwardCounterClockwise`:
-// the piece's outer faces wind counter-clockwise about their outward
-// normal; `normalSign` -1 when the piece's normals point inward.
-void StandInAppendBox(const std::array<StandInVec, 3>& axes, const StandInVec& low, const StandInVec& high,
-                      bool outwardCounterClockwise, double normalSign, std::vector<float>* vertices,
-                      std::vector<uint16_t>* indices) {
-  const auto corner = [&](int i, int j, int k) {
-    const double t[3] = {i ? high[0] : low[0], j ? high[1] : low[1], k ? high[2] : low[2]};
+// Appends the stand-in along axes[0] (the piece's long axis): a prism of
+// `length` from `low` whose section is the octagon `corners` (in the
+// plane of axes[1] and axes[2], counter-clockwise). The sides carry the
+// corners' directions from the section's middle as normals, so that the
+// prism shades round like the pipe it stands for; the two ends the axis.
+// `outwardCounterClockwise`: the piece's outer faces wind
+// counter-clockwise about their outward normal; `normalSign` -1 when the
+// piece's normals point inward.
+void StandInAppendPrism(const std::array<StandInVec, 3>& axes, double low, double high,
+                        const std::array<std::array<double, 2>, kStandInSides>& corners,
+                        const std::array<double, 2>& middle, bool outwardCounterClockwise, double normalSign,
+                        std::vector<float>* vertices, std::vector<uint16_t>* indices) {
+  const auto base = static_cast<uint16_t>(vertices->size() / 6);
+  const auto point = [&](double along, const std::array<double, 2>& at) {
     StandInVec p{0, 0, 0};
-    for (int a = 0; a < 3; ++a) {
-      for (int c = 0; c < 3; ++c) p[c] += t[a] * axes[a][c];
-    }
+    for (int k = 0; k < 3; ++k) p[k] = along * axes[0][k] + at[0] * axes[1][k] + at[1] * axes[2][k];
     return p;
   };
-  for (int a = 0; a < 3; ++a) {
-    const int b = (a + 1) % 3, c = (a + 2) % 3;
-    for (int side = 0; side < 2; ++side) {
-      const auto base = static_cast<uint16_t>(vertices->size() / 6);
-      StandInVec outward{0, 0, 0};
-      for (int k = 0; k < 3; ++k) outward[k] = (side ? 1.0 : -1.0) * axes[a][k];
-      // The face's corners around it: (b, c) = (0, 0), (1, 0), (1, 1), (0, 1).
-      const int steps[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-      StandInVec quad[4];
-      for (int q = 0; q < 4; ++q) {
-        int ijk[3];
-        ijk[a] = side;
-        ijk[b] = steps[q][0];
-        ijk[c] = steps[q][1];
-        quad[q] = corner(ijk[0], ijk[1], ijk[2]);
+  const auto put = [&](const StandInVec& p, const StandInVec& n) {
+    for (int k = 0; k < 3; ++k) vertices->push_back(static_cast<float>(p[k]));
+    for (int k = 0; k < 3; ++k) vertices->push_back(static_cast<float>(normalSign * n[k]));
+  };
+  // Sides: a ring at low, a ring at high; then the two ends.
+  constexpr int n = kStandInSides;
+  for (int end = 0; end < 2; ++end) {
+    for (int c = 0; c < n; ++c) {
+      const double du = corners[c][0] - middle[0], dv = corners[c][1] - middle[1];
+      const double length = std::sqrt(du * du + dv * dv);
+      StandInVec radial{0, 0, 0};
+      if (length > 0) {
+        for (int k = 0; k < 3; ++k) radial[k] = (du * axes[1][k] + dv * axes[2][k]) / length;
       }
-      // axes[b] x axes[c] = axes[a] for a right-handed frame; the frame may
-      // be left-handed, so the winding is read from the corners.
-      const StandInVec turn = StandInCross(axes[b], axes[c]);
-      const bool firstOrder = (StandInDot(turn, outward) > 0) == outwardCounterClockwise;
-      for (const StandInVec& p : quad) {
-        for (int k = 0; k < 3; ++k) vertices->push_back(static_cast<float>(p[k]));
-        for (int k = 0; k < 3; ++k) vertices->push_back(static_cast<float>(normalSign * outward[k]));
-      }
-      const uint16_t order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
-      for (int n = 0; n < 6; ++n) indices->push_back(static_cast<uint16_t>(base + order[firstOrder ? 0 : 1][n]));
+      put(point(end ? high : low, corners[c]), radial);
     }
+  }
+  for (int end = 0; end < 2; ++end) {
+    StandInVec axis{0, 0, 0};
+    for (int k = 0; k < 3; ++k) axis[k] = (end ? 1.0 : -1.0) * axes[0][k];
+    for (int c = 0; c < n; ++c) put(point(end ? high : low, corners[c]), axis);
+  }
+  const StandInVec centre = point((low + high) / 2, middle);
+  const auto triangle = [&](int a, int b, int c) {
+    const auto at = [&](int v) {
+      const float* f = vertices->data() + 6 * (size_t{base} + v);
+      return StandInVec{f[0], f[1], f[2]};
+    };
+    const StandInVec pa = at(a), pb = at(b), pc = at(c);
+    const StandInVec mid{(pa[0] + pb[0] + pc[0]) / 3, (pa[1] + pb[1] + pc[1]) / 3, (pa[2] + pb[2] + pc[2]) / 3};
+    // The prism is convex: its outside is away from its centre.
+    const bool counterClockwise =
+        StandInDot(StandInCross(StandInSub(pb, pa), StandInSub(pc, pa)), StandInSub(mid, centre)) >= 0;
+    if (counterClockwise != outwardCounterClockwise) std::swap(b, c);
+    for (const int v : {a, b, c}) indices->push_back(static_cast<uint16_t>(base + v));
+  };
+  for (int c = 0; c < n; ++c) {
+    const int d = (c + 1) % n;
+    triangle(c, d, n + d);
+    triangle(c, n + d, n + c);
+  }
+  for (int end = 0; end < 2; ++end) {
+    const int first = 2 * n + n * end;
+    for (int c = 1; c + 1 < n; ++c) triangle(first, first + c, first + c + 1);
   }
 }
 
 }  // namespace
 
 bool MakeMeshStandIns(const RenderMeshMang& manager, std::vector<float>* vertices, std::vector<uint16_t>* indices,
-                      std::vector<int32_t>* firstTriangles) {
+                      std::vector<int32_t>* firstTriangles, std::vector<float>* slimWidths) {
   vertices->clear();
   indices->clear();
   firstTriangles->assign(manager.order.size(), -1);
+  if (slimWidths) slimWidths->assign(manager.order.size(), 0.0f);
   const RenderMesh3* group = manager.mesh.get();
   if (!group) {
     firstTriangles->clear();
+    if (slimWidths) slimWidths->clear();
     return false;
   }
   const std::vector<float>& cpu = group->cpuVertices;
@@ -209,15 +237,71 @@ bool MakeMeshStandIns(const RenderMeshMang& manager, std::vector<float>* vertice
     const double floor = 1e-3 * size + 1e-9;
     const bool usePrincipal =
         StandInVolume(principalLow, principalHigh, floor) < kStandInAxesGain * StandInVolume(low, high, floor);
+    const std::array<StandInVec, 3>& frame = usePrincipal ? principal : world;
+    const StandInVec& frameLow = usePrincipal ? principalLow : low;
+    const StandInVec& frameHigh = usePrincipal ? principalHigh : high;
+    // The long axis first; the section in the plane of the other two.
+    int longAxis = 0;
+    for (int a = 1; a < 3; ++a) {
+      if (frameHigh[a] - frameLow[a] > frameHigh[longAxis] - frameLow[longAxis]) longAxis = a;
+    }
+    const std::array<StandInVec, 3> axes{frame[longAxis], frame[(longAxis + 1) % 3], frame[(longAxis + 2) % 3]};
+    // The section: the octagon of the piece's support lines every 45
+    // degrees (counter-clockwise from axes[1]).
+    constexpr int n = kStandInSides;
+    constexpr double kStandInPi = 3.14159265358979323846;
+    double directions[n][2];
+    for (int d = 0; d < n; ++d) {
+      directions[d][0] = std::cos(2 * kStandInPi * d / n);
+      directions[d][1] = std::sin(2 * kStandInPi * d / n);
+    }
+    const double turn = std::sin(2 * kStandInPi / n);
+    double support[n];
+    for (double& h : support) h = -1e300;
+    for (const StandInVec& p : points) {
+      const double u = StandInDot(p, axes[1]), v = StandInDot(p, axes[2]);
+      for (int d = 0; d < n; ++d) support[d] = std::max(support[d], directions[d][0] * u + directions[d][1] * v);
+    }
+    std::array<std::array<double, 2>, n> corners;
+    std::array<double, 2> middle{0, 0};
+    for (int d = 0; d < n; ++d) {
+      const int e = (d + 1) % n;
+      // n_d . x = h_d and n_e . x = h_e; the determinant is the sine of
+      // the turn between them.
+      corners[d] = {(support[d] * directions[e][1] - support[e] * directions[d][1]) / turn,
+                    (directions[d][0] * support[e] - directions[e][0] * support[d]) / turn};
+      middle[0] += corners[d][0] / n;
+      middle[1] += corners[d][1] / n;
+    }
+    const double along[2] = {frameLow[longAxis], frameHigh[longAxis]};
+    // A piece that fills its prism (a straight pipe does, an elbow does
+    // not) also stands in while it is long on the screen but thin.
+    double area = 0;
+    for (int d = 0; d < n; ++d) {
+      const int e = (d + 1) % n;
+      area += corners[d][0] * corners[e][1] - corners[e][0] * corners[d][1];
+    }
+    const double prismVolume = std::fabs(area) / 2 * (along[1] - along[0]);
+    const double pieceVolume = std::fabs(winding) / 6;
+    double width = 0;
+    for (int d = 0; d < n; ++d) {
+      const double u = corners[d][0] - middle[0], v = corners[d][1] - middle[1];
+      width = std::max(width, 2 * std::sqrt(u * u + v * v));
+    }
     (*firstTriangles)[slot] = static_cast<int32_t>(indices->size() / 3);
-    StandInAppendBox(usePrincipal ? principal : world, usePrincipal ? principalLow : low,
-                     usePrincipal ? principalHigh : high, winding >= 0, facing >= 0 ? 1.0 : -1.0, vertices, indices);
+    if (slimWidths) {
+      (*slimWidths)[slot] =
+          prismVolume > 0 && pieceVolume >= kStandInSlimFill * prismVolume ? static_cast<float>(width) : 0.0f;
+    }
+    StandInAppendPrism(axes, along[0], along[1], corners, middle, winding >= 0, facing >= 0 ? 1.0 : -1.0, vertices,
+                       indices);
     any = true;
   }
   if (!any) {
     vertices->clear();
     indices->clear();
     firstTriangles->clear();
+    if (slimWidths) slimWidths->clear();
   }
   return any;
 }
@@ -228,11 +312,13 @@ bool CreateMeshStandInBuffers(GpuDevice* device, GpuContext* context, RenderMesh
   group->standInVertexBuffer.reset();
   group->standInIndexBuffer.reset();
   group->standInFirstTriangles.clear();
+  group->standInSlimWidths.clear();
   if (!device || !context) return false;
   std::vector<float> vertices;
   std::vector<uint16_t> indices;
   std::vector<int32_t> firstTriangles;
-  if (!MakeMeshStandIns(manager, &vertices, &indices, &firstTriangles)) return false;
+  std::vector<float> slimWidths;
+  if (!MakeMeshStandIns(manager, &vertices, &indices, &firstTriangles, &slimWidths)) return false;
   const auto vertexBytes = static_cast<uint32_t>(vertices.size() * sizeof(float));
   const auto indexBytes = static_cast<uint32_t>(indices.size() * sizeof(uint16_t));
   int32_t hr = CreateStagedBuffer(
@@ -249,5 +335,6 @@ bool CreateMeshStandInBuffers(GpuDevice* device, GpuContext* context, RenderMesh
     return false;
   }
   group->standInFirstTriangles = std::move(firstTriangles);
+  group->standInSlimWidths = std::move(slimWidths);
   return true;
 }

@@ -2,13 +2,17 @@
 // Coarse stand-ins of the mesh-manager pieces, for pieces that a frame
 // shows only a few pixels large (render3d/render_cull.h chooses them).
 //
-// A piece's stand-in is a box around its vertices in the piece's colour:
-// six faces of two triangles, each face with its own outward normal and
-// the piece's winding, so that it is lit and culled like the piece. The
-// box's axes are the world axes or the piece's principal axes, whichever
-// gives the smaller box (a pipe along a diagonal keeps a slim box). A
-// stand-in is made only for pieces of many more triangles than its twelve;
-// the others are always drawn as they are.
+// A piece's stand-in is a prism along the piece's longest extent whose
+// section is the hexagon of the piece's support lines every 60 degrees
+// across it, in the piece's colour and winding, with normals that shade
+// its sides round: for a pipe, a six-segment pipe around it. The axes
+// are the world axes or the piece's principal axes, whichever gives the
+// smaller box (a pipe along a diagonal keeps a slim prism). A stand-in is
+// made only for pieces of at least twice its triangles; the others always
+// draw as they are. A piece that fills its prism (a straight pipe or duct
+// does, an elbow does not) is slim: its stand-in differs from it by less
+// than a tenth of its width, so that it may stand in while the piece is
+// long on the screen, as long as it is thin.
 //
 // Made once with the manager's buffers from the manager's CPU copies; the
 // stand-ins of a manager lie in one vertex and one index buffer of their
@@ -25,16 +29,18 @@ class RenderMeshMang;
 
 // Triangles of one stand-in, and the fewest triangles a piece needs to get
 // one.
-constexpr int32_t kStandInTriangles = 12;
-constexpr int32_t kStandInMinPieceTriangles = 4 * kStandInTriangles;
+constexpr int kStandInSides = 6;
+constexpr int32_t kStandInTriangles = 2 * kStandInSides + 2 * (kStandInSides - 2);
+constexpr int32_t kStandInMinPieceTriangles = 2 * kStandInTriangles;
 
 // The stand-ins of a manager's pieces (its RenderMesh3 and CPU copies),
 // in piece order: `vertices` 6 floats a vertex (position, normal),
 // `indices` three per triangle, and per piece in order the first triangle
-// of its stand-in, or -1 for a piece without one. False (all three empty)
-// when no piece gets one.
+// of its stand-in, or -1 for a piece without one; `slimWidths` (may be
+// null) per piece the widest extent of a slim piece's section, 0 for the
+// others. False (all empty) when no piece gets one.
 bool MakeMeshStandIns(const RenderMeshMang& manager, std::vector<float>* vertices, std::vector<uint16_t>* indices,
-                      std::vector<int32_t>* firstTriangles);
+                      std::vector<int32_t>* firstTriangles, std::vector<float>* slimWidths = nullptr);
 
 // Makes the manager's stand-in buffers (RenderMesh3::standIn*). False when
 // there is nothing to make or a buffer failed; the manager then has no
