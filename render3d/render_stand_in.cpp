@@ -18,8 +18,8 @@ constexpr size_t kStandInIndexLimit = 65536;
 // a pipe along a world axis keeps the world axes.
 constexpr double kStandInAxesGain = 0.9;
 // The share of its prism a piece's volume fills for it to count as slim
-// (a straight pipe of 16 or more segments fills about 0.85 of its
-// hexagonal prism; an elbow far less).
+// (a straight pipe of 12 or more segments fills about 0.9 of its
+// eight-sided prism; an elbow far less).
 constexpr double kStandInSlimFill = 0.75;
 
 using StandInVec = std::array<double, 3>;
@@ -88,8 +88,8 @@ double StandInVolume(const StandInVec& low, const StandInVec& high, double floor
   return volume;
 }
 
-// Appends the stand-in along axes[0] (the piece's long axis): a prism of
-// `length` from `low` whose section is the octagon `corners` (in the
+// Appends the stand-in along axes[0] (the piece's long axis): a prism
+// from `low` to `high` whose section is the polygon `corners` (in the
 // plane of axes[1] and axes[2], counter-clockwise). The sides carry the
 // corners' directions from the section's middle as normals, so that the
 // prism shades round like the pipe it stands for; the two ends the axis.
@@ -283,16 +283,23 @@ bool MakeMeshStandIns(const RenderMeshMang& manager, std::vector<float>* vertice
     }
     const double prismVolume = std::fabs(area) / 2 * (along[1] - along[0]);
     const double pieceVolume = std::fabs(winding) / 6;
+    const bool slim = prismVolume > 0 && pieceVolume >= kStandInSlimFill * prismVolume;
+    if (slim) {
+      // A slim piece's section is the prism's shrunk to the piece's own
+      // area: its outline then shows as wide as the piece's on average,
+      // where the prism around it would show wider from every side.
+      const double scale = std::sqrt(std::min(1.0, pieceVolume / prismVolume));
+      for (auto& corner : corners) {
+        for (int k = 0; k < 2; ++k) corner[k] = middle[k] + scale * (corner[k] - middle[k]);
+      }
+    }
     double width = 0;
     for (int d = 0; d < n; ++d) {
       const double u = corners[d][0] - middle[0], v = corners[d][1] - middle[1];
       width = std::max(width, 2 * std::sqrt(u * u + v * v));
     }
     (*firstTriangles)[slot] = static_cast<int32_t>(indices->size() / 3);
-    if (slimWidths) {
-      (*slimWidths)[slot] =
-          prismVolume > 0 && pieceVolume >= kStandInSlimFill * prismVolume ? static_cast<float>(width) : 0.0f;
-    }
+    if (slimWidths) (*slimWidths)[slot] = slim ? static_cast<float>(width) : 0.0f;
     StandInAppendPrism(axes, along[0], along[1], corners, middle, winding >= 0, facing >= 0 ? 1.0 : -1.0, vertices,
                        indices);
     any = true;

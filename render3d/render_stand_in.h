@@ -3,16 +3,17 @@
 // shows only a few pixels large (render3d/render_cull.h chooses them).
 //
 // A piece's stand-in is a prism along the piece's longest extent whose
-// section is the hexagon of the piece's support lines every 60 degrees
+// section is the octagon of the piece's support lines every 45 degrees
 // across it, in the piece's colour and winding, with normals that shade
-// its sides round: for a pipe, a six-segment pipe around it. The axes
-// are the world axes or the piece's principal axes, whichever gives the
-// smaller box (a pipe along a diagonal keeps a slim prism). A stand-in is
-// made only for pieces of at least twice its triangles; the others always
-// draw as they are. A piece that fills its prism (a straight pipe or duct
-// does, an elbow does not) is slim: its stand-in differs from it by less
-// than a tenth of its width, so that it may stand in while the piece is
-// long on the screen, as long as it is thin.
+// its sides round: for a pipe, an eight-segment pipe. The axes are the
+// world axes or the piece's principal axes, whichever gives the smaller
+// box (a pipe along a diagonal keeps a slim prism). A stand-in is made
+// only for pieces of clearly more triangles than its 28; the others always
+// draw as they are. A piece that fills its prism (a straight pipe does, an
+// elbow does not) is slim: its section is shrunk to the piece's own area,
+// so that it differs from the piece by a few hundredths of its width only
+// and may stand in while the piece is long on the screen, as long as it is
+// thin. Any other stand-in holds its piece.
 //
 // Made once with the manager's buffers from the manager's CPU copies; the
 // stand-ins of a manager lie in one vertex and one index buffer of their
@@ -29,9 +30,9 @@ class RenderMeshMang;
 
 // Triangles of one stand-in, and the fewest triangles a piece needs to get
 // one.
-constexpr int kStandInSides = 6;
+constexpr int kStandInSides = 8;
 constexpr int32_t kStandInTriangles = 2 * kStandInSides + 2 * (kStandInSides - 2);
-constexpr int32_t kStandInMinPieceTriangles = 2 * kStandInTriangles;
+constexpr int32_t kStandInMinPieceTriangles = kStandInTriangles * 10 / 7;
 
 // The stand-ins of a manager's pieces (its RenderMesh3 and CPU copies),
 // in piece order: `vertices` 6 floats a vertex (position, normal),

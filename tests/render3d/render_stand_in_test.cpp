@@ -98,6 +98,29 @@ void AddStandInTestCylinder(RenderMeshMang& manager, const StandInTestVec& start
   manager.pieces[piece->entityKey] = std::move(piece);
 }
 
+// How far the farthest of `points` (6 floats each, from `from` on) lies
+// outside the stand-in at `firstTriangle` (negative: all inside). `outward`
+// +1 when its triangles wind counter-clockwise about their outward normal.
+double StandInTestOutside(const std::vector<float>& vertices, const std::vector<uint16_t>& indices,
+                          int32_t firstTriangle, const std::vector<float>& points, size_t from, double outward) {
+  const auto at = [&](uint16_t i) {
+    return StandInTestVec{vertices[6 * size_t{i}], vertices[6 * size_t{i} + 1], vertices[6 * size_t{i} + 2]};
+  };
+  double farthest = -1e300;
+  for (size_t p = from; p + 5 < points.size(); p += 6) {
+    const StandInTestVec q{points[p], points[p + 1], points[p + 2]};
+    double inside = -1e300;  // the distance beyond the nearest face plane
+    for (int32_t t = firstTriangle; t < firstTriangle + kStandInTriangles; ++t) {
+      const StandInTestVec a = at(indices[3 * t]), b = at(indices[3 * t + 1]), c = at(indices[3 * t + 2]);
+      const StandInTestVec turn = StandInTestCross(StandInTestSub(b, a), StandInTestSub(c, a));
+      const double scale = std::sqrt(StandInTestDot(turn, turn));
+      if (scale > 0) inside = std::max(inside, outward * StandInTestDot(turn, StandInTestSub(q, a)) / scale);
+    }
+    farthest = std::max(farthest, inside);
+  }
+  return farthest;
+}
+
 std::unique_ptr<RenderMeshMang> StandInTestManager() {
   auto manager = std::make_unique<RenderMeshMang>();
   manager->mesh = std::make_unique<RenderMesh3>();
@@ -111,7 +134,7 @@ struct StandInShapeCase {
   bool normalsOut;
 };
 
-TEST(RenderStandInTest, APipeStandsInAsASixSidedPrismAroundIt) {
+TEST(RenderStandInTest, APipeStandsInAsAnEightSidedPipeOfItsOwnSection) {
   constexpr double kRadius = 50, kLength = 2000;
   const double diagonal = std::sqrt(0.5);
   const std::vector<StandInShapeCase> cases = {
@@ -130,11 +153,12 @@ TEST(RenderStandInTest, APipeStandsInAsASixSidedPrismAroundIt) {
     EXPECT_EQ(first, (std::vector<int32_t>{0}));
     ASSERT_EQ(indices.size(), size_t{3} * kStandInTriangles);
     ASSERT_EQ(vertices.size() % 6, 0u);
-    // Slim, about as wide as the pipe (the hexagon's corners lie at the
-    // radius over cos 30 degrees).
+    // Slim, about as wide as the pipe (the octagon of the pipe's section
+    // has its corners a little beyond the radius).
+    constexpr double kCornerAt = 1.0823922;  // 1 / cos 22.5 degrees
     ASSERT_EQ(widths.size(), 1u);
     EXPECT_GE(widths[0], 2 * kRadius);
-    EXPECT_LE(widths[0], 2 * kRadius / std::cos(3.14159265358979 / 6) + 1);
+    EXPECT_LE(widths[0], 2 * kRadius * kCornerAt);
 
     const StandInTestVec middle{1000 + c.axis[0] * kLength / 2, 2000 + c.axis[1] * kLength / 2,
                                 300 + c.axis[2] * kLength / 2};
@@ -147,7 +171,8 @@ TEST(RenderStandInTest, APipeStandsInAsASixSidedPrismAroundIt) {
       StandInTestVec across = d;
       for (int k = 0; k < 3; ++k) across[k] -= along * c.axis[k];
       EXPECT_NEAR(std::fabs(along), kLength / 2, 1e-2);
-      EXPECT_LE(std::sqrt(StandInTestDot(across, across)), kRadius / std::cos(3.14159265358979 / 6) + 1e-2);
+      EXPECT_GE(std::sqrt(StandInTestDot(across, across)), kRadius);
+      EXPECT_LE(std::sqrt(StandInTestDot(across, across)), kRadius * kCornerAt);
       // Normals on the side the piece's face.
       const StandInTestVec n{vertices[6 * v + 3], vertices[6 * v + 4], vertices[6 * v + 5]};
       EXPECT_NEAR(StandInTestDot(n, n), 1, 1e-5);
@@ -159,16 +184,13 @@ TEST(RenderStandInTest, APipeStandsInAsASixSidedPrismAroundIt) {
       const StandInTestVec mid{(a[0] + b[0] + d[0]) / 3, (a[1] + b[1] + d[1]) / 3, (a[2] + b[2] + d[2]) / 3};
       // The winding of the piece's outside.
       EXPECT_EQ(StandInTestDot(turn, StandInTestSub(mid, middle)) > 0, c.counterClockwise);
-      // Every corner of the pipe lies inside the prism (on the inner side
-      // of the triangle's plane).
-      const double outward = c.counterClockwise ? 1 : -1;
-      const double scale = std::sqrt(StandInTestDot(turn, turn));
-      for (size_t p = 0; p < manager->mesh->cpuVertices.size(); p += 6) {
-        const std::vector<float>& fine = manager->mesh->cpuVertices;
-        const StandInTestVec q{fine[p], fine[p + 1], fine[p + 2]};
-        EXPECT_LE(outward * StandInTestDot(turn, StandInTestSub(q, a)) / scale, 1e-2);
-      }
     }
+    // The pipe's corners lie at most a few hundredths of its radius
+    // outside the stand-in (whose section has the pipe's area).
+    const double outside =
+        StandInTestOutside(vertices, indices, 0, manager->mesh->cpuVertices, 0, c.counterClockwise ? 1 : -1);
+    EXPECT_LE(outside, 0.05 * kRadius);
+    EXPECT_GT(outside, 0);
   }
 }
 
@@ -203,6 +225,10 @@ TEST(RenderStandInTest, OnlyPiecesOfManyTrianglesGetOneAndOnlyFilledOnesAreSlim)
   EXPECT_EQ(widths[0], 0);
   EXPECT_GT(widths[1], 0);
   EXPECT_EQ(widths[2], 0);
+  // A stand-in that is not slim holds its piece.
+  const auto thirdFrom =
+      static_cast<size_t>(6 * (manager->order.at(0)->vertexCount + manager->order.at(1)->vertexCount));
+  EXPECT_LE(StandInTestOutside(vertices, indices, kStandInTriangles, manager->mesh->cpuVertices, thirdFrom, 1), 1e-2);
 
   // No piece of many triangles: nothing at all.
   auto small = StandInTestManager();
