@@ -130,16 +130,11 @@ bool CRenderWndD3D::Render() {
   SetLights();
 
   // The passes of this frame share one gathering of the entities that
-  // draw in the line passes.
+  // draw in the line passes (kept for later frames while it holds).
   m_inFrame = true;
-  m_frameEntitiesMade = false;
   struct FrameEnd {
     CRenderWndD3D* window;
-    ~FrameEnd() {
-      window->m_inFrame = false;
-      window->m_frameEntitiesMade = false;
-      window->m_frameEntities.clear();
-    }
+    ~FrameEnd() { window->m_inFrame = false; }
   } frameEnd{this};
   RenderDrawState state;
   const float translucentAlpha = TranslucentAlpha(Document());
@@ -285,12 +280,15 @@ void CRenderWndD3D::DrawLinePass(GpuContext* context, RenderDrawState& state, in
     }
   };
   if (m_inFrame && !m_simplifiedNow) {
-    if (!m_frameEntitiesMade) {
+    if (m_frameEntitiesModel != model || m_frameEntitiesRevision != model->entitiesRevision ||
+        m_frameEntitiesCount != model->entities.size()) {
       m_frameEntities.clear();
       for (const auto& [key, entity] : model->entities) {
         if (entity && FrameEntityDraws(*entity)) m_frameEntities.push_back(entity.get());
       }
-      m_frameEntitiesMade = true;
+      m_frameEntitiesModel = model;
+      m_frameEntitiesRevision = model->entitiesRevision;
+      m_frameEntitiesCount = model->entities.size();
     }
     for (RenderEntity* entity : m_frameEntities) {
       if (m_simplifiedNow) break;

@@ -41,6 +41,7 @@ class RenderMeshMang;
 class RenderLineMang;
 struct DrawMeshMang;
 struct DrawLineMang;
+class ShadingModel;
 class FontFace;
 class FontCache;
 class GlyphAtlas;
@@ -311,11 +312,15 @@ class CRenderWndD3D : public CRenderWnd {
   RenderCullView m_cullView;
   MeshFrameCounts m_meshFrameCounts;
   // The entities of the drawing that draw anything in the line passes, in
-  // the entity map's order: gathered once in a frame for all its passes
-  // (the map may hold many entities whose shading lives in the managers).
+  // the entity map's order (the map may hold many entities whose shading
+  // lives in the managers): gathered by a frame and kept for the next ones
+  // while they are of the same model, its entity revision and count, and
+  // no entity buffers were made in between (null model: gather again).
   std::vector<RenderEntity*> m_frameEntities;
   bool m_inFrame = false;
-  bool m_frameEntitiesMade = false;
+  const ShadingModel* m_frameEntitiesModel = nullptr;
+  uint64_t m_frameEntitiesRevision = 0;
+  size_t m_frameEntitiesCount = 0;
   std::vector<uint32_t> m_cullCounts;  // the batched draw's lists
   std::vector<uint32_t> m_cullStarts;
   // The video this window records (render3d/render_video.cpp); the window
