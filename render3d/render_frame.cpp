@@ -10,7 +10,9 @@
 // texts; translucent texts; guide; present; overlays.
 //
 // The mesh groups draw only the pieces that can show (render3d/
-// render_cull.h); the picture is the one drawing every piece gives.
+// render_cull.h); the picture is the one drawing every piece gives, but
+// for the pieces only a few pixels large, which are drawn from their
+// coarse stand-ins (render3d/render_stand_in.h).
 #include <cmath>
 #include <cstdint>
 #include <vector>

@@ -221,8 +221,9 @@ class CRenderWndD3D : public CRenderWnd {
   void DrawMeshRuns(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
                     const std::vector<DrawMeshMang>& runs, int noClip, bool standIns = false);
   // Whether frames leave out the pieces of the mesh groups that cannot
-  // show (render3d/render_cull.h); on from construction. The picture is
-  // the same either way; off draws every range whole (and no stand-ins).
+  // show (render3d/render_cull.h); on from construction. Without the level
+  // of detail the picture is the same either way; off draws every range
+  // whole (and no stand-ins).
   void SetViewCulling(bool on) { m_viewCulling = on; }
   bool ViewCulling() const { return m_viewCulling; }
   // Whether culling frames draw the pieces that show only a few pixels
