@@ -43,7 +43,7 @@ constexpr int32_t kFrameCullGap = 64;
 // pixel, and its triangles cost the frame far more than they give.
 constexpr double kFrameStandInPixels = 4.0;
 // Slim pieces (straight pipes) stand in while their section shows at most
-// this wide: their eight-sided stand-in is within a pixel's fraction of
+// this wide: their six-sided stand-in is within a pixel's fraction of
 // them.
 constexpr double kFrameStandInSlimPixels = 3.0;
 

@@ -19,7 +19,7 @@ constexpr size_t kStandInIndexLimit = 65536;
 constexpr double kStandInAxesGain = 0.9;
 // The share of its prism a piece's volume fills for it to count as slim
 // (a straight pipe of 12 or more segments fills about 0.9 of its
-// eight-sided prism; an elbow far less).
+// six-sided prism; an elbow far less).
 constexpr double kStandInSlimFill = 0.75;
 
 using StandInVec = std::array<double, 3>;
@@ -246,7 +246,7 @@ bool MakeMeshStandIns(const RenderMeshMang& manager, std::vector<float>* vertice
       if (frameHigh[a] - frameLow[a] > frameHigh[longAxis] - frameLow[longAxis]) longAxis = a;
     }
     const std::array<StandInVec, 3> axes{frame[longAxis], frame[(longAxis + 1) % 3], frame[(longAxis + 2) % 3]};
-    // The section: the octagon of the piece's support lines every 45
+    // The section: the polygon of the piece's support lines every 60
     // degrees (counter-clockwise from axes[1]).
     constexpr int n = kStandInSides;
     constexpr double kStandInPi = 3.14159265358979323846;

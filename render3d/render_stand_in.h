@@ -3,12 +3,12 @@
 // shows only a few pixels large (render3d/render_cull.h chooses them).
 //
 // A piece's stand-in is a prism along the piece's longest extent whose
-// section is the octagon of the piece's support lines every 45 degrees
+// section is the hexagon of the piece's support lines every 60 degrees
 // across it, in the piece's colour and winding, with normals that shade
-// its sides round: for a pipe, an eight-segment pipe. The axes are the
+// its sides round: for a pipe, a six-segment pipe. The axes are the
 // world axes or the piece's principal axes, whichever gives the smaller
 // box (a pipe along a diagonal keeps a slim prism). A stand-in is made
-// only for pieces of clearly more triangles than its 28; the others always
+// only for pieces of clearly more triangles than its 20; the others always
 // draw as they are. A piece that fills its prism (a straight pipe does, an
 // elbow does not) is slim: its section is shrunk to the piece's own area,
 // so that it differs from the piece by a few hundredths of its width only
@@ -30,7 +30,7 @@ class RenderMeshMang;
 
 // Triangles of one stand-in, and the fewest triangles a piece needs to get
 // one.
-constexpr int kStandInSides = 8;
+constexpr int kStandInSides = 6;
 constexpr int32_t kStandInTriangles = 2 * kStandInSides + 2 * (kStandInSides - 2);
 constexpr int32_t kStandInMinPieceTriangles = kStandInTriangles * 10 / 7;
 

@@ -134,7 +134,7 @@ struct StandInShapeCase {
   bool normalsOut;
 };
 
-TEST(RenderStandInTest, APipeStandsInAsAnEightSidedPipeOfItsOwnSection) {
+TEST(RenderStandInTest, APipeStandsInAsASixSidedPipeOfItsOwnSection) {
   constexpr double kRadius = 50, kLength = 2000;
   const double diagonal = std::sqrt(0.5);
   const std::vector<StandInShapeCase> cases = {
@@ -153,9 +153,9 @@ TEST(RenderStandInTest, APipeStandsInAsAnEightSidedPipeOfItsOwnSection) {
     EXPECT_EQ(first, (std::vector<int32_t>{0}));
     ASSERT_EQ(indices.size(), size_t{3} * kStandInTriangles);
     ASSERT_EQ(vertices.size() % 6, 0u);
-    // Slim, about as wide as the pipe (the octagon of the pipe's section
+    // Slim, about as wide as the pipe (the polygon of the pipe's section
     // has its corners a little beyond the radius).
-    constexpr double kCornerAt = 1.0823922;  // 1 / cos 22.5 degrees
+    const double kCornerAt = 1 / std::cos(3.14159265358979 / kStandInSides);
     ASSERT_EQ(widths.size(), 1u);
     EXPECT_GE(widths[0], 2 * kRadius);
     EXPECT_LE(widths[0], 2 * kRadius * kCornerAt);
@@ -189,7 +189,7 @@ TEST(RenderStandInTest, APipeStandsInAsAnEightSidedPipeOfItsOwnSection) {
     // outside the stand-in (whose section has the pipe's area).
     const double outside =
         StandInTestOutside(vertices, indices, 0, manager->mesh->cpuVertices, 0, c.counterClockwise ? 1 : -1);
-    EXPECT_LE(outside, 0.05 * kRadius);
+    EXPECT_LE(outside, 0.06 * kRadius);
     EXPECT_GT(outside, 0);
   }
 }
