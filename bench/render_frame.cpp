@@ -11,7 +11,8 @@
 //     VAMO3D_BENCH_DRAWING=office.db ./build/release/bench/bench_render_frame
 // - BM_LargeFrame: a drawing of 100,000 model entities (a seeded mix of
 //   pipes, ducts and lines spread over 200 m), made in memory; argument 1
-//   draws as the program does, leaving out the pieces that cannot show,
+//   draws as the program does, leaving out the pieces that cannot show and
+//   drawing the smallest from stand-ins, argument 2 without stand-ins,
 //   argument 0 draws every piece. "process cpu ms" is the CPU time of all
 //   the process's threads a frame (the driver's included), steadier than the
 //   wall clock on a shared machine.
@@ -199,17 +200,30 @@ void LargeView(benchmark::State& state, const ViewRunner& run) {
   }
   document.OnCloseDocument();
 }
-// Argument 1: the frames leave out the pieces that cannot show (as the
-// program draws); 0: every piece is drawn.
+// Argument 1: the frames leave out the pieces that cannot show and draw
+// the pieces only a few pixels large from their stand-ins (as the program
+// draws); 2: the same without stand-ins; 0: every piece is drawn whole.
+// "triangles", "stand-ins" and "draws" count what the mesh groups drew in the last
+// frame.
 void BM_LargeFrame(benchmark::State& state) {
   const bool culling = state.range(0) != 0;
+  const bool levelOfDetail = state.range(0) == 1;
   LargeView(state, [&](benchmark::State& s, OffscreenRenderView& view) {
-    if (auto* window = dynamic_cast<CRenderWndD3D*>(view.Window())) window->SetViewCulling(culling);
+    auto* window = dynamic_cast<CRenderWndD3D*>(view.Window());
+    if (window) {
+      window->SetViewCulling(culling);
+      window->SetLevelOfDetail(levelOfDetail);
+    }
     RunFrames(s, view);
+    if (window) {
+      s.counters["triangles"] = static_cast<double>(window->LastMeshFrameCounts().triangles);
+      s.counters["stand-ins"] = static_cast<double>(window->LastMeshFrameCounts().standIns);
+      s.counters["draws"] = static_cast<double>(window->LastMeshFrameCounts().draws);
+    }
   });
 }
 void BM_LargePick(benchmark::State& state) { LargeView(state, RunPicks); }
-BENCHMARK(BM_LargeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LargeFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_LargePick)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "render3d/gpu.h"
 #include "render3d/gpu_records.h"
+#include "render3d/render_stand_in.h"
 #include "render3d/shading_model.h"
 
 namespace {
@@ -341,6 +342,8 @@ bool RegisterMeshManager(GpuDevice* device, GpuContext* context, ShadingModel& m
   if (!CreateMeshManagerBuffers(device, context, group, meshes)) return false;
   ShadingManagers& managers = ManagersOf(model);
   RenderMeshMang* g = manager.get();
+  // Without stand-ins every piece draws as it is.
+  CreateMeshStandInBuffers(device, context, *g);
   ListWithEntities(model, g);
   managers.meshRanges.erase(g);
   managers.meshRanges[g] = {DrawMeshMang{0, group.triangleCount, 0, group.edgeCount}};

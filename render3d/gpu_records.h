@@ -107,6 +107,18 @@ struct RenderMesh3 {
   // CPU copies on the first pick, which never change afterwards; empty
   // until then.
   mutable std::vector<float> pickBoxes;
+  // The pieces' coarse stand-ins (render3d/render_stand_in.h), in the
+  // layout of the buffers above (triangles only), and per piece in
+  // order-number order the first triangle of its stand-in or -1, and the
+  // section width of a slim piece (0 for the others). Empty when no piece
+  // has one.
+  std::unique_ptr<GpuBuffer> standInVertexBuffer;
+  std::unique_ptr<GpuBuffer> standInIndexBuffer;
+  std::vector<int32_t> standInFirstTriangles;
+  std::vector<float> standInSlimWidths;
+  // The culling walk's list of the pieces with triangles
+  // (MeshManagerCullPieces), made on first use like the boxes.
+  mutable std::vector<int32_t> cullPieces;
 };
 
 // The buffers of a line manager (no CPU copy).

@@ -8,6 +8,9 @@
 // redraw) in that frame, and when that fails too the window closes.
 #include <spawn.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -23,6 +26,29 @@ extern char** environ;
 namespace {
 
 const char* ShadingCaption() { return JpEn("シェーディング", "Shading"); }
+
+// A software rasteriser (Mesa's llvmpipe) bins every triangle of a frame
+// in heap blocks it frees when the frame is drawn: some 150 MB for a
+// frame of a million triangles. With the C library's default the freed
+// heap top goes back to the system after every frame and the next frame
+// faults all of it in again, which costs more than drawing. The process
+// keeps up to this much freed heap instead (once, when the first device
+// is made); large single blocks still come from and go back to the
+// system as before.
+constexpr int kDeviceHeapKept = 512 << 20;
+constexpr int kDeviceHeapLargeBlock = 32 << 20;
+
+void KeepFrameHeap() {
+#ifdef __GLIBC__
+  static bool kept = false;
+  if (kept) return;
+  kept = true;
+  // Setting either fixes both thresholds (the C library then stops
+  // adjusting them): the large-block one is set to the most it adjusts to.
+  mallopt(M_MMAP_THRESHOLD, kDeviceHeapLargeBlock);
+  mallopt(M_TRIM_THRESHOLD, kDeviceHeapKept);
+#endif
+}
 
 bool SpawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -188,6 +214,7 @@ bool CRenderWndD3D::CreateDevice() {
     ReportDeviceFailure();
     return false;
   }
+  KeepFrameHeap();
 
   bool ok = true;
   if (!m_clipPlaneBuffer) {

@@ -10,7 +10,9 @@
 // texts; translucent texts; guide; present; overlays.
 //
 // The mesh groups draw only the pieces that can show (render3d/
-// render_cull.h); the picture is the one drawing every piece gives.
+// render_cull.h); the picture is the one drawing every piece gives, but
+// for the pieces only a few pixels large, which are drawn from their
+// coarse stand-ins (render3d/render_stand_in.h).
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/color_palette.h"
 #include "render3d/gpu_records.h"
 #include "render3d/render_property.h"
+#include "render3d/render_stand_in.h"
 #include "render3d/render_wnd_d3d.h"
 #include "render3d/shading_model.h"
 
@@ -35,6 +38,14 @@ constexpr uint32_t kPositionStride = 12;
 // Hidden pieces of fewer triangles than this between two shown ones are
 // drawn through rather than starting another draw.
 constexpr int32_t kFrameCullGap = 64;
+// Pieces whose screen box is at most this many pixels wide and high are
+// drawn from their stand-ins: at that size a pipe's roundness shows in no
+// pixel, and its triangles cost the frame far more than they give.
+constexpr double kFrameStandInPixels = 4.0;
+// Slim pieces (straight pipes) stand in while their section shows at most
+// this wide: their six-sided stand-in is within a pixel's fraction of
+// them.
+constexpr double kFrameStandInSlimPixels = 3.0;
 
 constexpr uint32_t kOverlayWhite = MakeRenderColor(255, 255, 255);
 constexpr uint32_t kOverlayBlack = MakeRenderColor(0, 0, 0);
@@ -113,21 +124,19 @@ bool CRenderWndD3D::Render() {
     const bool filled = property.fillMode != 0 && m_sampleCount == 1 && m_sampleQuality == 0;
     m_cullView = MakeRenderCullView(m_viewMatrix, m_projectionMatrix, m_viewportWidth, m_viewportHeight, filled,
                                     m_clipMask != 0 ? m_clipPlanes : std::vector<std::array<float, 4>>{});
+    m_cullView.standInPixels = m_levelOfDetail ? kFrameStandInPixels : 0.0;
+    m_cullView.standInSlimPixels = m_levelOfDetail ? kFrameStandInSlimPixels : 0.0;
   }
+  m_meshFrameCounts = {};
   DrawBackground();
   SetLights();
 
   // The passes of this frame share one gathering of the entities that
-  // draw in the line passes.
+  // draw in the line passes (kept for later frames while it holds).
   m_inFrame = true;
-  m_frameEntitiesMade = false;
   struct FrameEnd {
     CRenderWndD3D* window;
-    ~FrameEnd() {
-      window->m_inFrame = false;
-      window->m_frameEntitiesMade = false;
-      window->m_frameEntities.clear();
-    }
+    ~FrameEnd() { window->m_inFrame = false; }
   } frameEnd{this};
   RenderDrawState state;
   const float translucentAlpha = TranslucentAlpha(Document());
@@ -212,13 +221,15 @@ void CRenderWndD3D::DrawMeshPass(GpuContext* context, RenderDrawState& state, in
 
   if ((translucent == 0 && phase == 0) || (translucent != 0 && phase == 1)) {
     std::vector<DrawMeshMang> runs;
+    std::vector<DrawMeshMang> standInRuns;
     for (const auto& [manager, ranges] : managers.meshRanges) {
       const RenderMesh3* group = manager->mesh.get();
       if (!group || !ShownGroup(*m_property, group->sheet, group->layer, translucent)) continue;
       if (m_viewCulling) {
-        CullMeshRanges(m_cullView, *manager, ranges, m_property->fillMode == 0, kFrameCullGap, &runs);
-        if (runs != ranges) {
+        CullMeshRanges(m_cullView, *manager, ranges, m_property->fillMode == 0, kFrameCullGap, &runs, &standInRuns);
+        if (runs != ranges || !standInRuns.empty()) {
           DrawMeshRuns(context, state, *group, runs, 0);
+          if (!standInRuns.empty()) DrawMeshRuns(context, state, *group, standInRuns, 0, true);
           continue;
         }
       }
@@ -271,12 +282,15 @@ void CRenderWndD3D::DrawLinePass(GpuContext* context, RenderDrawState& state, in
     }
   };
   if (m_inFrame && !m_simplifiedNow) {
-    if (!m_frameEntitiesMade) {
+    if (m_frameEntitiesModel != model || m_frameEntitiesRevision != model->entitiesRevision ||
+        m_frameEntitiesCount != model->entities.size()) {
       m_frameEntities.clear();
       for (const auto& [key, entity] : model->entities) {
         if (entity && FrameEntityDraws(*entity)) m_frameEntities.push_back(entity.get());
       }
-      m_frameEntitiesMade = true;
+      m_frameEntitiesModel = model;
+      m_frameEntitiesRevision = model->entitiesRevision;
+      m_frameEntitiesCount = model->entities.size();
     }
     for (RenderEntity* entity : m_frameEntities) {
       if (m_simplifiedNow) break;
@@ -355,6 +369,8 @@ void DrawIndexedBuffers(GpuContext* context, GpuBuffer* vertices, uint32_t strid
 void CRenderWndD3D::DrawMeshRange(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
                                   const DrawMeshMang& range, int noClip) {
   if (range.triangleCount < 1 || !group.vertexBuffer || !group.indexBuffer) return;
+  m_meshFrameCounts.triangles += range.triangleCount;
+  ++m_meshFrameCounts.draws;
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, group.layer, group.colour);
   DrawIndexedBuffers(context, group.vertexBuffer.get(), kFrameMeshStride, group.indexBuffer.get(),
@@ -362,12 +378,14 @@ void CRenderWndD3D::DrawMeshRange(GpuContext* context, RenderDrawState& state, c
 }
 
 void CRenderWndD3D::DrawMeshRuns(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
-                                 const std::vector<DrawMeshMang>& runs, int noClip) {
-  if (runs.empty() || !group.vertexBuffer || !group.indexBuffer) return;
+                                 const std::vector<DrawMeshMang>& runs, int noClip, bool standIns) {
+  GpuBuffer* vertices = standIns ? group.standInVertexBuffer.get() : group.vertexBuffer.get();
+  GpuBuffer* indices = standIns ? group.standInIndexBuffer.get() : group.indexBuffer.get();
+  if (runs.empty() || !vertices || !indices) return;
   UseLitShader(context, noClip, state);
   SetMaterial(context, state, group.layer, group.colour);
-  context->IASetVertexBuffer(0, group.vertexBuffer.get(), kFrameMeshStride, 0);
-  context->IASetIndexBuffer(group.indexBuffer.get(), GpuFormat::kR16Uint, 0);
+  context->IASetVertexBuffer(0, vertices, kFrameMeshStride, 0);
+  context->IASetIndexBuffer(indices, GpuFormat::kR16Uint, 0);
   context->IASetPrimitiveTopology(GpuTopology::kTriangleList);
   std::vector<uint32_t>& counts = m_cullCounts;
   std::vector<uint32_t>& starts = m_cullStarts;
@@ -377,7 +395,13 @@ void CRenderWndD3D::DrawMeshRuns(GpuContext* context, RenderDrawState& state, co
     if (run.triangleCount < 1) continue;
     counts.push_back(static_cast<uint32_t>(3 * run.triangleCount));
     starts.push_back(static_cast<uint32_t>(3 * run.triangleStart));
+    if (standIns) {
+      m_meshFrameCounts.standIns += run.triangleCount / kStandInTriangles;
+    } else {
+      m_meshFrameCounts.triangles += run.triangleCount;
+    }
   }
+  m_meshFrameCounts.draws += static_cast<int64_t>(counts.size());
   if (!counts.empty()) context->DrawIndexedMany(counts.data(), starts.data(), static_cast<uint32_t>(counts.size()));
 }
 

@@ -8,6 +8,8 @@
 #include "render3d/shading_model.h"
 
 bool CRenderWndD3D::CreateEntityBuffers(RenderEntity& entity) {
+  // The entity's own buffers may change what the line passes draw of it.
+  m_frameEntitiesModel = nullptr;
   const bool ok = CreateEntityGpuBuffers(Device(), Context(), entity);
   // One box per run of failures: a drawing of many entities would otherwise
   // ask once per entity.
@@ -30,6 +32,7 @@ bool CRenderWndD3D::CreateEntityBuffers(RenderEntity& entity) {
 }
 
 void CRenderWndD3D::RebuildManagers() {
+  m_frameEntitiesModel = nullptr;
   if (!m_document) return;
   RebuildShadingManagers(Device(), Context(), ModelOf(*m_document));
 }

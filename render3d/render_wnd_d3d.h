@@ -41,6 +41,7 @@ class RenderMeshMang;
 class RenderLineMang;
 struct DrawMeshMang;
 struct DrawLineMang;
+class ShadingModel;
 class FontFace;
 class FontCache;
 class GlyphAtlas;
@@ -215,14 +216,30 @@ class CRenderWndD3D : public CRenderWnd {
                      int noClip);
   void DrawEdgeRange(GpuContext* context, RenderDrawState& state, const RenderMesh3& group, const DrawMeshMang& range,
                      int noClip);
-  // The triangles of several runs of one mesh group in one batched draw.
+  // The triangles of several runs of one mesh group in one batched draw;
+  // `standIns`: runs of the group's stand-in buffers.
   void DrawMeshRuns(GpuContext* context, RenderDrawState& state, const RenderMesh3& group,
-                    const std::vector<DrawMeshMang>& runs, int noClip);
+                    const std::vector<DrawMeshMang>& runs, int noClip, bool standIns = false);
   // Whether frames leave out the pieces of the mesh groups that cannot
-  // show (render3d/render_cull.h); on from construction. The picture is
-  // the same either way; off draws every range whole.
+  // show (render3d/render_cull.h); on from construction. Without the level
+  // of detail the picture is the same either way; off draws every range
+  // whole (and no stand-ins).
   void SetViewCulling(bool on) { m_viewCulling = on; }
   bool ViewCulling() const { return m_viewCulling; }
+  // Whether culling frames draw the pieces that show only a few pixels
+  // large from their stand-ins (render3d/render_stand_in.h); on from
+  // construction. Off draws every shown piece as it is.
+  void SetLevelOfDetail(bool on) { m_levelOfDetail = on; }
+  bool LevelOfDetail() const { return m_levelOfDetail; }
+  // What the mesh groups of the last frame drew: triangles of the pieces
+  // drawn as they are (edge lines not counted) and pieces drawn from
+  // stand-ins, and the draws (each run of a batched draw counts).
+  struct MeshFrameCounts {
+    int64_t triangles = 0;
+    int64_t standIns = 0;
+    int64_t draws = 0;
+  };
+  const MeshFrameCounts& LastMeshFrameCounts() const { return m_meshFrameCounts; }
   void DrawLineRange(GpuContext* context, RenderDrawState& state, const RenderLine3& group, const DrawLineMang& range,
                      int noClip);
   void DrawMeshBuffer(GpuContext* context, RenderDrawState& state, const RenderEntity& owner, const RenderMesh2& buffer,
@@ -292,13 +309,19 @@ class CRenderWndD3D : public CRenderWnd {
   int m_viewportHeight = 0;
   // Culling of the frame being drawn (see SetViewCulling).
   bool m_viewCulling = true;
+  bool m_levelOfDetail = true;
   RenderCullView m_cullView;
+  MeshFrameCounts m_meshFrameCounts;
   // The entities of the drawing that draw anything in the line passes, in
-  // the entity map's order: gathered once in a frame for all its passes
-  // (the map may hold many entities whose shading lives in the managers).
+  // the entity map's order (the map may hold many entities whose shading
+  // lives in the managers): gathered by a frame and kept for the next ones
+  // while they are of the same model, its entity revision and count, and
+  // no entity buffers were made in between (null model: gather again).
   std::vector<RenderEntity*> m_frameEntities;
   bool m_inFrame = false;
-  bool m_frameEntitiesMade = false;
+  const ShadingModel* m_frameEntitiesModel = nullptr;
+  uint64_t m_frameEntitiesRevision = 0;
+  size_t m_frameEntitiesCount = 0;
   std::vector<uint32_t> m_cullCounts;  // the batched draw's lists
   std::vector<uint32_t> m_cullStarts;
   // The video this window records (render3d/render_video.cpp); the window

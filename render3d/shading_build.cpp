@@ -191,6 +191,7 @@ int BuildEntityShading(Database& db, Index* entity) {
   NotifyEntityAdded(db, *render);
   const int bundled = BundleEntityMeshes(model, key, render.get());
   model.entities[key] = std::move(render);
+  model.EntitiesChanged();
   if (bundled < 0) {
     ShowMemoryShortage();
     return -1;
@@ -283,5 +284,6 @@ bool ClearShadingData(Database& db) {
   model->ClearManagers();
   const bool had = !model->entities.empty();
   model->entities.clear();
+  model->EntitiesChanged();
   return had;
 }

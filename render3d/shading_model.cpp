@@ -92,12 +92,18 @@ void ShadingModel::ClearManagers() {
   }
 }
 
+uint64_t NextShadingRevision() {
+  static uint64_t revision = 0;
+  return ++revision;
+}
+
 void ShadingModel::ClearRecords() {
   ClearManagers();
   // Bundled meshes and lines first: the managers that hold them are gone by
   // now, and the entities no longer own them.
   ClearBundleMaps(*this);
   entities.clear();
+  EntitiesChanged();
   transparentEntities.clear();
   toolEntities.clear();
   sectionEntities.clear();

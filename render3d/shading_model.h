@@ -228,6 +228,9 @@ constexpr int32_t kDataMaskDimensions = 0x02;  // dimensions and their texts
 constexpr int32_t kDataMaskTexts2D = 0x04;     // texts of orientations 0 and 1
 constexpr int32_t kDataMaskTexts3D = 0x08;     // texts of orientation 2
 
+// A new value every call (process-wide; UI thread only).
+uint64_t NextShadingRevision();
+
 // The renderer's data of one drawing (one per Database: ModelOf).
 class ShadingModel {
  public:
@@ -260,6 +263,11 @@ class ShadingModel {
   UnconvertedTally unconverted;
   // One entry per converted drawing entity, by entity key (ShadingEntityKey).
   std::map<uint64_t, std::unique_ptr<RenderEntity>> entities;
+  // A value no model had before, renewed (EntitiesChanged) whenever an
+  // entity enters or leaves `entities`: what a 3D window keeps of the map
+  // from frame to frame is checked against it.
+  uint64_t entitiesRevision = NextShadingRevision();
+  void EntitiesChanged() { entitiesRevision = NextShadingRevision(); }
   // Temporary shading, kept per entity (not bundled): the transparent faces
   // of the clipping planes, the figures of tools (datum axes), the datum
   // axes at the 2D application's base point.

@@ -163,6 +163,7 @@ int RemoveEntityShading(Database& db, uint64_t key) {
   DropBundledNodes(model->meshBundles, key, layer, sheet);
   DropBundledNodes(model->lineBundles, key, layer, sheet);
   model->entities.erase(found);
+  model->EntitiesChanged();
   return 1;
 }
 

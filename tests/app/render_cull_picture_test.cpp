@@ -133,6 +133,9 @@ TEST_F(RenderCullPictureTest, LeavingOutWhatCannotShowKeepsThePicture) {
   ASSERT_TRUE(view.Show(document, kCullPictureWidth, kCullPictureHeight, &error)) << error;
   auto* window = dynamic_cast<CRenderWndD3D*>(view.Window());
   ASSERT_NE(window, nullptr);
+  // Leaving out is compared here pixel for pixel; the stand-ins of small
+  // pieces change pixels and have their own picture test.
+  window->SetLevelOfDetail(false);
   RenderProperty& property = *window->Property();
   const RenderViewProperty first = property.View();
 

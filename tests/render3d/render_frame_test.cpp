@@ -682,6 +682,36 @@ TEST_F(RenderFrameTest, BillboardsDrawAtTheirAnchor) {
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(Float(identity, i), i % 5 == 0 ? 1.0f : 0.0f) << i;
 }
 
+// The frames keep their list of the entities that draw in the line passes;
+// an entity that enters or leaves the drawing's shading, or new buffers of
+// an entity, make the next frame gather it again.
+TEST_F(RenderFrameTest, TheLinePassesFollowEntitiesThatComeAndGo) {
+  auto first = Entity(kOpaqueLayer);
+  first->gpuFaces = FaceBuffer("firstEntity", 1);
+  Model().entities[1] = std::move(first);
+  EXPECT_EQ(Labels(Frame()), (std::vector<std::string>{"background", "background", "firstEntity"}));
+
+  // Replaced by another under a new key: the count stays, the revision
+  // changes.
+  Model().entities.erase(1);
+  auto second = Entity(kOpaqueLayer);
+  second->gpuFaces = FaceBuffer("secondEntity", 1);
+  Model().entities[2] = std::move(second);
+  Model().EntitiesChanged();
+  EXPECT_EQ(Labels(Frame()), (std::vector<std::string>{"background", "background", "secondEntity"}));
+
+  // An entity whose faces get their buffers after the frame that gathered
+  // the list (it drew nothing then).
+  auto later = Entity(kOpaqueLayer);
+  RenderEntity* laterEntity = later.get();
+  Model().entities[3] = std::move(later);
+  Model().EntitiesChanged();
+  EXPECT_EQ(Labels(Frame()), (std::vector<std::string>{"background", "background", "secondEntity"}));
+  laterEntity->gpuFaces = FaceBuffer("laterEntity", 1);
+  window_->CreateEntityBuffers(*laterEntity);
+  EXPECT_EQ(Labels(Frame()), (std::vector<std::string>{"background", "background", "secondEntity", "laterEntity"}));
+}
+
 // ---- Background and guide -----------------------------------------------------------------
 
 TEST_F(RenderFrameTest, BackgroundConesAroundTheViewPoint) {
