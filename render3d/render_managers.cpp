@@ -8,8 +8,10 @@
 #include "render3d/shading_model.h"
 
 bool CRenderWndD3D::CreateEntityBuffers(RenderEntity& entity) {
-  // The entity's own buffers may change what the line passes draw of it.
+  // The entity's own buffers may change what the line passes draw of it,
+  // in every window of the drawing (only one of them makes the buffers).
   m_frameEntitiesModel = nullptr;
+  if (m_document) ModelOf(*m_document).EntitiesChanged();
   const bool ok = CreateEntityGpuBuffers(Device(), Context(), entity);
   // One box per run of failures: a drawing of many entities would otherwise
   // ask once per entity.
@@ -34,5 +36,6 @@ bool CRenderWndD3D::CreateEntityBuffers(RenderEntity& entity) {
 void CRenderWndD3D::RebuildManagers() {
   m_frameEntitiesModel = nullptr;
   if (!m_document) return;
+  ModelOf(*m_document).EntitiesChanged();
   RebuildShadingManagers(Device(), Context(), ModelOf(*m_document));
 }

@@ -708,7 +708,11 @@ TEST_F(RenderFrameTest, TheLinePassesFollowEntitiesThatComeAndGo) {
   Model().EntitiesChanged();
   EXPECT_EQ(Labels(Frame()), (std::vector<std::string>{"background", "background", "secondEntity"}));
   laterEntity->gpuFaces = FaceBuffer("laterEntity", 1);
+  const uint64_t revision = Model().entitiesRevision;
   window_->CreateEntityBuffers(*laterEntity);
+  // Only one window of a drawing makes an entity's buffers: the others
+  // gather their lists again too.
+  EXPECT_NE(Model().entitiesRevision, revision);
   EXPECT_EQ(Labels(Frame()), (std::vector<std::string>{"background", "background", "secondEntity", "laterEntity"}));
 }
 
