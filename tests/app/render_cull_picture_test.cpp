@@ -28,6 +28,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/app/source_tables_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -108,17 +109,7 @@ int HiddenTriangles(CRenderWndD3D& window, CNARODoc& document, bool filled) {
   return hidden;
 }
 
-class RenderCullPictureTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetProcessState();
-    SetSettingsHomeForTest(home_.path().c_str());
-    RegCtrl::SetRegString(2, (std::string(VAMO_SOURCE_DIR) + "/data/base/").c_str());
-  }
-  void TearDown() override { ResetProcessState(); }
-
-  TempFolder home_;
-};
+class RenderCullPictureTest : public SourceTablesTest {};
 
 TEST_F(RenderCullPictureTest, LeavingOutWhatCannotShowKeepsThePicture) {
   std::string error;

@@ -22,6 +22,7 @@
 #include "store/entity_classes.h"
 #include "store/primitives.h"
 #include "store/store.h"
+#include "tests/app/source_tables_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -67,17 +68,7 @@ void AddStandInPictureScene(CNARODoc& document) {
   document.ReleaseCurrent(true, false);
 }
 
-class RenderStandInPictureTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetProcessState();
-    SetSettingsHomeForTest(home_.path().c_str());
-    RegCtrl::SetRegString(2, (std::string(VAMO_SOURCE_DIR) + "/data/base/").c_str());
-  }
-  void TearDown() override { ResetProcessState(); }
-
-  TempFolder home_;
-};
+class RenderStandInPictureTest : public SourceTablesTest {};
 
 struct StandInPictureCase {
   std::string what;

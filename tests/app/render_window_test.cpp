@@ -34,6 +34,7 @@
 #include "store/primitives.h"
 #include "store/store.h"
 #include "tests/app/program_run.h"
+#include "tests/app/source_tables_fixture.h"
 #include "tests/support/os_checks.h"
 #include "tests/support/temp_folder.h"
 
@@ -103,15 +104,8 @@ void ExpectSkyGroundAndModel(const RenderImage& image) {
   EXPECT_GT(model, 200);
 }
 
-class RenderWindowTest : public ::testing::Test {
+class RenderWindowTest : public SourceTablesTest {
  protected:
-  void SetUp() override {
-    ResetProcessState();
-    SetSettingsHomeForTest(home_.path().c_str());
-    RegCtrl::SetRegString(2, (std::string(VAMO_SOURCE_DIR) + "/data/base/").c_str());
-  }
-  void TearDown() override { ResetProcessState(); }
-
   // The office floor of the bundled example, read by the program.
   std::string MakeDrawing() {
     const std::string handover = work_.path() + "/handover";
@@ -124,7 +118,6 @@ class RenderWindowTest : public ::testing::Test {
     return drawing;
   }
 
-  TempFolder home_;
   TempFolder work_;
 };
 
