@@ -109,21 +109,12 @@ int HiddenTriangles(CRenderWndD3D& window, CNARODoc& document, bool filled) {
   return hidden;
 }
 
-class RenderCullPictureTest : public SourceTablesTest {};
+class RenderCullPictureTest : public ScenePictureTest {};
 
 TEST_F(RenderCullPictureTest, LeavingOutWhatCannotShowKeepsThePicture) {
-  std::string error;
-  if (!EglDisplayAvailable(&error)) GTEST_SKIP() << "no EGL display: " << error;
-  RecordingMessages messages;
-  CommandLineDocumentHost host;
-  CNARODoc document(host);
-  ASSERT_TRUE(document.OnNewDocument());
-  AddCullPictureScene(document);
-  if (HasFatalFailure()) return;
-  OffscreenRenderView view;
-  ASSERT_TRUE(view.Show(document, kCullPictureWidth, kCullPictureHeight, &error)) << error;
-  auto* window = dynamic_cast<CRenderWndD3D*>(view.Window());
-  ASSERT_NE(window, nullptr);
+  CRenderWndD3D* window = ShowScene(AddCullPictureScene, kCullPictureWidth, kCullPictureHeight);
+  if (!window) return;
+  OffscreenRenderView& view = *view_;
   // Leaving out is compared here pixel for pixel; the stand-ins of small
   // pieces change pixels and have their own picture test.
   window->SetLevelOfDetail(false);
@@ -178,9 +169,9 @@ TEST_F(RenderCullPictureTest, LeavingOutWhatCannotShowKeepsThePicture) {
     // The frame left something out (or had nothing to leave out), and
     // still drew the model.
     if (c.leavesOut) {
-      EXPECT_GT(HiddenTriangles(*window, document, !c.wire), 0);
+      EXPECT_GT(HiddenTriangles(*window, *document_, !c.wire), 0);
     } else {
-      EXPECT_EQ(HiddenTriangles(*window, document, !c.wire), 0);
+      EXPECT_EQ(HiddenTriangles(*window, *document_, !c.wire), 0);
     }
     int modelPixels = 0, differing = 0, largest = 0;
     for (size_t i = 0; i < whole.size(); i += 4) {

@@ -68,7 +68,7 @@ void AddStandInPictureScene(CNARODoc& document) {
   document.ReleaseCurrent(true, false);
 }
 
-class RenderStandInPictureTest : public SourceTablesTest {};
+class RenderStandInPictureTest : public ScenePictureTest {};
 
 struct StandInPictureCase {
   std::string what;
@@ -76,18 +76,9 @@ struct StandInPictureCase {
 };
 
 TEST_F(RenderStandInPictureTest, StandInsChangeFewPixelsAndNoneOfANearPipe) {
-  std::string error;
-  if (!EglDisplayAvailable(&error)) GTEST_SKIP() << "no EGL display: " << error;
-  RecordingMessages messages;
-  CommandLineDocumentHost host;
-  CNARODoc document(host);
-  ASSERT_TRUE(document.OnNewDocument());
-  AddStandInPictureScene(document);
-  if (HasFatalFailure()) return;
-  OffscreenRenderView view;
-  ASSERT_TRUE(view.Show(document, kStandInPictureWidth, kStandInPictureHeight, &error)) << error;
-  auto* window = dynamic_cast<CRenderWndD3D*>(view.Window());
-  ASSERT_NE(window, nullptr);
+  CRenderWndD3D* window = ShowScene(AddStandInPictureScene, kStandInPictureWidth, kStandInPictureHeight);
+  if (!window) return;
+  OffscreenRenderView& view = *view_;
   RenderProperty& property = *window->Property();
   const RenderViewProperty first = property.View();
 
